@@ -1,0 +1,79 @@
+# Helpers shared by every module of the build.
+
+macro(ce_add_subdirs_if_exist)
+  foreach(dir ${ARGN})
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+      add_subdirectory(${dir})
+    endif()
+  endforeach()
+endmacro()
+
+# A shared library of the device: file name and SONAME are the device name
+# (for example Talk32.dll), placed in the program folder.
+function(ce_device_library target device_name)
+  get_filename_component(stem ${device_name} NAME_WE)
+  get_filename_component(ext ${device_name} EXT)
+  set_target_properties(${target} PROPERTIES
+    PREFIX ""
+    OUTPUT_NAME ${stem}
+    SUFFIX ${ext}
+    BUILD_RPATH "$ORIGIN"
+    LIBRARY_OUTPUT_DIRECTORY ${CE_DEVICE_DIR}
+    RUNTIME_OUTPUT_DIRECTORY ${CE_DEVICE_DIR})
+  add_dependencies(device ${target})
+endfunction()
+
+# A program of the device (for example tarvik.exe), placed in the program folder.
+function(ce_device_program target device_name)
+  get_filename_component(stem ${device_name} NAME_WE)
+  get_filename_component(ext ${device_name} EXT)
+  set_target_properties(${target} PROPERTIES
+    OUTPUT_NAME ${stem}
+    SUFFIX ${ext}
+    BUILD_RPATH "$ORIGIN"
+    RUNTIME_OUTPUT_DIRECTORY ${CE_DEVICE_DIR})
+  add_dependencies(device ${target})
+endfunction()
+
+# A GoogleTest executable registered with ctest, test by test.
+#   ce_add_gtest(NAME name SOURCES ... [LIBS ...] [LABELS ...] [ENV VAR=VALUE ...])
+# Tests run with the virtual-clock-friendly, silent defaults: no sound card,
+# headless screen, the build's device tree as the device root.
+function(ce_add_gtest)
+  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 120)
+  endif()
+  set(env CE_AUDIO=null CE_DISPLAY=headless CE_DEVICE_ROOT_BUILD=${CE_DEVICE_ROOT}
+      CE_SOURCE_DIR=${PROJECT_SOURCE_DIR} CE_SHARED_DIR=${PROJECT_SOURCE_DIR}/../shared
+      ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+      ${T_ENV})
+  gtest_discover_tests(${T_NAME}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "${env}" LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT})
+endfunction()
+
+# A benchmark program (Google Benchmark); built with everything, run by scripts/bench.
+function(ce_add_bench)
+  cmake_parse_arguments(B "" "NAME" "SOURCES;LIBS" ${ARGN})
+  find_package(benchmark REQUIRED)
+  add_executable(${B_NAME} ${B_SOURCES})
+  target_link_libraries(${B_NAME} PRIVATE ${B_LIBS} benchmark::benchmark)
+  set_target_properties(${B_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+endfunction()
+
+# A libFuzzer target, built only with -DCE_FUZZ=ON under clang (scripts/fuzz).
+function(ce_add_fuzzer)
+  cmake_parse_arguments(F "" "NAME" "SOURCES;LIBS" ${ARGN})
+  if(NOT CE_FUZZ)
+    return()
+  endif()
+  add_executable(${F_NAME} ${F_SOURCES})
+  target_compile_options(${F_NAME} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_libraries(${F_NAME} PRIVATE ${F_LIBS})
+  set_target_properties(${F_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+endfunction()
