@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/ce_clock.h"
+#include "base/ce_module.h"
 #include "base/ce_text.h"
 
 namespace {
@@ -89,3 +90,23 @@ TEST(VirtualClock, SleepAndTicksFollowIt) {
 }
 
 }  // namespace
+
+namespace {
+const char kBlob[] = "BM-test";
+struct RegisterAtLoad {
+    RegisterAtLoad() { ce::RegisterResource(CE_THIS_MODULE, RT_BITMAP, u"IDB_Sample", kBlob, sizeof kBlob); }
+} g_registerAtLoad;
+}  // namespace
+
+TEST(Resources, FoundByHandleAndNameWithoutCase) {
+    HINSTANCE self = CE_THIS_MODULE;
+    EXPECT_EQ(self, GetModuleHandle(nullptr));
+    HRSRC r = FindResource(self, u"idb_sample", RT_BITMAP);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(SizeofResource(self, r), sizeof kBlob);
+    EXPECT_EQ(LockResource(LoadResource(self, r)), static_cast<const void*>(kBlob));
+    EXPECT_EQ(FindResource(self, u"IDB_SAMPLE", RT_DIALOG), nullptr);
+    EXPECT_EQ(FindResource(self, u"absent", RT_BITMAP), nullptr);
+    EXPECT_NE(GetModuleHandle(u"PLATFORM.SO"), nullptr);
+    EXPECT_NE(GetModuleHandle(u"platform.so"), self);
+}
