@@ -5,7 +5,7 @@
 
 // The library's application object. It holds the library's own instance
 // handle; the program's application object stays the program's.
-#if __has_include("mfc/afx_core.h")
+#if __has_include("mfc/afx_window.h")
 class CSkinpackApp : public CWinApp {
 public:
     CSkinpackApp();

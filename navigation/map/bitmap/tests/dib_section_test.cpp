@@ -78,7 +78,7 @@ TEST(DibImage, JunctionPictureLoadsBehindAnyText) {
     HBITMAP h = image.Load(path.c_str());
     ASSERT_NE(h, nullptr);
     BITMAP bm{};
-    ASSERT_NE(GetObjectW(h, sizeof bm, &bm), 0);
+    ASSERT_NE(GetObject(h, sizeof bm, &bm), 0);
     EXPECT_EQ(bm.bmWidth, 9);
     EXPECT_EQ(bm.bmHeight, 4);
     ASSERT_NE(bm.bmBits, nullptr);
