@@ -9,6 +9,7 @@
 // 706 names (451 of 4 bits, 241 of 8, 14 of 24), 82 pressed twins, each twin
 // beside its base at the same size. A mismatch stops the build.
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <cmath>
@@ -1104,7 +1105,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        return Run(o);
+        int rc = Run(o);
+        // Hand back the font caches, so that leak checkers see a clean exit.
+        cairo_debug_reset_static_data();
+        FcFini();
+        return rc;
     } catch (const std::exception& ex) {
         std::fprintf(stderr, "skinart: %s\n", ex.what());
         return 1;
