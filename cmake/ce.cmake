@@ -52,15 +52,15 @@ function(ce_add_gtest)
       CE_SOURCE_DIR=${PROJECT_SOURCE_DIR} CE_SHARED_DIR=${PROJECT_SOURCE_DIR}/../shared
       ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
       ${T_ENV})
-  set(extra)
   if(T_XVFB)
     list(APPEND T_LABELS xvfb)
-    set(extra RESOURCE_LOCK xvfb)
   endif()
-  gtest_discover_tests(${T_NAME}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "${env}" LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT} ${extra})
+  # Tests are listed from the sources at configure time (TEST, TEST_F, TEST_P).
+  gtest_add_tests(TARGET ${T_NAME} SOURCES ${T_SOURCES} TEST_LIST tests)
+  set_tests_properties(${tests} PROPERTIES ENVIRONMENT "${env}" LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT})
+  if(T_XVFB)
+    set_tests_properties(${tests} PROPERTIES RESOURCE_LOCK xvfb)
+  endif()
 endfunction()
 
 # A benchmark program (Google Benchmark); built with everything, run by scripts/bench.
