@@ -1047,9 +1047,29 @@ struct Options {
     std::string manifest, blob, index, device, dump;
 };
 
+// The captions need a font with traditional Chinese; without it cairo would
+// quietly draw empty boxes.
+void CheckFont() {
+    FcPattern* want = FcNameParse(reinterpret_cast<const FcChar8*>("Noto Sans CJK TC:bold"));
+    FcConfigSubstitute(nullptr, want, FcMatchPattern);
+    FcDefaultSubstitute(want);
+    FcResult result;
+    FcPattern* got = FcFontMatch(nullptr, want, &result);
+    bool ok = false;
+    if (got) {
+        FcCharSet* cs = nullptr;
+        ok = FcPatternGetCharSet(got, FC_CHARSET, 0, &cs) == FcResultMatch && cs && FcCharSetHasChar(cs, 0x8DEF) &&
+             FcCharSetHasChar(cs, 0x3105);  // 路 and the first Zhuyin sign
+        FcPatternDestroy(got);
+    }
+    FcPatternDestroy(want);
+    if (!ok) Fail("no font with traditional Chinese and Zhuyin (install fonts-noto-cjk)");
+}
+
 int Run(const Options& o) {
     std::vector<Entry> all = ReadManifest(o.manifest);
     CheckManifest(all);
+    CheckFont();
 
     std::vector<uint8_t> blob;
     std::ostringstream index;
