@@ -163,6 +163,43 @@ TEST(InkFront, TapsAndOutOfRangePoints) {
   EXPECT_EQ(NormaliseAndDraw(work.data(), strokes, &segments), FA_OK);
 }
 
+// Features of a grid drawn by hand (one stroke: no pen-up links).
+std::map<int, int> FeaturesOfGrid(const std::vector<std::pair<int, uint8_t>>& cells, uint8_t mode) {
+  std::vector<uint8_t> work(16384, 0);
+  work[wk::kPoints] = 0xFF, work[wk::kPoints + 1] = 0xFF;
+  for (auto [i, code] : cells) work[wk::kGrid + i] = code;
+  Model m = FrontModel();
+  m.mode = mode;
+  ExtractFeatures(work.data(), 1, m);
+  return NonZero(work.data() + wk::kFeatures);
+}
+
+TEST(InkFront, InkGapInkCountsBothLayers) {
+  // Row 5: south ink at x = 2, a gap, south ink at x = 6.
+  std::map<int, int> two = FeaturesOfGrid({{40 * 5 + 2, 10}, {40 * 5 + 6, 10}}, 'P');
+  EXPECT_EQ(two[2 * 16 + 0], 1);              // first layer, left side, rows 0-9
+  EXPECT_EQ(two[128 + 2 * 16 + 0], 1);        // second layer
+  EXPECT_EQ(two[512 + 2 * 32 + 0 * 8 + 1], 1);  // seen, rows 5-9
+  // Row 7: one unbroken east run from x = 2 to 5: first layer and seen only.
+  std::map<int, int> run = FeaturesOfGrid({{282, 8}, {283, 8}, {284, 8}, {285, 8}}, 'P');
+  EXPECT_EQ(run[0], 1);
+  EXPECT_EQ(run.count(128), 0u);
+  EXPECT_EQ(run[512 + 1], 1);
+  // A pen-up code alone is seen but is no ink.
+  std::map<int, int> up = FeaturesOfGrid({{282, 0x80}}, 'P');
+  EXPECT_EQ(up.count(0), 0u);
+  EXPECT_EQ(up[512 + 1], 1);
+}
+
+TEST(InkFront, ModeZMakesNoSideScans) {
+  std::map<int, int> z = FeaturesOfGrid({{282, 8}, {283, 8}, {284, 9}, {325, 10}}, 'Z');
+  ASSERT_FALSE(z.empty());
+  for (auto [pos, v] : z) EXPECT_LT(pos, 512) << pos;
+  std::map<int, int> p = FeaturesOfGrid({{282, 8}, {283, 8}, {284, 9}, {325, 10}}, 'P');
+  // The diagonal histograms of 'P' (area 1) are the histograms of 'Z' (area 0).
+  for (int i = 0; i < 256; ++i) EXPECT_EQ(p.count(256 + i) ? p[256 + i] : 0, z.count(i) ? z[i] : 0) << i;
+}
+
 // ---- a hand-made image: two coarse features (one pair), four templates ----
 struct HandImage {
   std::vector<uint8_t> bytes;
@@ -271,6 +308,52 @@ TEST(InkClassify, ArithmeticOnHandMadeImage) {
   // A mask that meets no category gives no result.
   EXPECT_EQ(Classify(work.data(), uint32_t(work.size()), m, 1, 2, 0x01, &r, 10), FA_ERR_NO_GROUP);
   EXPECT_EQ(r.count, 0);
+}
+
+TEST(InkClassify, GroupFilterByCategoryAndStrokes) {
+  // One group; its category bits and stroke count decide whether a 3-stroke
+  // ink with 6 segments (range 2 ... 7 with the simple rule) sees it.
+  struct Case {
+    uint16_t bits;
+    uint8_t strokes;
+    uint16_t mask;
+    bool passes;
+  };
+  const Case cases[] = {
+      {0x0002, 3, 0x33, true},    {0x0002, 7, 0x33, true},   {0x0002, 8, 0x33, false},
+      {0x0002, 1, 0x33, false},   {0x0010, 3, 0x33, true},   {0x0010, 4, 0x33, false},
+      {0x8002, 40, 0x33, true},   {0x0004, 3, 0x33, false},  {0x0002, 3, 2, true},
+  };
+  for (const Case& c : cases) {
+    HandImage img = MakeHandImage({{{70, 64}}}, {u'甲'});
+    Put16(&img.bytes[518 + 46 * 256], c.bits);
+    img.bytes[518 + 46 * 256 + 5] = c.strokes;
+    Model m;
+    ASSERT_EQ(ParseModel(img.bytes.data(), uint32_t(img.bytes.size()), &m), FA_OK);
+    std::vector<uint8_t> work(12288, 0);
+    work[wk::kCoarse] = 64, work[wk::kCoarse + 1] = 64;
+    FA_Result r{};
+    int err = Classify(work.data(), uint32_t(work.size()), m, 3, 6, c.mask, &r, 10);
+    EXPECT_EQ(err == FA_OK, c.passes) << std::hex << c.bits << " strokes " << int(c.strokes);
+  }
+}
+
+TEST(InkClassify, EqualDistancesKeepTheirOrder) {
+  HandImage img = MakeHandImage({{{64, 70}}, {{70, 64}}, {{64, 58 + 6}}, {{58 + 12, 64}}}, {u'甲', u'乙', u'丙', u'丁'});
+  Model m;
+  ASSERT_EQ(ParseModel(img.bytes.data(), uint32_t(img.bytes.size()), &m), FA_OK);
+  std::vector<uint8_t> work(12288, 0);
+  work[wk::kCoarse] = 64, work[wk::kCoarse + 1] = 64;
+  work[wk::kNibbleCodes] = uint8_t((CoarseLevel(64) << 4) | CoarseLevel(64));
+  FA_Result r{};
+  ASSERT_EQ(Classify(work.data(), uint32_t(work.size()), m, 1, 2, 0x33, &r, 10), FA_OK);
+  ASSERT_EQ(r.count, 4);
+  // 丙 is exact; 甲, 乙 and 丁 all lie 6 away and keep the template order.
+  EXPECT_EQ(r.candidates[0].code, int16_t(u'丙'));
+  EXPECT_EQ(r.candidates[1].code, int16_t(u'甲'));
+  EXPECT_EQ(r.candidates[2].code, int16_t(u'乙'));
+  EXPECT_EQ(r.candidates[3].code, int16_t(u'丁'));
+  EXPECT_EQ(r.candidates[1].distance, r.candidates[3].distance);
 }
 
 TEST(InkClassify, CoarseValuesFromTheInk) {
