@@ -4,6 +4,7 @@
 // the library computes from the pen.
 //
 //   inkmaker --out FILE [--starter FILE] [--chars FILE] [--font FILE]... [--variants N]
+//            [--check-font FILE]
 //
 // Strokes come from the hand-written starter file (several distorted
 // variants each) and, for the characters of --chars, from font glyphs:
@@ -16,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -327,7 +329,9 @@ struct Tables {
 
 Tables MakeTables() {
   Tables t;
-  const int colWeight[4] = {0, 3 * 128, 3 * 128, 2 * 128};
+  // Weights per count: first-layer hits count most; the seen counts, which
+  // say little of where along a line the ink lies, count least.
+  const int colWeight[4] = {0, 7 * 128, 2 * 128, 1 * 128};
   for (int v = 0; v < 16; ++v)
     for (int c = 0; c < 4; ++c) Put16(&t.coarseWeights[512 * v + 2 * c], uint16_t((v + 1) * colWeight[c]));
   for (int p = 0; p < 1024; ++p) {
@@ -337,7 +341,7 @@ Tables MakeTables() {
   }
   for (int i = 0; i < kPairs; ++i)
     for (int v = 0; v < 128; ++v) t.nibble[128 * i + v] = uint8_t((CoarseLevel(v) << 4) | CoarseLevel(v));
-  for (int d = 0; d < 256; ++d) Put16(&t.fineWeights[2 * d], uint16_t(std::min(d * d, 511)));
+  for (int d = 0; d < 256; ++d) Put16(&t.fineWeights[2 * d], uint16_t(std::min(4 * d, 511)));
   for (int i = 0; i < kPairs; ++i)
     for (int l = 0; l < 16; ++l) {
       t.fineWeights[512 + 32 * i + l] = uint8_t(LevelBase(l));
@@ -522,7 +526,7 @@ std::vector<uint8_t> BuildImage(const Tables& tables, const std::vector<Template
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string out, starter, chars;
+  std::string out, starter, chars, checkFont;
   std::vector<std::string> fonts;
   int variants = 6;
   for (int i = 1; i < argc; ++i) {
@@ -533,6 +537,7 @@ int main(int argc, char** argv) {
     else if (a == "--chars") chars = next();
     else if (a == "--font") fonts.push_back(next());
     else if (a == "--variants") variants = std::max(1, std::atoi(next().c_str()));
+    else if (a == "--check-font") checkFont = next();
     else {
       std::fprintf(stderr, "inkmaker: unknown argument %s\n", a.c_str());
       return 2;
@@ -561,6 +566,7 @@ int main(int argc, char** argv) {
     if (Features(m, ink, work, t.values)) templates.push_back(t);
   };
 
+  std::vector<char32_t> list;
   std::vector<std::pair<char32_t, Ink>> hand;
   if (!starter.empty() && !ReadStarter(starter, &hand)) {
     std::fprintf(stderr, "inkmaker: cannot read %s\n", starter.c_str());
@@ -580,7 +586,6 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "inkmaker: cannot read %s\n", chars.c_str());
       return 1;
     }
-    std::vector<char32_t> list;
     std::string line;
     while (std::getline(f, line))
       if (!line.empty() && line[0] != '#')
@@ -598,9 +603,9 @@ int main(int argc, char** argv) {
       for (const Font& font : open) {
         Ink ink;
         if (!GlyphInk(font, ch, &ink)) continue;
-        Rng r(ch * 31 + 7);
+        // One template per font: distorted copies of traced glyphs made the
+        // match of an unseen font's glyphs worse, not better.
         addTemplate(ch, int(ink.size()), true, ink);
-        addTemplate(ch, int(ink.size()), true, Distort(ink, r, 0.5));
       }
   }
   if (templates.empty()) {
@@ -616,6 +621,36 @@ int main(int argc, char** argv) {
   if (err != FA_OK) {
     std::fprintf(stderr, "inkmaker: the image does not pass its own check (error %d)\n", err);
     return 1;
+  }
+  if (!checkFont.empty()) {
+    // How well the image recognises the traced glyphs of a font it was not
+    // made from: a rough stand-in for handwriting of the font's characters.
+    FT_Library lib;
+    Font font;
+    if (FT_Init_FreeType(&lib) || !OpenFont(lib, checkFont, &font)) return 1;
+    int total = 0, top1 = 0, top10 = 0;
+    std::vector<uint8_t> w(check.workSize);
+    for (char32_t ch : list) {
+      Ink ink;
+      if (!GlyphInk(font, ch, &ink)) continue;
+      std::vector<int16_t> cells = ToCells(ink);
+      int s, g;
+      if (ReadInk(w.data(), uint32_t(w.size()), cells.data(), uint32_t(cells.size()), &s) != FA_OK ||
+          NormaliseAndDraw(w.data(), s, &g) != FA_OK)
+        continue;
+      ExtractFeatures(w.data(), s, check);
+      ComputeCoarse(w.data(), check);
+      FA_Result r{};
+      ++total;
+      if (Classify(w.data(), uint32_t(w.size()), check, s, g, 0x33, &r, 10) != FA_OK) continue;
+      for (int i = 0; i < r.count; ++i)
+        if (uint16_t(r.candidates[i].code) == ch) {
+          top1 += i == 0;
+          ++top10;
+          break;
+        }
+    }
+    std::printf("inkmaker: %s: %d glyphs, first %d, among ten %d\n", checkFont.c_str(), total, top1, top10);
   }
   std::string tmp = out + ".tmp";
   FILE* fp = std::fopen(tmp.c_str(), "wb");
