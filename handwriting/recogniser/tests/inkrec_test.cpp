@@ -555,3 +555,42 @@ TEST(InkImage, BadImagesAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// Damaged copies of a real image: whatever the damage, the image is refused
+// or recognition runs inside the buffers (the sanitiser build checks that).
+TEST(InkImage, DamagedImagesNeverReachOutside) {
+  std::vector<uint8_t> image = ReadFile(INK_TEST_IMAGE);
+  ASSERT_FALSE(image.empty());
+  std::vector<int16_t> ink = Write({{{22, 22}, {22, 82}}, {{22, 22}, {78, 22}, {78, 82}}, {{22, 80}, {78, 80}}}, 9);
+  uint32_t state = 12345;
+  auto next = [&] { return state = state * 1103515245u + 12345u, state >> 8; };
+  int refused = 0, ran = 0;
+  for (int round = 0; round < 300; ++round) {
+    std::vector<uint8_t> b = image;
+    int hits = 1 + next() % 4;
+    for (int k = 0; k < hits; ++k) {
+      // Mostly the header and the section table, where offsets live.
+      uint32_t at = (next() % 4) ? next() % 560 : next() % uint32_t(b.size());
+      b[at] = uint8_t(next());
+    }
+    uint32_t size = (round % 10 == 0) ? next() % uint32_t(b.size()) : uint32_t(b.size());
+    // The image lives in a buffer of exactly its size.
+    std::vector<uint8_t> exact(b.begin(), b.begin() + size);
+    uint16_t ws = FA_InitializeEx(exact.data(), size);
+    if (ws == 0) {
+      ++refused;
+      continue;
+    }
+    std::vector<uint8_t> work(ws);
+    FA_Result r{};
+    FA_RecognizeEx(work.data(), ws, ink.data(), uint32_t(ink.size()), &r, 0x33);
+    EXPECT_LE(r.count, FA_MAX_CANDIDATES);
+    ++ran;
+  }
+  EXPECT_GT(refused, 0);
+  EXPECT_GT(ran, 0);
+}
+
+}  // namespace
