@@ -607,6 +607,8 @@ int main(int argc, char** argv) {
         // match of an unseen font's glyphs worse, not better.
         addTemplate(ch, int(ink.size()), true, ink);
       }
+    for (Font& font : open) FT_Done_Face(font.face);
+    FT_Done_FreeType(lib);
   }
   if (templates.empty()) {
     std::fprintf(stderr, "inkmaker: no templates\n");
@@ -651,6 +653,8 @@ int main(int argc, char** argv) {
         }
     }
     std::printf("inkmaker: %s: %d glyphs, first %d, among ten %d\n", checkFont.c_str(), total, top1, top10);
+    FT_Done_Face(font.face);
+    FT_Done_FreeType(lib);
   }
   std::string tmp = out + ".tmp";
   FILE* fp = std::fopen(tmp.c_str(), "wb");
