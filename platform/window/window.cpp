@@ -8,6 +8,7 @@
 
 #include "../display/ce_display.h"
 #include "window_internal.h"
+#include "xproc/ce_xproc.h"
 
 namespace ce::window::detail {
 void DestroyLocked(std::unique_lock<std::mutex>& lk, HWND h);
@@ -668,16 +669,20 @@ extern "C" DWORD GetWindowThreadProcessId(HWND hwnd, LPDWORD pid) {
 }
 
 extern "C" HWND FindWindow(LPCWSTR cls, LPCWSTR title) {
-    std::lock_guard<std::mutex> lk(Lock());
-    std::u16string c = cls ? Lower(cls) : u"";
-    for (HWND z : g_zorder) {
-        Wnd* w = Find(z);
-        if (!w || w->destroying) continue;
-        if (cls && w->cls->name != c) continue;
-        if (title && w->text != title) continue;
-        return z;
+    {
+        std::lock_guard<std::mutex> lk(Lock());
+        std::u16string c = cls ? Lower(cls) : u"";
+        for (HWND z : g_zorder) {
+            Wnd* w = Find(z);
+            if (!w || w->destroying) continue;
+            if (cls && w->cls->name != c) continue;
+            if (title && w->text != title) continue;
+            return z;
+        }
     }
-    return nullptr;
+    // xproc hook: windows of other processes
+    auto* peers = ce::xproc::ActivePeers();
+    return peers ? peers->Find(cls, title) : nullptr;
 }
 
 extern "C" BOOL SetWindowText(HWND hwnd, LPCWSTR text) {
@@ -900,6 +905,11 @@ extern "C" DWORD GetSysColor(int index) {
 // ---- focus, capture, activation -------------------------------------------------
 extern "C" HWND SetFocus(HWND hwnd) {
     hwnd = Strip(hwnd);
+    if (ce::xproc::IsForeign(hwnd)) {  // xproc hook
+        auto* peers = ce::xproc::ActivePeers();
+        if (peers) peers->Activate(hwnd, ce::xproc::Peers::kFocus);
+        return nullptr;
+    }
     HWND old = nullptr;
     WNDPROC oldProc = nullptr, newProc = nullptr;
     {
@@ -961,6 +971,11 @@ extern "C" HWND GetCapture() {
 
 extern "C" HWND SetActiveWindow(HWND hwnd) {
     hwnd = Strip(hwnd);
+    if (ce::xproc::IsForeign(hwnd)) {  // xproc hook
+        auto* peers = ce::xproc::ActivePeers();
+        if (peers) peers->Activate(hwnd, ce::xproc::Peers::kActive);
+        return nullptr;
+    }
     std::lock_guard<std::mutex> lk(Lock());
     Queue* q = QueueOf(Tid(), true);
     HWND old = q->active;
@@ -981,15 +996,24 @@ extern "C" HWND GetActiveWindow() {
 }
 extern "C" BOOL SetForegroundWindow(HWND hwnd) {
     hwnd = Strip(hwnd);
-    std::lock_guard<std::mutex> lk(Lock());
-    Wnd* w = Find(hwnd);
-    if (!w) return FALSE;
-    Wnd* top = TopLevelOf(w);
-    if (!top) return FALSE;
-    RaiseInZ(top->h);
-    g_foreground = top->h;
-    if (Queue* q = QueueOf(top->tid, true)) q->active = top->h;
-    ce::clock::Notify();
+    if (ce::xproc::IsForeign(hwnd)) {  // xproc hook
+        auto* peers = ce::xproc::ActivePeers();
+        return peers ? peers->Activate(hwnd, ce::xproc::Peers::kForeground) : FALSE;
+    }
+    HWND topH;
+    {
+        std::lock_guard<std::mutex> lk(Lock());
+        Wnd* w = Find(hwnd);
+        if (!w) return FALSE;
+        Wnd* top = TopLevelOf(w);
+        if (!top) return FALSE;
+        RaiseInZ(top->h);
+        g_foreground = top->h;
+        if (Queue* q = QueueOf(top->tid, true)) q->active = top->h;
+        ce::clock::Notify();
+        topH = top->h;
+    }
+    if (auto* peers = ce::xproc::ActivePeers()) peers->LocalForeground(topH);  // xproc hook
     return TRUE;
 }
 extern "C" HWND GetForegroundWindow() {
@@ -1009,6 +1033,7 @@ extern "C" BOOL GetGUIThreadInfo(DWORD tid, GUITHREADINFO* info) {
 }
 extern "C" BOOL GetForegroundInfo(GUITHREADINFO* info) {
     if (!info) return FALSE;
+    if (auto* peers = ce::xproc::ActivePeers(); peers && peers->ForegroundInfo(info)) return TRUE;  // xproc hook
     DWORD tid;
     {
         std::lock_guard<std::mutex> lk(Lock());
@@ -1022,6 +1047,10 @@ extern "C" BOOL GetForegroundInfo(GUITHREADINFO* info) {
 // ---- messages ---------------------------------------------------------------------
 extern "C" LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     hwnd = Strip(hwnd);
+    if (ce::xproc::IsForeign(hwnd)) {  // xproc hook
+        auto* peers = ce::xproc::ActivePeers();
+        return peers ? peers->Send(hwnd, msg, wp, lp) : 0;
+    }
     std::unique_lock<std::mutex> lk(Lock());
     Wnd* w = Find(hwnd);
     if (!w || w->destroying) {
@@ -1060,6 +1089,10 @@ static bool PostLocked(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 
 extern "C" BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     hwnd = Strip(hwnd);
+    if (ce::xproc::IsForeign(hwnd)) {  // xproc hook
+        auto* peers = ce::xproc::ActivePeers();
+        return peers ? peers->Post(hwnd, msg, wp, lp) : FALSE;
+    }
     std::lock_guard<std::mutex> lk(Lock());
     if (!hwnd) {
         Queue* q = QueueOf(Tid(), true);
@@ -1565,9 +1598,13 @@ void InjectKey(BYTE vk, bool down) {
 
 }  // namespace ce::window
 
-extern "C" void keybd_event(BYTE vk, BYTE, DWORD flags, ULONG_PTR) { InjectKey(vk, !(flags & KEYEVENTF_KEYUP)); }
+extern "C" void keybd_event(BYTE vk, BYTE, DWORD flags, ULONG_PTR) {
+    if (auto* peers = ce::xproc::ActivePeers(); peers && peers->Key(vk, flags)) return;  // xproc hook
+    InjectKey(vk, !(flags & KEYEVENTF_KEYUP));
+}
 
 extern "C" void mouse_event(DWORD flags, DWORD dx, DWORD dy, DWORD, ULONG_PTR) {
+    if (auto* peers = ce::xproc::ActivePeers(); peers && peers->Mouse(flags, dx, dy)) return;  // xproc hook
     POINT p;
     {
         std::lock_guard<std::mutex> lk(Lock());
@@ -1590,6 +1627,7 @@ extern "C" void mouse_event(DWORD flags, DWORD dx, DWORD dy, DWORD, ULONG_PTR) {
 }
 
 extern "C" BOOL SetCursorPos(int x, int y) {
+    if (auto* peers = ce::xproc::ActivePeers(); peers && peers->CursorPos(x, y)) return TRUE;  // xproc hook
     std::lock_guard<std::mutex> lk(Lock());
     g_cursor = {std::clamp(x, 0, kScreenWidth - 1), std::clamp(y, 0, kScreenHeight - 1)};
     return TRUE;
