@@ -344,7 +344,13 @@ public:
         if (!w) {
             int revert;
             XGetInputFocus(d, &w, &revert);
-            if (w == PointerRoot) w = 0;
+            if (w == PointerRoot || w == None || w == root) {
+                // The keyboard follows the pointer: the window under it.
+                Window r, child = 0;
+                int rx, ry, wx, wy;
+                unsigned int mask;
+                w = XQueryPointer(d, root, &r, &child, &rx, &ry, &wx, &wy, &mask) ? child : 0;
+            }
         }
         for (int depth = 0; w && w != root && depth < 6; ++depth) {
             uint32_t local;
@@ -553,18 +559,17 @@ public:
         return SimpleCall(h, req) ? TRUE : FALSE;
     }
 
+    // The receiving program decides which messages it takes (only 2023).
     BOOL Post(HWND h, UINT msg, WPARAM wp, LPARAM lp) override {
-        if (msg != kPadCancelled) {
-            SetLastError(ERROR_ACCESS_DENIED);
-            return FALSE;
-        }
         Writer req;
         req.U32(kOpPost);
         req.U32(ForeignLocal(h));
         req.U32(msg);
         req.U64(static_cast<uint64_t>(wp));
         req.U64(static_cast<uint64_t>(lp));
-        return SimpleCall(h, req) ? TRUE : FALSE;
+        if (SimpleCall(h, req)) return TRUE;
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
     }
 
     LRESULT Send(HWND h, UINT msg, WPARAM wp, LPARAM lp) override {
@@ -846,7 +851,8 @@ private:
         ev.xclient.data.l[0] = 1;  // an application's own request
         ev.xclient.data.l[1] = CurrentTime;
         XSendEvent(e_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
-        XSetInputFocus(e_, x, RevertToParent, CurrentTime);
+        // When it goes, the keyboard follows the pointer (to the program below).
+        XSetInputFocus(e_, x, RevertToPointerRoot, CurrentTime);
     }
 
     // Follows the window layer: X windows for the visible top-level windows,
@@ -965,7 +971,7 @@ private:
                 HWND h = Owner(ev.xbutton.window);
                 if (!h || ev.xbutton.button != Button1) return;
                 POINT p = ScreenPoint(h, ev.xbutton.x, ev.xbutton.y);
-                if (ev.type == ButtonPress) XSetInputFocus(e_, ev.xbutton.window, RevertToParent, CurrentTime);
+                if (ev.type == ButtonPress) XSetInputFocus(e_, ev.xbutton.window, RevertToPointerRoot, CurrentTime);
                 ce::window::InjectPointer(p.x, p.y, ev.type == ButtonPress ? WM_LBUTTONDOWN : WM_LBUTTONUP);
                 return;
             }
@@ -1014,18 +1020,19 @@ private:
     }
 
     void Serve(Window mailbox, uint32_t serial) {
-        // Only a program of this user on this display is served.
+        // Only a program of this user on this display is served; anyone else
+        // hears a plain refusal, so that it does not wait.
         pid_t pid = OwnerPid(e_, mailbox, a_.netPid, haveXRes_);
-        if (!SameUser(pid)) return;
+        bool trusted = SameUser(pid);
         std::string b;
-        if (!GetBytes(e_, mailbox, a_.req, &b)) return;
+        if (trusted && !GetBytes(e_, mailbox, a_.req, &b)) return;
         Reader r{b};
-        if (r.U32() != serial || !r.ok) return;
-        uint32_t op = r.U32();
+        if (trusted && (r.U32() != serial || !r.ok)) return;
+        uint32_t op = trusted ? r.U32() : 0;
         Writer out;
         out.U32(serial);
         auto fail = [&] { out.U32(0); };
-        if (!r.ok) {
+        if (!trusted || !r.ok) {
             fail();
         } else if (op == kOpForeground) {
             GUITHREADINFO gi{};

@@ -27,6 +27,11 @@
 
 extern char** environ;
 
+// fontconfig keeps its caches for the life of the process.
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -52,19 +57,22 @@ bool WaitFor(const std::function<bool()>& cond, int ms = 5000) {
 // The other program, its report lines read as they come.
 class Peer {
 public:
-    Peer(const char* title, int x, int y, int w, int h, const char* text) {
+    // uid: run it as another user (only root can).
+    Peer(const char* title, int x, int y, int w, int h, const char* text, uid_t uid = 0) {
         int fds[2];
         if (pipe2(fds, O_CLOEXEC) != 0) return;
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
         std::vector<std::string> args = {CE_X11_PEER, title, std::to_string(x), std::to_string(y),
                                          std::to_string(w), std::to_string(h), text};
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
-        if (posix_spawn(&pid_, CE_X11_PEER, &fa, nullptr, argv.data(), environ) != 0) pid_ = 0;
-        posix_spawn_file_actions_destroy(&fa);
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(fds[1], 1);
+            if (uid && (setgid(uid) != 0 || setuid(uid) != 0)) _exit(3);
+            execve(CE_X11_PEER, argv.data(), environ);
+            _exit(4);
+        }
         close(fds[1]);
         out_ = fds[0];
     }
@@ -208,6 +216,30 @@ TEST(X11Peers, PenTapAtAbsoluteCoordinatesArrivesInClientCoordinates) {
     mouse_event(MOUSEEVENTF_LEFTUP, 0, 0, 0, 0);
     EXPECT_TRUE(peer.Expect("pendown 180 90")) << peer.Seen();
     EXPECT_TRUE(peer.Expect("penup 180 90")) << peer.Seen();
+}
+
+TEST(X11Peers, ProgramOfAnotherUserRefusesRequests) {
+    if (getuid() != 0) GTEST_SKIP() << "starting a program as another user needs root";
+    Peer peer("Stranger", 0, 0, 300, 100, "secret", 65534);
+    ASSERT_TRUE(peer.Expect("ready")) << peer.Seen();
+    HWND h = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (h = FindWindow(nullptr, u"Stranger")) != nullptr; }));
+    // It is in front, but tells nothing about its windows and takes nothing.
+    ASSERT_TRUE(WaitFor([&] {
+        GUITHREADINFO gi{};
+        return GetForegroundInfo(&gi) && !gi.hwndFocus && !gi.hwndActive;
+    }));
+    EXPECT_FALSE(SetForegroundWindow(h));
+    EXPECT_FALSE(PostMessage(h, 2023, 9, 9));
+    WCHAR buf[16] = {};
+    EXPECT_EQ(GetWindowText(h, buf, 16), 0);
+    keybd_event(0xC1, 0, 0, 0);  // no X key: would travel as a request
+    // A real key still reaches it (the X server delivers those to anyone).
+    keybd_event(VK_F6, 0, 0, 0);
+    keybd_event(VK_F6, 0, KEYEVENTF_KEYUP, 0);
+    EXPECT_TRUE(peer.Expect("keyup 0x75")) << peer.Seen();
+    EXPECT_EQ(peer.Count("cancelled"), 0);
+    EXPECT_EQ(peer.Count("keydown 0xC1"), 0);
 }
 
 LRESULT ShotProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
