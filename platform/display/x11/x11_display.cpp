@@ -15,6 +15,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/XKBlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 #include <X11/extensions/XTest.h>
@@ -619,6 +620,8 @@ public:
             if (!link_.Open() || !link_.xtest) return false;
             KeySym ks = VkToKeysym(vk);
             KeyCode kc = ks != NoSymbol ? XKeysymToKeycode(link_.d, ks) : 0;
+            // Only a key whose first symbol is this one comes back as the same code.
+            if (kc && XkbKeycodeToKeysym(link_.d, kc, 0, 0) != ks) kc = 0;
             if (kc) {
                 XTestFakeKeyEvent(link_.d, kc, down, CurrentTime);
                 XSync(link_.d, False);
@@ -680,7 +683,7 @@ private:
         Window x = 0;
         RECT rc{};
         std::u16string title;
-        bool mapped = false;
+        bool mapped = false, topmost = false;
     };
 
     void Wake() {
@@ -841,6 +844,29 @@ private:
         return x;
     }
 
+    // A window manager keeps a topmost window above the others: before the
+    // window is shown it reads the state, afterwards it is asked.
+    void SetAbove(Window x, bool above, bool mapped) {
+        if (!mapped) {
+            if (above)
+                XChangeProperty(e_, x, a_.netState, XA_ATOM, 32, PropModeReplace,
+                                reinterpret_cast<unsigned char*>(&a_.netAbove), 1);
+            else
+                XDeleteProperty(e_, x, a_.netState);
+            return;
+        }
+        XEvent ev{};
+        ev.xclient.type = ClientMessage;
+        ev.xclient.window = x;
+        ev.xclient.message_type = a_.netState;
+        ev.xclient.format = 32;
+        ev.xclient.data.l[0] = above ? 1 : 0;  // add or remove
+        ev.xclient.data.l[1] = static_cast<long>(a_.netAbove);
+        ev.xclient.data.l[3] = 1;
+        XSendEvent(e_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
+        if (above) XRaiseWindow(e_, x);
+    }
+
     void RaiseAndFocus(Window x) {
         XRaiseWindow(e_, x);
         XEvent ev{};
@@ -872,6 +898,7 @@ private:
                 Win w;
                 w.rc = in.rc;
                 w.title = in.title;
+                w.topmost = in.topmost;
                 w.x = Create(h, in);
                 it = wins_.emplace(h, w).first;
             }
@@ -884,6 +911,10 @@ private:
             if (w.title != in.title) {
                 w.title = in.title;
                 SetTitle(w.x, in.title);
+            }
+            if (w.topmost != in.topmost) {
+                w.topmost = in.topmost;
+                SetAbove(w.x, in.topmost, w.mapped);
             }
             if (!w.mapped) {
                 XMapWindow(e_, w.x);
