@@ -1024,9 +1024,9 @@ extern "C" LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     hwnd = Strip(hwnd);
     std::unique_lock<std::mutex> lk(Lock());
     Wnd* w = Find(hwnd);
-    if (!w || w->destroying) {
-        if (!(w && msg == WM_DESTROY)) return 0;
-    }
+    // A window being destroyed still takes sent messages until it is gone
+    // (its WM_DESTROY handler reads its own state).
+    if (!w) return 0;
     if (w->tid == Tid()) {
         WNDPROC proc = w->proc;
         lk.unlock();
