@@ -1628,6 +1628,56 @@ extern "C" BOOL GetCursorPos(LPPOINT pt) {
 extern "C" SHORT GetKeyState(int vk) { return (g_keys[vk & 0xFF] & 0x80) ? static_cast<SHORT>(0x8000) : 0; }
 extern "C" SHORT GetAsyncKeyState(int vk) { return GetKeyState(vk); }
 
+// ---- cursor and scroll state -------------------------------------------------------
+namespace {
+std::atomic<int> g_cursorCount{0};
+HCURSOR g_cursorShape = nullptr;
+std::map<std::pair<HWND, int>, SCROLLINFO> g_scroll;
+}  // namespace
+
+extern "C" HCURSOR SetCursor(HCURSOR cursor) {
+    std::lock_guard<std::mutex> lk(Lock());
+    HCURSOR old = g_cursorShape;
+    g_cursorShape = cursor;
+    return old;
+}
+extern "C" int ShowCursor(BOOL show) { return show ? ++g_cursorCount : --g_cursorCount; }
+extern "C" HCURSOR LoadCursor(HINSTANCE, LPCWSTR name) {
+    // A stable token per name: the pen has no picture to load.
+    return reinterpret_cast<HCURSOR>(reinterpret_cast<uintptr_t>(name) | 1);
+}
+
+extern "C" int SetScrollInfo(HWND hwnd, int bar, const SCROLLINFO* si, BOOL) {
+    if (!si) return 0;
+    std::lock_guard<std::mutex> lk(Lock());
+    if (!Find(Strip(hwnd))) return 0;
+    SCROLLINFO& s = g_scroll[{Strip(hwnd), bar}];
+    if (si->fMask & SIF_RANGE) { s.nMin = si->nMin; s.nMax = si->nMax; }
+    if (si->fMask & SIF_PAGE) s.nPage = si->nPage;
+    if (si->fMask & SIF_POS) s.nPos = si->nPos;
+    int hi = s.nMax - (s.nPage ? static_cast<int>(s.nPage) - 1 : 0);
+    s.nPos = std::clamp(s.nPos, s.nMin, std::max(s.nMin, hi));
+    return s.nPos;
+}
+extern "C" BOOL GetScrollInfo(HWND hwnd, int bar, SCROLLINFO* si) {
+    if (!si) return FALSE;
+    std::lock_guard<std::mutex> lk(Lock());
+    auto it = g_scroll.find({Strip(hwnd), bar});
+    if (it == g_scroll.end()) return FALSE;
+    UINT mask = si->fMask;
+    if (mask & SIF_RANGE) { si->nMin = it->second.nMin; si->nMax = it->second.nMax; }
+    if (mask & SIF_PAGE) si->nPage = it->second.nPage;
+    if (mask & (SIF_POS | SIF_TRACKPOS)) si->nPos = si->nTrackPos = it->second.nPos;
+    return TRUE;
+}
+extern "C" BOOL SystemParametersInfo(UINT action, UINT, PVOID out, UINT) {
+    if (action == SPI_GETWORKAREA && out) {
+        *static_cast<RECT*>(out) = {0, 0, kScreenWidth, kScreenHeight};
+        return TRUE;
+    }
+    return FALSE;
+}
+
 // ---- rectangles -----------------------------------------------------------------------
 extern "C" BOOL SetRect(LPRECT rc, int l, int t, int r, int b) {
     if (!rc) return FALSE;
