@@ -608,6 +608,7 @@ extern "C" {
 CE_API ATOM RegisterClass(const WNDCLASS* wc);
 CE_API BOOL UnregisterClass(LPCWSTR name, HINSTANCE inst);
 CE_API BOOL GetClassInfo(HINSTANCE inst, LPCWSTR name, WNDCLASS* wc);
+CE_API int GetClassName(HWND hwnd, LPWSTR buf, int max);
 CE_API HWND CreateWindowEx(DWORD exStyle, LPCWSTR cls, LPCWSTR name, DWORD style, int x, int y, int cx,
                            int cy, HWND parent, HMENU menu, HINSTANCE inst, LPVOID param);
 CE_API BOOL DestroyWindow(HWND hwnd);
@@ -817,6 +818,7 @@ CE_API int GetDeviceCaps(HDC dc, int index);
 #define CreateFontIndirectW CreateFontIndirect
 #define CreateFontW CreateFont
 #define LoadCursorW LoadCursor
+#define GetClassNameW GetClassName
 #define SystemParametersInfoW SystemParametersInfo
 #define LoadIconW LoadIcon
 #define LoadImageW LoadImage

@@ -334,6 +334,7 @@ extern "C" ATOM RegisterClass(const WNDCLASS* wc) {
     auto c = std::make_unique<ClassInfo>();
     c->wc = *wc;
     c->name = name;
+    c->original = wc->lpszClassName;
     c->wc.lpszClassName = nullptr;
     g_classes.push_back(std::move(c));
     return static_cast<ATOM>(g_classes.size());
@@ -364,6 +365,20 @@ extern "C" BOOL GetClassInfo(HINSTANCE, LPCWSTR name, WNDCLASS* wc) {
     if (!c) return FALSE;
     if (wc) *wc = c->wc;
     return TRUE;
+}
+
+extern "C" int GetClassName(HWND hwnd, LPWSTR buf, int max) {
+    if (!buf || max <= 0) return 0;
+    std::lock_guard<std::mutex> lk(Lock());
+    Wnd* w = Find(Strip(hwnd));
+    if (!w) {
+        buf[0] = 0;
+        return 0;
+    }
+    size_t n = std::min<size_t>(w->cls->original.size(), static_cast<size_t>(max - 1));
+    std::copy_n(w->cls->original.data(), n, buf);
+    buf[n] = 0;
+    return static_cast<int>(n);
 }
 
 // ---- create and destroy ---------------------------------------------------------

@@ -18,7 +18,8 @@ inline std::mutex& Lock() { return ce::clock::WaitMutex(); }
 
 struct ClassInfo {
     WNDCLASS wc{};
-    std::u16string name;
+    std::u16string name;     // lower case, for look-ups
+    std::u16string original;  // as registered
 };
 
 struct Timer {
