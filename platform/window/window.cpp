@@ -191,14 +191,40 @@ Wnd* Find(HWND h) {
     return it == g_windows.end() ? nullptr : it->second.get();
 }
 
+namespace {
+// Ends the calling thread's queue when the thread ends: a sender waiting on
+// it is let go (result 0) instead of waiting for ever.
+struct QueueGuard {
+    DWORD tid = 0;
+    ~QueueGuard() {
+        if (!tid) return;
+        std::lock_guard<std::mutex> lk(Lock());
+        auto it = g_queues.find(tid);
+        if (it == g_queues.end()) return;
+        Queue* q = it->second.get();
+        q->ended = true;
+        for (SentMsg* sm : q->sent) sm->done = true;
+        q->sent.clear();
+        q->posted.clear();
+        q->timers.clear();
+        ce::clock::Notify();
+    }
+};
+thread_local QueueGuard t_queueGuard;
+}  // namespace
+
 Queue* QueueOf(DWORD tid, bool create) {
     auto it = g_queues.find(tid);
-    if (it != g_queues.end()) return it->second.get();
+    if (it != g_queues.end()) {
+        if (it->second->ended && create && tid == GetCurrentThreadId()) it->second->ended = false;  // id reused
+        return it->second.get();
+    }
     if (!create) return nullptr;
     auto q = std::make_unique<Queue>();
     q->tid = tid;
     Queue* raw = q.get();
     g_queues[tid] = std::move(q);
+    if (tid == GetCurrentThreadId()) t_queueGuard.tid = tid;
     return raw;
 }
 
@@ -1049,6 +1075,7 @@ extern "C" LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     }
     Queue* target = QueueOf(w->tid, true);
     Queue* self = QueueOf(Tid(), true);
+    if (target->ended) return 0;
     SentMsg sm{hwnd, msg, wp, lp};
     target->sent.push_back(&sm);
     ce::clock::Notify();

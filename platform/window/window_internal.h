@@ -50,6 +50,7 @@ struct Queue {
     HWND active = nullptr;
     int inSend = 0;
     bool waiting = false;  // blocked in a message wait with nothing to take
+    bool ended = false;    // its thread has ended: nothing will take its messages
     MSG last{};
 };
 
