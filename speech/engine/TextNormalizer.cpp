@@ -196,7 +196,7 @@ std::string NormalizeText(const std::string& src, CodeOverrideList& overrides) {
             (t[i + 2] == 'L' || t[i + 2] == 'l'))
             asNumber = false;
         if (c == '(' && i + 1 < n && IsDigit(t[i + 1]) &&
-            ((i + 4 < n && t[i + 4] == ')') || (i + 5 < n && t[i + 5] == ')')))
+            ((i + 3 < n && t[i + 3] == ')') || (i + 4 < n && t[i + 4] == ')')))
             asNumber = false;
         if (IsDigit(c) && i + 9 < n && IsDigit(t[i + 1]) && t[i + 2] == '-') {
             bool phone = true;

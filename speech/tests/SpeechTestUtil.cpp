@@ -29,7 +29,8 @@ std::string Pinyin(uint16_t code) {
     if (m == 0 && f == 0) rhyme = "i";
     if (i >= 12 && i <= 14 && rhyme[0] == 'v') rhyme[0] = 'u';
     if (i == 0) {
-        if (m == 1) rhyme = (rhyme == "i" || rhyme == "in" || rhyme == "ing") ? "y" + rhyme : "y" + rhyme.substr(1);
+        if (rhyme == "iu") rhyme = "you";
+        else if (m == 1) rhyme = (rhyme == "i" || rhyme == "in" || rhyme == "ing") ? "y" + rhyme : "y" + rhyme.substr(1);
         else if (m == 2) rhyme = rhyme == "u" ? "wu" : rhyme == "ui" ? "wei" : rhyme == "un" ? "wen" : rhyme == "ong" ? "weng" : "w" + rhyme.substr(1);
         else if (m == 3) rhyme = "yu" + rhyme.substr(1);
         if (rhyme == "yiu") rhyme = "you";

@@ -14,8 +14,7 @@ inline std::string B5(const char* utf8) { return ce::ToBig5(ce::FromUtf8(utf8));
 
 // The program folder of the built device tree, as a host path with a slash.
 inline std::string DeviceDir() {
-    const char* root = std::getenv("CE_DEVICE_ROOT_BUILD");
-    return std::string(root ? root : "build/device") + "/SDMMC/tarvik/";
+    return TALK_DEVICE_DIR;
 }
 
 // Numbered pinyin of a code ("zhong1"); "-" for code 0.
