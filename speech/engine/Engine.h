@@ -118,6 +118,10 @@ struct QueuedUnit {
 
 class CUnitSynth {
 public:
+    CUnitSynth() = default;
+    CUnitSynth(const CUnitSynth&) = delete;
+    CUnitSynth& operator=(const CUnitSynth&) = delete;
+    ~CUnitSynth() { Release(); }
     int LoadUnitIndex(const std::string& path);
     int OpenSamples(const std::string& path);
     int AllocBuffer();

@@ -168,7 +168,9 @@ TEST_F(Talk, OutputFailuresAreReported) {
     EXPECT_EQ(TALKA_text2Wav(B5("好").c_str(), "\\data\\..\\..\\x.wav"), talk::kErrOutputFile);
     // A full disk: the write fails and the call says so.
     setenv("CE_ROOT", "/", 1);
-    if (fs::exists("/dev/full")) EXPECT_EQ(TALKA_text2Wav(B5("請往中山路方向").c_str(), "\\dev\\full"), talk::kErrWaveWrite);
+    if (fs::exists("/dev/full")) {
+        EXPECT_EQ(TALKA_text2Wav(B5("請往中山路方向").c_str(), "\\dev\\full"), talk::kErrWaveWrite);
+    }
 }
 
 TEST_F(Talk, InstallFailuresLeaveASafeEngine) {

@@ -47,7 +47,7 @@ protected:
             recs[std::string(key, 5)] = std::vector<uint8_t>(size_t(u.first), u.second);
         }
         for (int i = 0; recs.size() < kUnitRecords - 1; ++i) {
-            char k[8];
+            char k[16];
             std::snprintf(k, sizeof k, "x%04d", i);
             recs[std::string(k, 5)] = {};
         }
