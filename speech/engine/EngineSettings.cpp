@@ -3,9 +3,12 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <vector>
+#include <algorithm>
 
 #include "base/ce_debug.h"
 #include "base/ce_text.h"
+#include "kernel/ce_kernel.h"
 
 namespace talk {
 namespace {
@@ -23,7 +26,24 @@ bool ReadValue(int root, const char* name, char* buf, size_t size) {
         hook = g_registry;
     }
     std::string value;
-    if (!hook || !hook(root, name, value)) return false;
+    if (hook) {
+        if (!hook(root, name, value)) return false;
+    } else {
+        HKEY key = nullptr;
+        if (RegOpenKeyExW(root == 0 ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE, u"Software\\Kestrova\\IME\\Parlo32", 0,
+                          KEY_READ, &key) != ERROR_SUCCESS)
+            return false;
+        // The value's size is passed in bytes: half of what the caller holds
+        // in wide characters, so the Big5 copy always fits.
+        std::vector<WCHAR> wide(size + 1, 0);
+        DWORD bytes = DWORD(size * sizeof(WCHAR) / 2), type = 0;
+        std::u16string wname = ce::FromBig5(name);
+        LONG r = RegQueryValueExW(key, wname.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(wide.data()), &bytes);
+        RegCloseKey(key);
+        if (r != ERROR_SUCCESS || type != REG_SZ) return false;
+        wide[std::min<size_t>(bytes / sizeof(WCHAR), size)] = 0;
+        value = ce::ToBig5(wide.data());
+    }
     size_t n = std::min(value.size(), size - 1);
     std::memcpy(buf, value.data(), n);
     buf[n] = 0;

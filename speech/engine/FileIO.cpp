@@ -14,6 +14,7 @@
 #include <new>
 
 #include "base/ce_text.h"
+#include "kernel/ce_path.h"
 
 namespace talk {
 
@@ -21,52 +22,10 @@ struct FileBox {
     int fd;
 };
 
-namespace {
-
-// Finds `name` in `dir` without regard to case.
-std::string MatchCase(const std::string& dir, const std::string& name) {
-    std::string exact = dir.empty() ? name : (dir == "/" ? "/" + name : dir + "/" + name);
-    struct stat st;
-    if (::lstat(exact.c_str(), &st) == 0) return exact;
-    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
-    if (!d) return exact;
-    std::string found = exact;
-    while (dirent* e = ::readdir(d)) {
-        if (::strcasecmp(e->d_name, name.c_str()) == 0) {
-            found = dir.empty() ? e->d_name : (dir == "/" ? "/" + std::string(e->d_name) : dir + "/" + e->d_name);
-            break;
-        }
-    }
-    ::closedir(d);
-    return found;
-}
-
-}  // namespace
-
 std::string HostPathOf(const std::u16string& devicePath) {
-    std::string p = ce::ToUtf8(devicePath);
-    for (char& c : p)
-        if (c == '\\') c = '/';
-    if (p.empty()) return {};
-    std::string root;
-    bool absolute = p[0] == '/';
-    if (absolute) {
-        const char* r = std::getenv("CE_ROOT");
-        root = r && *r ? r : "/";
-        while (root.size() > 1 && root.back() == '/') root.pop_back();
-    }
-    std::string out = absolute ? root : "";
-    size_t i = 0;
-    while (i <= p.size()) {
-        size_t j = p.find('/', i);
-        if (j == std::string::npos) j = p.size();
-        std::string part = p.substr(i, j - i);
-        i = j + 1;
-        if (part.empty() || part == ".") continue;
-        if (part == "..") return {};  // never climb out of the folder meant
-        out = MatchCase(out, part);
-    }
-    return out.empty() ? std::string(".") : out;
+    std::string host;
+    if (!ce::HostPath(std::u16string_view(devicePath), host)) return {};
+    return host;
 }
 
 FileBox* FileOpen(const WCHAR* path, const WCHAR* mode) {

@@ -29,8 +29,8 @@ int FileReadLineW(WCHAR* buf, int limit, FileBox* f);
 int FileWriteString(const char* text, FileBox* f);
 int FilePrintf(FileBox* f, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 
-// Host path of a device path (Big5 or wide); empty when the path climbs out
-// of its folder ("..") or cannot be converted.
+// Host path of a device path, through the platform's mapping; empty when the
+// path climbs out of its folder ("..") or cannot be converted.
 std::string HostPathOf(const std::u16string& devicePath);
 
 }  // namespace talk

@@ -13,6 +13,7 @@
 #include "SpeechTestUtil.h"
 #include "Talk32.h"
 #include "engine/Engine.h"
+#include "kernel/ce_kernel.h"
 
 namespace fs = std::filesystem;
 using talk::test::B5;
@@ -215,6 +216,42 @@ TEST_F(Talk, InstallFailuresLeaveASafeEngine) {
     Navigation();
     EXPECT_EQ(TALKA_textOut(B5("好").c_str()), 0);
     EXPECT_EQ(Count("waveout write"), 1);
+}
+
+void SetRegistry(HKEY root, const char16_t* name, const char16_t* value) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(root, u"Software\\Kestrova\\IME\\Parlo32", 0, nullptr, 0, 0, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    std::u16string v(value);
+    RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(v.c_str()), DWORD((v.size() + 1) * 2));
+    RegCloseKey(key);
+}
+
+TEST_F(Talk, RegistrySettings) {
+    SetRegistry(HKEY_LOCAL_MACHINE, u"Directory32", u"\\data");
+    char out[260];
+    TALKA_getPath(out);
+    EXPECT_STREQ(out, "\\data\\");
+    ASSERT_EQ(TALKA_install(), 0);  // the data folder from the registry
+    EXPECT_EQ(TALKA_textOut(B5("好").c_str()), 0);
+    EXPECT_EQ(Count("waveout write"), 1);
+    TALKA_release();
+    // No digits: a unit queue of no units, so nothing is heard.
+    SetRegistry(HKEY_CURRENT_USER, u"MAXWIDX", u"abc");
+    ASSERT_EQ(TALKA_install(), 0);
+    EXPECT_EQ(TALKA_textOut(B5("好").c_str()), 0);
+    EXPECT_EQ(Count("waveout write"), 1);
+    TALKA_release();
+    // Five units: the sentence is cut after five syllables.
+    SetRegistry(HKEY_CURRENT_USER, u"MAXWIDX", u"5");
+    ASSERT_EQ(TALKA_install(), 0);
+    EXPECT_EQ(TALKA_text2Wav(B5("請往中山路方向").c_str(), "\\five.wav"), 0);
+    auto five = ReadAll(root / "five.wav");
+    SetRegistry(HKEY_CURRENT_USER, u"MAXWIDX", u"");
+    TALKA_release();
+    ASSERT_EQ(TALKA_install(), 0);
+    EXPECT_EQ(TALKA_text2Wav(B5("請往中山路方向").c_str(), "\\seven.wav"), 0);
+    EXPECT_LT(five.size(), ReadAll(root / "seven.wav").size());
 }
 
 TEST_F(Talk, WindowProceduresAreExported) {
