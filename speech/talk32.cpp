@@ -16,7 +16,6 @@ using talk::TheEngine;
 namespace {
 
 constexpr size_t kPathMax = 259;
-constexpr UINT kMmWomDone = 0x3BD;
 
 std::string FolderWithSlash(std::string f) {
     if (f.size() > kPathMax - 1) f.resize(kPathMax - 1);
@@ -194,11 +193,6 @@ TALK32_API int TALKA_isStop() {
 
 TALK32_API LRESULT mainWndProc(HWND, UINT, WPARAM, LPARAM) { return 0; }
 
-TALK32_API LRESULT wavWndProc(HWND, UINT msg, WPARAM, LPARAM) {
-    if (msg == kMmWomDone)
-        if (talk::CWaveWnd* w = talk::PlaybackWindowIfAny()) {
-            w->Close();
-            w->OnDone();
-        }
-    return 0;
+TALK32_API LRESULT wavWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    return talk::WaveWndProc(hwnd, msg, wParam, lParam);
 }

@@ -9,6 +9,8 @@
 #include "SyllableCodec.h"
 #include "SpeechTables.h"
 #include "WaveDevice.h"
+#include "base/ce_module.h"
+#include "window/ce_window.h"
 
 namespace talk {
 
@@ -289,8 +291,31 @@ CWaveWnd* GetPlaybackWindow() {
 
 CWaveWnd* PlaybackWindowIfAny() { return g_playback; }
 
+LRESULT WaveWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    // The end of a buffer only tidies up: the buffer was played synchronously.
+    if (msg == kMmWomDone)
+        if (CWaveWnd* w = PlaybackWindowIfAny()) {
+            w->Close();
+            w->OnDone();
+        }
+    return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
 int CWaveWnd::Create() {
     if (m_created) return 0;
+    HINSTANCE inst = ce::ModuleOf(reinterpret_cast<const void*>(&WaveWndProc));
+    UnregisterClass(u"WavApiX", inst);
+    WNDCLASS wc{};
+    wc.lpfnWndProc = WaveWndProc;
+    wc.hInstance = inst;
+    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(LTGRAY_BRUSH));
+    wc.lpszClassName = u"WavApiX";
+    RegisterClass(&wc);
+    m_hwnd = CreateWindowEx(0, u"WavApiX", u"MyApp", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, inst, nullptr);
+    if (!m_hwnd) {
+        m_lastError = -10;
+        return -10;
+    }
     m_created = true;
     m_state = 0;
     m_lastError = 0;
@@ -316,7 +341,8 @@ void CWaveWnd::Play(uint32_t count, const uint8_t* samples) {
     m_state = 2;
     if (wavedev::Play(samples, count) != wavedev::kOk) m_lastError = -16;
     Close();
-    OnDone();
+    // As the device would: the end-of-buffer notice reaches the window's thread.
+    if (m_hwnd) PostMessage(m_hwnd, kMmWomDone, 0, 0);
 }
 
 void CWaveWnd::Close() {
@@ -335,6 +361,9 @@ void CWaveWnd::Restart() {
 
 void CWaveWnd::Destroy() {
     Close();
+    if (m_hwnd) DestroyWindow(m_hwnd);
+    m_hwnd = nullptr;
+    UnregisterClass(u"WavApiX", ce::ModuleOf(reinterpret_cast<const void*>(&WaveWndProc)));
     m_created = false;
     m_state = 0;
     if (g_playback == this) g_playback = nullptr;

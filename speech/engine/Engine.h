@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "FileIO.h"
+#include "base/ce_types.h"
 #include "SentenceAnalysis.h"
 #include "TextAnalyzer.h"
 #include "TextNormalizer.h"
@@ -84,7 +85,9 @@ public:
     int LastError() const { return m_lastError; }
     unsigned Rate() const { return m_rate; }
     bool Exists() const { return m_created; }
+    HWND Hwnd() const { return m_hwnd; }
 private:
+    HWND m_hwnd = nullptr;
     int m_state = 0;
     int m_lastError = 0;
     bool m_created = false;
@@ -97,6 +100,9 @@ public:
     int GetSampleRate() override { return 8000; }
 };
 CWaveWnd* GetPlaybackWindow();
+// The window procedure of the hidden playback window (exported as wavWndProc).
+LRESULT WaveWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+inline constexpr UINT kMmWomDone = 0x3BD;
 CWaveWnd* PlaybackWindowIfAny();
 
 class CWaveOutSink : public CWaveSink {

@@ -47,10 +47,13 @@ void Log(const char* fmt, ...) {
     std::fclose(f);
 }
 
+void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
+
 void Choose() {
     Device& d = Dev();
     if (d.chosen) return;
     d.chosen = true;
+    snd_lib_error_set_handler(QuietAlsa);  // a missing card is reported once, below
     const char* v = std::getenv("CE_AUDIO");
     std::string s = v ? v : "alsa";
     if (s.rfind("log:", 0) == 0) {
@@ -83,7 +86,9 @@ int Open(unsigned rate, bool withCallback) {
         if (err != 0) {
             if (d.pcm) snd_pcm_close(d.pcm);
             d.pcm = nullptr;
-            ce::DebugLog("Talk32: no sound card (%s), speaking to nowhere\n", snd_strerror(err));
+            static bool warned = false;
+            if (!warned) std::fprintf(stderr, "Talk32: no sound card (%s): speech is not heard\n", snd_strerror(err));
+            warned = true;
             d.backend = Backend::kNull;
         }
     }

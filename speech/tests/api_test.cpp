@@ -14,6 +14,7 @@
 #include "Talk32.h"
 #include "engine/Engine.h"
 #include "kernel/ce_kernel.h"
+#include "window/ce_window.h"
 
 namespace fs = std::filesystem;
 using talk::test::B5;
@@ -252,6 +253,28 @@ TEST_F(Talk, RegistrySettings) {
     ASSERT_EQ(TALKA_install(), 0);
     EXPECT_EQ(TALKA_text2Wav(B5("請往中山路方向").c_str(), "\\seven.wav"), 0);
     EXPECT_LT(five.size(), ReadAll(root / "seven.wav").size());
+}
+
+TEST_F(Talk, HiddenPlaybackWindow) {
+    Navigation();
+    EXPECT_EQ(FindWindow(u"WavApiX", u"MyApp"), nullptr);
+    EXPECT_EQ(TALKA_textOut(B5("好").c_str()), 0);
+    HWND w = FindWindow(u"WavApiX", u"MyApp");
+    ASSERT_NE(w, nullptr);
+    EXPECT_FALSE(IsWindowVisible(w));
+    // The end-of-buffer notice waits in this thread's queue and only tidies up.
+    MSG msg;
+    int notices = 0;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == 0x3BD) ++notices;
+        DispatchMessage(&msg);
+    }
+    EXPECT_EQ(notices, 1);
+    EXPECT_NE(TALKA_isStop(), 0);
+    EXPECT_EQ(TALKA_textOut(B5("好").c_str()), 0);
+    EXPECT_EQ(FindWindow(u"WavApiX", u"MyApp"), w);  // one window for the life of the engine
+    TALKA_release();
+    EXPECT_EQ(FindWindow(u"WavApiX", u"MyApp"), nullptr);
 }
 
 TEST_F(Talk, WindowProceduresAreExported) {
