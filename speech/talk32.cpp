@@ -8,6 +8,7 @@
 #include "engine/Engine.h"
 #include "engine/FileIO.h"
 #include "engine/WaveDevice.h"
+#include "engine/WndBase.h"
 #include "base/ce_text.h"
 
 using talk::Engine;
@@ -191,7 +192,9 @@ TALK32_API int TALKA_isStop() {
     return s->IsIdle() ? 1 : 0;
 }
 
-TALK32_API LRESULT mainWndProc(HWND, UINT, WPARAM, LPARAM) { return 0; }
+TALK32_API LRESULT mainWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    return talk::MainWndProc(hwnd, msg, wParam, lParam);
+}
 
 TALK32_API LRESULT wavWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return talk::WaveWndProc(hwnd, msg, wParam, lParam);
