@@ -41,7 +41,13 @@ public:
     static constexpr int kSyllableCapacity = 96;
     static constexpr int kCandidateBytes = 10000 - 64 * 8 - 8 - 864;
 
-    explicit CSentenceAnalysis(const CTextAnalyzer& module) : m_tab(module) {}
+    // Everything the choice needs is reserved here: a sentence allocates nothing.
+    explicit CSentenceAnalysis(const CTextAnalyzer& module) : m_tab(module) {
+        m_chars.reserve(kCharCapacity + 1);
+        m_syl.reserve(kSyllableCapacity + 1);
+        m_cands.reserve(kCandidateBytes / 21 + 1);
+        m_readings.reserve(kCandidateBytes / 7 + 1);
+    }
     // Records of the sentence, or a negative code. The side buffer gets, for
     // each byte that begins a two-byte character, its first record + 1.
     int AnalyzeText(const std::string& text, std::vector<uint8_t>* side, std::vector<SyllableRecord>& out);

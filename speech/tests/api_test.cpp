@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "SpeechTestUtil.h"
 #include "Talk32.h"
@@ -102,6 +103,18 @@ TEST_F(Talk, SpeaksThroughTheSoundDevice) {
     EXPECT_EQ(Count("rate=13300"), 2);
     TALKA_setVolume(5);
     EXPECT_EQ(Count("waveout volume"), 1);
+}
+
+TEST_F(Talk, TwoThreadsSpeakInTurn) {
+    Navigation();
+    auto speak = [] {
+        for (int i = 0; i < 5; ++i) EXPECT_EQ(TALKA_textOut(B5("請往中山路方向").c_str()), 0);
+    };
+    std::thread voice(speak), ui(speak);
+    voice.join();
+    ui.join();
+    EXPECT_EQ(Count("waveout write"), 10);
+    EXPECT_EQ(Count("waveout open"), Count("waveout close"));
 }
 
 TEST_F(Talk, SingleDigitSentenceDoesNotJamTheQueue) {
