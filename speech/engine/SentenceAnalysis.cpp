@@ -145,6 +145,10 @@ int CSentenceAnalysis::AddCandidate(int pos, const LexiconMatch& m) {
         if (m_tab.DecodeExtra(m.extra, info)) {
             r.semClass = info.semClass;
             r.prosodyCount = info.flags >> 4;
+            r.ruleOffset = info.ruleOffset;
+            r.ruleSize = info.ruleSize;
+            r.needsRule = info.flags & 4;
+            r.selector = info.flags & 8;
         } else {
             r.semClass = uint8_t(m.semClass);
         }
@@ -458,13 +462,20 @@ void CSentenceAnalysis::CommitWords(int s, int l) {
 }
 
 void CSentenceAnalysis::ChooseWords() {
-    // The context rules that would score readings first are not carried by
-    // the tables: the passes commit long words first, then shorter ones.
+    m_mask[0] = 0, m_mask[1] = 10, m_mask[2] = m_mask[3] = m_mask[4] = 12;
+    ScoreReadings(4, 4, m_mask);
+    m_mask[4] = 3;
+    ScoreReadings(4, 4, m_mask);
     CommitWords(4, 4);
+    ScoreReadings(2, 3, m_mask);
+    m_mask[2] = m_mask[3] = 3;
+    ScoreReadings(1, 3, m_mask);
     CommitWords(2, 3);
 }
 
 void CSentenceAnalysis::FinishSegment() {
+    m_mask[1] = 5;
+    ScoreReadings(1, 1, m_mask);
     CommitWords(1, 1);
     for (int p = m_segStart; p < m_segEnd; ++p) {
         if (!ValidChar(p)) continue;

@@ -6,6 +6,7 @@
 
 #include "EngineSettings.h"
 #include "FileIO.h"
+#include "RuleBlock.h"
 #include "SpeechTables.h"
 #include "base/ce_debug.h"
 
@@ -249,10 +250,17 @@ bool CTextAnalyzer::DecodeExtra(int32_t index, ReadingInfo& info) const {
     int k = p[1] & 15;
     size_t rule = size_t(off) + 2 + 3 * size_t(k);
     if (rule + 1 > m_extraLen) return false;
+    const uint8_t* block = &m_block[m_extraStart + rule];
+    size_t size = block[0] ? RuleBlockSize(block, m_extraLen - rule) : 0;
     info.ruleOffset = int32_t(rule);
-    info.ruleSize = 0;  // the tables carry no rule blocks
-    info.flags = uint8_t(k << 4);
+    info.ruleSize = size <= 255 ? uint8_t(size) : 0;
+    info.flags = uint8_t((k << 4) | ((block[0] & 2) ? 4 : 0) | ((block[0] & 4) ? 8 : 0));
     return true;
+}
+
+const uint8_t* CTextAnalyzer::ExtraAt(int32_t offset, size_t size) const {
+    if (offset < 0 || size_t(offset) + size > m_extraLen) return nullptr;
+    return &m_block[m_extraStart + size_t(offset)];
 }
 
 int CTextAnalyzer::LookupChar(uint8_t lead, uint8_t trail, std::vector<LexiconMatch>& out) const {

@@ -67,6 +67,8 @@ public:
     int LookupChar(uint8_t lead, uint8_t trail, std::vector<LexiconMatch>& out) const;
     int LookupRun(const uint8_t* text, int n, std::vector<LexiconMatch>& out) const;
     bool DecodeExtra(int32_t offset, ReadingInfo& info) const;
+    // `size` bytes of the extra data at `offset`; null outside it.
+    const uint8_t* ExtraAt(int32_t offset, size_t size) const;
 
     // Semantic tree.
     uint8_t ClassHeader(int i) const { return i >= 0 && i < 12 ? m_camnHdr[i] : 0; }
