@@ -337,9 +337,9 @@ CSentenceAnalysis::Candidate* CSentenceAnalysis::FindOrAddCandidate(const uint16
         return &c;
     }
     if (b.keep) return nullptr;
-    if ((m_cands.size() + 1) * 21 + m_readings.size() * 7 > size_t(kCandidateBytes) ||
-        m_cands.size() >= m_cands.capacity())
-        return nullptr;
+    int slot = m_cands.size() < m_cands.capacity() ? m_area.AllocCandidate(0) : -1;
+    if (slot < 0) return nullptr;
+    m_area.MarkInUse(slot);
     Candidate n;
     if (codes) std::memcpy(n.codes, codes, sizeof(uint16_t) * size_t(std::min(length, 4)));
     n.length = length;
@@ -495,6 +495,7 @@ int CSentenceAnalysis::PrepareLattice(const std::string& text) {
     m_syl.clear();
     m_cands.clear();
     m_readings.clear();
+    m_area.Reset();
     int r = BuildCharRecords(text, nullptr);
     for (auto& c : m_cands) c.live = true, c.score = 0;
     for (auto& rd : m_readings) rd.usable = true, rd.leftConfirmed = false, rd.score = 0;

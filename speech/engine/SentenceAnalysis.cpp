@@ -132,8 +132,10 @@ void MarkPhrases(SyllableRecord* r, int n) {
 
 int CSentenceAnalysis::AddCandidate(int pos, const LexiconMatch& m) {
     int nr = m.extra >= 0 ? 1 : 0;
-    size_t bytes = (m_cands.size() + 1) * 21 + (m_readings.size() + size_t(nr)) * 7;
-    if (bytes > size_t(kCandidateBytes)) return -1;
+    // The area decides what fits: slots from its start, readings from its end.
+    int slot = m_area.AllocCandidate(nr);
+    if (slot < 0) return -1;
+    m_area.MarkInUse(slot);
     Candidate c;
     std::memcpy(c.codes, m.codes, sizeof c.codes);
     c.length = m.length;
@@ -618,6 +620,7 @@ int CSentenceAnalysis::AnalyzeText(const std::string& text, std::vector<uint8_t>
     m_syl.clear();
     m_cands.clear();
     m_readings.clear();
+    m_area.Reset();
     out.clear();
     if (side) side->assign(text.size(), 0);
     int r = BuildCharRecords(text, side);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "CandidateArea.h"
 #include "TextAnalyzer.h"
 
 namespace talk {
@@ -47,6 +48,7 @@ public:
         m_syl.reserve(kSyllableCapacity + 1);
         m_cands.reserve(kCandidateBytes / 21 + 1);
         m_readings.reserve(kCandidateBytes / 7 + 1);
+        m_area.Init(kCandidateBytes);
     }
     // Records of the sentence, or a negative code. The side buffer gets, for
     // each byte that begins a two-byte character, its first record + 1.
@@ -153,6 +155,7 @@ private:
     std::vector<RuleBinding> m_bindings;
     int m_lb = 0, m_rb = 0, m_te = 0, m_side = 0;
     int16_t m_mask[5] = {0, 10, 12, 12, 12};
+    CCandidateArea m_area;
     int ReadDigitRun(const std::string& run);
 
     const CTextAnalyzer& m_tab;

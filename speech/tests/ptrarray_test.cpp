@@ -66,3 +66,47 @@ TEST(PtrArray, RecordsAreReservedOnce) {
 }
 
 }  // namespace
+
+#include "engine/CandidateArea.h"
+
+namespace {
+
+TEST(CandidateArea, SlotsAndReadingUnits) {
+    talk::CCandidateArea area;
+    area.Init(8616);
+    EXPECT_EQ(area.Capacity(), 1230);
+    int a = area.AllocCandidate(2);
+    area.MarkInUse(a);
+    int b = area.AllocCandidate(0);
+    area.MarkInUse(b);
+    EXPECT_EQ(area.SlotCount(), 2);
+    EXPECT_EQ(area.FirstUnitOf(a), 1228);
+    // Freeing the last slot after the slot below it shrinks the count by two.
+    area.FreeCandidate(a);
+    EXPECT_EQ(area.SlotCount(), 2);
+    area.FreeCandidate(b);
+    EXPECT_EQ(area.SlotCount(), 0);
+    EXPECT_EQ(area.Top(), 1230);  // the units went back to the top
+
+    int u1 = area.AllocReadingUnits(3), u2 = area.AllocReadingUnits(2), u3 = area.AllocReadingUnits(4);
+    EXPECT_EQ(u1, 1227);
+    area.FreeReadingUnits(u2, 2);  // a hole between two runs
+    EXPECT_EQ(area.FreeBlockCount(), 1);
+    // An exact fit unlinks the block.
+    EXPECT_EQ(area.AllocReadingUnits(2), u2);
+    EXPECT_EQ(area.FreeBlockCount(), 0);
+    // A larger block gives up its last units; neighbours merge.
+    area.FreeReadingUnits(u2, 2);
+    EXPECT_EQ(area.AllocReadingUnits(1), u2 + 1);
+    area.FreeReadingUnits(u2 + 1, 1);
+    EXPECT_EQ(area.FreeBlockCount(), 1);
+    area.FreeReadingUnits(u1, 3);
+    EXPECT_EQ(area.FreeBlockCount(), 1);
+    area.FreeReadingUnits(u3, 4);  // the run at the top takes the free block with it
+    EXPECT_EQ(area.Top(), 1230);
+    EXPECT_EQ(area.FreeBlockCount(), 0);
+    EXPECT_EQ(area.AllocReadingUnits(0), -1);
+    EXPECT_EQ(area.AllocReadingUnits(2000), -1);
+}
+
+}  // namespace
