@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "UserDictionary.h"
+
 namespace talk {
 
 // Load results.
@@ -73,6 +75,7 @@ public:
     // Semantic tree.
     uint8_t ClassHeader(int i) const { return i >= 0 && i < 12 ? m_camnHdr[i] : 0; }
     bool IsUnder(int node, int cls) const;
+    CUserDictionary& UserDictionary() { return m_userDic; }
 
 private:
     uint16_t Word(size_t offset) const;
@@ -92,6 +95,8 @@ private:
     size_t m_bucketOff[4] = {};
     uint16_t m_secCount[4] = {};
     std::string m_dicPath;
+    CUserDictionary m_userDic;
+    int UserEntries(const uint8_t* text, int n, std::vector<LexiconMatch>& out) const;
 };
 
 }  // namespace talk

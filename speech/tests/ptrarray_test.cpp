@@ -110,3 +110,49 @@ TEST(CandidateArea, SlotsAndReadingUnits) {
 }
 
 }  // namespace
+
+#include "engine/UserDictionary.h"
+
+namespace {
+
+TEST(UserDictionary, AddFindRemoveAndSpace) {
+    talk::CUserDictionary d(64);
+    const uint16_t k1[] = {0xA4A4, 0xA4F5}, r1[] = {0x1E60, 0x0AE0}, r2[] = {0x1E61, 0x0AE0};
+    const uint16_t k2[] = {0xA4A4}, k3[] = {0xA4A4, 0xA4F5, 0xB8F4};
+    EXPECT_EQ(d.Add(r1, k1, 2, 0), 0);
+    EXPECT_EQ(d.Add(r1, k1, 2, 0), talk::kDicExists);
+    EXPECT_EQ(d.Add(r1, k2, 1, 0), 0);
+    EXPECT_EQ(d.Add(r1, k3, 3, 4), 0);
+    EXPECT_EQ(d.Count(), 3);
+    // Sorted by the common prefix, then the shorter key first.
+    EXPECT_EQ(d.Find(k2, 1, 0), 0);
+    EXPECT_EQ(d.Find(k1, 2, 0), 1);
+    EXPECT_EQ(d.Find(k3, 3, 4), 2);
+    EXPECT_EQ(d.Find(k3, 3, 0), -1);
+    EXPECT_EQ(d.ReadingsDiffer(r2, k1, 2, 0), 1);
+    EXPECT_EQ(d.ReadingsDiffer(r1, k1, 2, 0), 0);
+    EXPECT_EQ(d.Remove(r2, k1, 2, 0), talk::kDicMissing);
+    EXPECT_EQ(d.Remove(r1, k1, 2, 0), 0);
+    EXPECT_EQ(d.Find(k1, 2, 0), -1);
+    // The freed words serve the next entry of that size.
+    int top = d.Top();
+    EXPECT_EQ(d.Add(r2, k1, 2, 1), 0);
+    EXPECT_EQ(d.Top(), top);
+    uint16_t out[8];
+    EXPECT_EQ(d.Readings(d.Find(k1, 2, 1), out), 2);
+    EXPECT_EQ(out[0], 0x1E61);
+    // Filling the area ends with 3874 and no half-made entry.
+    int added = 0;
+    for (uint16_t c = 1; c < 100; ++c) {
+        const uint16_t k[] = {uint16_t(0xB000 + c), c};
+        if (d.Add(r1, k, 2, 0) != 0) break;
+        ++added;
+    }
+    EXPECT_GT(added, 0);
+    int before = d.Count();
+    const uint16_t k[] = {0xC000, 1};
+    EXPECT_EQ(d.Add(r1, k, 2, 0), talk::kDicFull);
+    EXPECT_EQ(d.Count(), before);
+}
+
+}  // namespace
