@@ -444,6 +444,17 @@ void CSentenceAnalysis::CommitCandidate(int a, int ci) {
         return;
     }
     const Reading& rd = m_readings[size_t(c.firstReading + c.chosen)];
+    // Prosody entries lie just before the rule block; the last is applied first.
+    if (rd.prosodyCount > 0) {
+        int k = rd.prosodyCount;
+        if (const uint8_t* p = m_tab.ExtraAt(rd.ruleOffset - 3 * k, size_t(3 * k))) {
+            for (int e = k - 1; e >= 0; --e) {
+                uint16_t value = tables::GetU16(p + 3 * e);
+                int syl = p[3 * e + 2] & 15, word = p[3 * e + 2] >> 4;
+                if (syl < n && word < 3) m_syl[size_t(q + syl)].prosody[word] = value;
+            }
+        }
+    }
     if (n == 1) {
         if (m_tab.IsUnder(rd.semClass, m_tab.ClassHeader(tables::kHdrNumeral))) m_chars[size_t(a)].mark = 1;
         else if (m_tab.IsUnder(rd.semClass, m_tab.ClassHeader(tables::kHdrMeasure))) m_chars[size_t(a)].mark = 2;
