@@ -118,11 +118,11 @@ namespace {
 TEST(UserDictionary, AddFindRemoveAndSpace) {
     talk::CUserDictionary d(64);
     const uint16_t k1[] = {0xA4A4, 0xA4F5}, r1[] = {0x1E60, 0x0AE0}, r2[] = {0x1E61, 0x0AE0};
-    const uint16_t k2[] = {0xA4A4}, k3[] = {0xA4A4, 0xA4F5, 0xB8F4};
+    const uint16_t k2[] = {0xA4A4}, k3[] = {0xA4A4, 0xA4F5, 0xB8F4}, r3[] = {0x1E60, 0x0AE0, 0x0080};
     EXPECT_EQ(d.Add(r1, k1, 2, 0), 0);
     EXPECT_EQ(d.Add(r1, k1, 2, 0), talk::kDicExists);
     EXPECT_EQ(d.Add(r1, k2, 1, 0), 0);
-    EXPECT_EQ(d.Add(r1, k3, 3, 4), 0);
+    EXPECT_EQ(d.Add(r3, k3, 3, 4), 0);
     EXPECT_EQ(d.Count(), 3);
     // Sorted by the common prefix, then the shorter key first.
     EXPECT_EQ(d.Find(k2, 1, 0), 0);
