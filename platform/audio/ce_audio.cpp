@@ -386,23 +386,34 @@ void DeviceLoop(WaveOut* d) {
             d->playing = hdr;
             resets = d->resets;
         }
+        // A buffer that begins and ends a loop plays dwLoops times.
+        DWORD loops = ((hdr->dwFlags & WHDR_BEGINLOOP) && (hdr->dwFlags & WHDR_ENDLOOP) && hdr->dwLoops > 1)
+                          ? std::min<DWORD>(hdr->dwLoops, 1000)
+                          : 1;
         LogLine(d->sink, "buffer " + std::to_string(hdr->dwBufferLength) + " bytes " +
-                             Describe(d->fmt.nSamplesPerSec, d->fmt.wBitsPerSample, d->fmt.nChannels));
+                             Describe(d->fmt.nSamplesPerSec, d->fmt.wBitsPerSample, d->fmt.nChannels) +
+                             (loops > 1 ? " x" + std::to_string(loops) : std::string()));
         if (d->pcm) {
             std::string buf(hdr->lpData, hdr->dwBufferLength);
             ScaleVolume(buf, d->fmt.wBitsPerSample, d->fmt.nChannels);
             size_t slice = static_cast<size_t>(d->fmt.nAvgBytesPerSec / 50);
             slice -= slice % (d->fmt.nBlockAlign ? d->fmt.nBlockAlign : 1);
             if (slice == 0) slice = buf.size();
-            for (size_t at = 0; at < buf.size(); at += slice) {
-                {
-                    // Pause holds the rest of the buffer; a reset drops it.
-                    std::unique_lock<std::mutex> l(WaitMutex());
-                    ce::clock::WaitUntil(l, UINT64_MAX, [&] { return !d->paused || d->closing || d->resets != resets; });
-                    if (d->closing || d->resets != resets) break;
+            bool cut = false;
+            for (DWORD loop = 0; loop < loops && !cut; ++loop)
+                for (size_t at = 0; at < buf.size(); at += slice) {
+                    {
+                        // Pause holds the rest of the buffer; a reset drops it.
+                        std::unique_lock<std::mutex> l(WaitMutex());
+                        ce::clock::WaitUntil(l, UINT64_MAX,
+                                             [&] { return !d->paused || d->closing || d->resets != resets; });
+                        if (d->closing || d->resets != resets) {
+                            cut = true;
+                            break;
+                        }
+                    }
+                    d->pcm->Write(buf.data() + at, std::min(slice, buf.size() - at));
                 }
-                d->pcm->Write(buf.data() + at, std::min(slice, buf.size() - at));
-            }
         }
         {
             std::lock_guard<std::mutex> l(WaitMutex());

@@ -223,9 +223,12 @@ TEST_F(SoundLogTest, WindowNoticesGoThroughTheWindowLayersHook) {
     WAVEHDR h{};
     h.lpData = d.data();
     h.dwBufferLength = static_cast<DWORD>(d.size());
+    h.dwFlags = WHDR_BEGINLOOP | WHDR_ENDLOOP;  // one buffer played three times
+    h.dwLoops = 3;
     waveOutPrepareHeader(wo, &h, sizeof h);
     waveOutWrite(wo, &h, sizeof h);
     ASSERT_TRUE(Eventually([&] { return n.Count(MM_WOM_DONE) == 1; }));
+    EXPECT_EQ(Log(), (std::vector<std::string>{"buffer 17640 bytes 22050Hz 16bit 2ch x3"}));
     EXPECT_EQ(waveOutClose(wo), static_cast<MMRESULT>(MMSYSERR_NOERROR));
     ce::audio::SetWindowNotifier(nullptr);
     std::lock_guard<std::mutex> l(n.m);
