@@ -139,8 +139,14 @@ class Pcm {
 public:
     // Null when there is no card; the first failure says so once.
     static std::unique_ptr<Pcm> Open(DWORD rate, WORD bits, WORD channels) {
+        // The library's own complaints would repeat on every play; the one
+        // warning below says it all.
+        static std::once_flag quiet;
+        std::call_once(quiet, [] { snd_lib_error_set_handler(&Quiet); });
+        if (s_noCard) return nullptr;
         snd_pcm_t* h = nullptr;
         if (snd_pcm_open(&h, "default", SND_PCM_STREAM_PLAYBACK, 0) < 0) {
+            s_noCard = true;  // from now on the null sink, as the setting says
             Warn();
             return nullptr;
         }
@@ -179,6 +185,8 @@ public:
     void Drop() { snd_pcm_drop(h_); }
 
 private:
+    static void Quiet(const char*, int, const char*, int, const char*, ...) {}
+    static inline std::atomic<bool> s_noCard{false};
     static void Warn() {
         static std::once_flag once;
         std::call_once(once, [] {
