@@ -173,15 +173,18 @@ BOOL CPropertySheet::SetActivePage(int index) {
     if (!page->GetSafeHwnd()) {
         // The page's template as a child below the tabs.
         const CE_DLGTEMPLATE* t = page->GetTemplate();
-        auto* child = new CE_DLGTEMPLATE(*t);
+        page->m_childTemplate = *t;
+        CE_DLGTEMPLATE* child = &page->m_childTemplate;
         child->style = (t->style & ~(WS_POPUP | WS_VISIBLE)) | WS_CHILD;
         child->x = 0;
         child->y = kTabHeight;
         child->cx = ce::window::kScreenWidth;
         child->cy = ce::window::kScreenHeight - kTabHeight - kButtonRow;
-        page->m_pTemplate = child;  // kept for the page's life
         if (page->m_strCaption.IsEmpty() && t->caption) page->m_strCaption = t->caption;
-        if (!page->CreateIndirect(child, this)) return FALSE;
+        const CE_DLGTEMPLATE* own = page->m_pTemplate;
+        bool made = page->CreateIndirect(child, this);
+        page->m_pTemplate = own;  // the page keeps its own template for another sheet
+        if (!made) return FALSE;
     }
     m_active = index;
     page->OnSetActive();
