@@ -568,6 +568,10 @@ extern "C" LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 
 // ---- window data --------------------------------------------------------------
 extern "C" BOOL IsWindow(HWND hwnd) {
+    if (ce::xproc::IsForeign(hwnd)) {  // xproc hook
+        auto* peers = ce::xproc::ActivePeers();
+        return peers ? peers->Alive(Strip(hwnd)) : FALSE;
+    }
     std::lock_guard<std::mutex> lk(Lock());
     Wnd* w = Find(Strip(hwnd));
     return w && !w->destroying;

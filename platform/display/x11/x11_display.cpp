@@ -57,7 +57,7 @@ constexpr int kH = ce::window::kScreenHeight;
 constexpr UINT kPadCancelled = 2023;  // the one message programs post each other
 constexpr size_t kMaxText = 4096;     // characters of a window text carried over
 
-enum Op : uint32_t { kOpForeground = 1, kOpActivate, kOpPost, kOpSetText, kOpGetText, kOpKey };
+enum Op : uint32_t { kOpForeground = 1, kOpActivate, kOpPost, kOpSetText, kOpGetText, kOpKey, kOpAlive };
 
 // ---- handles of windows of other processes: bit 63, the X window, the handle there
 HWND MakeForeign(Window xid, uint32_t local) {
@@ -557,6 +557,13 @@ public:
         req.U32(kOpActivate);
         req.U32(ForeignLocal(h));
         req.U32(how);
+        return SimpleCall(h, req) ? TRUE : FALSE;
+    }
+
+    BOOL Alive(HWND h) override {
+        Writer req;
+        req.U32(kOpAlive);
+        req.U32(ForeignLocal(h));
         return SimpleCall(h, req) ? TRUE : FALSE;
     }
 
@@ -1105,6 +1112,9 @@ private:
                 out.U32(1);
                 out.Text(std::u16string_view(buf.data(), static_cast<size_t>(std::clamp<LRESULT>(n, 0, kMaxText))));
             }
+        } else if (op == kOpAlive) {
+            HWND h = FromLocal32(r.U32());
+            out.U32(r.ok && IsWindow(h));
         } else if (op == kOpKey) {
             uint32_t vk = r.U32(), down = r.U32();
             if (!r.ok || vk == 0 || vk > 255) {

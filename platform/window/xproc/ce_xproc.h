@@ -24,6 +24,8 @@ public:
     virtual bool ForegroundInfo(GUITHREADINFO* info) = 0;
     enum How { kForeground = 0, kActive = 1, kFocus = 2 };
     virtual BOOL Activate(HWND foreign, How how) = 0;
+    // Whether the window still exists in its process.
+    virtual BOOL Alive(HWND foreign) = 0;
     virtual BOOL Post(HWND foreign, UINT msg, WPARAM wp, LPARAM lp) = 0;
     virtual LRESULT Send(HWND foreign, UINT msg, WPARAM wp, LPARAM lp) = 0;
     // A top-level window of this process became the foreground window.

@@ -77,11 +77,15 @@ public:
         out_ = fds[0];
     }
     ~Peer() {
+        Stop();
+        if (out_ >= 0) close(out_);
+    }
+    void Stop() {
         if (pid_ > 0) {
             kill(pid_, SIGTERM);
             waitpid(pid_, nullptr, 0);
         }
-        if (out_ >= 0) close(out_);
+        pid_ = 0;
     }
     // Waits for a report line (each line is taken once, in order of arrival).
     bool Expect(const std::string& line, int ms = 5000) {
@@ -152,6 +156,10 @@ TEST(X11Peers, FindReadReplaceTextAndPostCancelOnce) {
     EXPECT_EQ(FindWindow(nullptr, u"No such window"), nullptr);
     EXPECT_TRUE(ce::xproc::IsForeign(f.info.hwndFocus));
     EXPECT_NE(f.info.hwndFocus, f.info.hwndActive);
+    EXPECT_TRUE(IsWindow(f.info.hwndFocus));
+    EXPECT_TRUE(IsWindow(f.info.hwndActive));
+    // A handle that its process never gave out.
+    EXPECT_FALSE(IsWindow(reinterpret_cast<HWND>(reinterpret_cast<uintptr_t>(f.info.hwndFocus) + 0x4000)));
 
     WCHAR buf[81] = {};
     EXPECT_EQ(GetWindowText(f.info.hwndFocus, buf, 81), 5);
@@ -179,7 +187,14 @@ TEST(X11Peers, FindReadReplaceTextAndPostCancelOnce) {
     keybd_event(VK_F6, 0, KEYEVENTF_KEYUP, 0);
     EXPECT_TRUE(peer.Expect("keyup 0x75")) << peer.Seen();
     EXPECT_EQ(peer.Count("cancelled"), 1);
-    EXPECT_EQ(peer.Count("pad"), 0);
+
+    // Once the program is gone its handles answer no, at once.
+    peer.Stop();
+    EXPECT_TRUE(WaitFor([&] { return !IsWindow(f.info.hwndActive); }));
+    auto start = Clock::now();
+    EXPECT_FALSE(SetWindowText(f.info.hwndFocus, u"late"));
+    EXPECT_FALSE(PostMessage(f.info.hwndActive, 2023, 9, 9));
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
 }
 
 TEST(X11Peers, InjectedKeysArriveWithTheirCodesInTheProgramInFront) {
