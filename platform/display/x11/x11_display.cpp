@@ -151,7 +151,9 @@ struct Reader {
 };
 
 // ---- X helpers
-std::atomic<int> g_lastError{0};
+// Errors are read by the thread that waits on its connection, so each
+// thread sees the errors of its own requests.
+thread_local int g_lastError = 0;
 int OnXError(Display*, XErrorEvent* e) {
     g_lastError = e->error_code;
     return 0;
