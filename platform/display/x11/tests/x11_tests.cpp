@@ -257,6 +257,50 @@ TEST(X11Peers, ProgramOfAnotherUserRefusesRequests) {
     EXPECT_EQ(peer.Count("keydown 0xC1"), 0);
 }
 
+// This program in front (as the pad is once its window shows): the answers
+// are its own windows, and injected keys and taps come back to it through X.
+TEST(X11Peers, ThisProgramInFrontGetsItsOwnKeysAndTaps) {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = DefWindowProc;
+    wc.lpszClassName = u"FrontWindow";
+    RegisterClass(&wc);
+    HWND main = CreateWindowEx(WS_EX_TOPMOST, u"FrontWindow", u"Front", WS_POPUP | WS_VISIBLE, 30, 40, 300, 150,
+                               nullptr, nullptr, nullptr, nullptr);
+    HWND edit = CreateWindowEx(0, u"EDIT", u"", WS_CHILD | WS_VISIBLE, 10, 10, 100, 30, main, nullptr, nullptr,
+                               nullptr);
+    SetFocus(edit);
+    ASSERT_TRUE(ce::x11::Flush());
+    GUITHREADINFO gi{};
+    ASSERT_TRUE(WaitFor([&] { return GetForegroundInfo(&gi) && gi.hwndActive == main; }));
+    EXPECT_EQ(gi.hwndFocus, edit);
+
+    // Takes messages until one matches, or gives up.
+    auto waitMsg = [&](UINT msg, WPARAM wp, LPARAM lp, HWND to) {
+        bool seen = false;
+        WaitFor([&] {
+            MSG m;
+            while (!seen && PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+                seen = m.message == msg && m.wParam == wp && m.hwnd == to && (lp < 0 || m.lParam == lp);
+                DispatchMessage(&m);
+            }
+            return seen;
+        });
+        return seen;
+    };
+    for (BYTE vk : {BYTE(VK_F7), BYTE(0xD9)}) {
+        keybd_event(vk, 0, 0, 0);
+        EXPECT_TRUE(waitMsg(WM_KEYDOWN, vk, -1, edit)) << int(vk);
+        keybd_event(vk, 0, KEYEVENTF_KEYUP, 0);
+        EXPECT_TRUE(waitMsg(WM_KEYUP, vk, -1, edit)) << int(vk);
+    }
+    EXPECT_TRUE(SetCursorPos(130, 140));
+    mouse_event(MOUSEEVENTF_LEFTDOWN, 0, 0, 0, 0);
+    EXPECT_TRUE(waitMsg(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(100, 100), main));
+    mouse_event(MOUSEEVENTF_LEFTUP, 0, 0, 0, 0);
+    EXPECT_TRUE(waitMsg(WM_LBUTTONUP, 0, MAKELPARAM(100, 100), main));
+    DestroyWindow(main);
+}
+
 LRESULT ShotProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     if (msg == WM_PAINT) {
         PAINTSTRUCT ps;
