@@ -365,8 +365,12 @@ TEST(X11Screen, XScreenShowsWhatTheHeadlessScreenHolds) {
         XWindowAttributes at;
         if ((t != "Shot" && t != "Shot two") || !XGetWindowAttributes(d, kids[i], &at)) continue;
         ++found;
-        if (t == "Shot") EXPECT_EQ(std::vector<int>({at.x, at.y, at.width, at.height}), std::vector<int>({40, 20, 200, 100}));
-        else EXPECT_EQ(std::vector<int>({at.x, at.y, at.width, at.height}), std::vector<int>({200, 90, 150, 120}));
+        std::vector<int> geometry{at.x, at.y, at.width, at.height};
+        if (t == "Shot") {
+            EXPECT_EQ(geometry, std::vector<int>({40, 20, 200, 100}));
+        } else {
+            EXPECT_EQ(geometry, std::vector<int>({200, 90, 150, 120}));
+        }
         EXPECT_EQ(at.map_state, IsViewable);
     }
     if (kids) XFree(kids);
@@ -400,8 +404,11 @@ TEST(X11Screen, XScreenShowsWhatTheHeadlessScreenHolds) {
         std::string t = XTitle(d, kids[i]);
         XWindowAttributes at;
         if (!XGetWindowAttributes(d, kids[i], &at)) continue;
-        if (t == "Shot") EXPECT_NE(at.map_state, IsViewable);
-        if (t == "Shot two") EXPECT_EQ(std::vector<int>({at.x, at.y}), std::vector<int>({10, 130}));
+        if (t == "Shot") {
+            EXPECT_NE(at.map_state, IsViewable);
+        } else if (t == "Shot two") {
+            EXPECT_EQ(std::vector<int>({at.x, at.y}), std::vector<int>({10, 130}));
+        }
     }
     if (kids) XFree(kids);
     XCloseDisplay(d);
