@@ -567,9 +567,12 @@ extern "C" LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 
 // ---- window data --------------------------------------------------------------
 extern "C" BOOL IsWindow(HWND hwnd) {
-    std::lock_guard<std::mutex> lk(Lock());
-    Wnd* w = Find(Strip(hwnd));
-    return w && !w->destroying;
+    {
+        std::lock_guard<std::mutex> lk(Lock());
+        Wnd* w = Find(Strip(hwnd));
+        if (w) return !w->destroying;
+    }
+    return hwnd && ce::display::Current().IsRemoteWindow(Strip(hwnd));
 }
 extern "C" BOOL IsWindowVisible(HWND hwnd) {
     std::lock_guard<std::mutex> lk(Lock());
@@ -709,16 +712,18 @@ extern "C" DWORD GetWindowThreadProcessId(HWND hwnd, LPDWORD pid) {
 }
 
 extern "C" HWND FindWindow(LPCWSTR cls, LPCWSTR title) {
-    std::lock_guard<std::mutex> lk(Lock());
-    std::u16string c = cls ? Lower(cls) : u"";
-    for (HWND z : g_zorder) {
-        Wnd* w = Find(z);
-        if (!w || w->destroying) continue;
-        if (cls && w->cls->name != c) continue;
-        if (title && w->text != title) continue;
-        return z;
+    {
+        std::lock_guard<std::mutex> lk(Lock());
+        std::u16string c = cls ? Lower(cls) : u"";
+        for (HWND z : g_zorder) {
+            Wnd* w = Find(z);
+            if (!w || w->destroying) continue;
+            if (cls && w->cls->name != c) continue;
+            if (title && w->text != title) continue;
+            return z;
+        }
     }
-    return nullptr;
+    return ce::display::Current().FindRemoteWindow(cls, title);
 }
 
 extern "C" BOOL SetWindowText(HWND hwnd, LPCWSTR text) {
@@ -1022,6 +1027,12 @@ extern "C" HWND GetActiveWindow() {
 }
 extern "C" BOOL SetForegroundWindow(HWND hwnd) {
     hwnd = Strip(hwnd);
+    bool local;
+    {
+        std::lock_guard<std::mutex> lk(Lock());
+        local = Find(hwnd) != nullptr;
+    }
+    if (!local) return hwnd && ce::display::Current().SetForegroundRemote(hwnd) ? TRUE : FALSE;
     std::lock_guard<std::mutex> lk(Lock());
     Wnd* w = Find(hwnd);
     if (!w) return FALSE;
@@ -1034,6 +1045,7 @@ extern "C" BOOL SetForegroundWindow(HWND hwnd) {
     return TRUE;
 }
 extern "C" HWND GetForegroundWindow() {
+    if (HWND remote = ce::display::Current().RemoteForeground()) return remote;
     std::lock_guard<std::mutex> lk(Lock());
     if (g_foreground && !Find(g_foreground)) g_foreground = nullptr;
     return g_foreground;
@@ -1050,6 +1062,7 @@ extern "C" BOOL GetGUIThreadInfo(DWORD tid, GUITHREADINFO* info) {
 }
 extern "C" BOOL GetForegroundInfo(GUITHREADINFO* info) {
     if (!info) return FALSE;
+    if (ce::display::Current().RemoteForeground()) return ce::display::Current().RemoteForegroundInfo(info);
     DWORD tid;
     {
         std::lock_guard<std::mutex> lk(Lock());
@@ -1067,7 +1080,12 @@ extern "C" LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     Wnd* w = Find(hwnd);
     // A window being destroyed still takes sent messages until it is gone
     // (its WM_DESTROY handler reads its own state).
-    if (!w) return 0;
+    if (!w) {
+        lk.unlock();
+        LRESULT r = 0;
+        if (hwnd) ce::display::Current().SendRemote(hwnd, msg, wp, lp, &r);
+        return r;
+    }
     if (w->tid == Tid()) {
         WNDPROC proc = w->proc;
         lk.unlock();
@@ -1102,16 +1120,21 @@ static bool PostLocked(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 
 extern "C" BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     hwnd = Strip(hwnd);
-    std::lock_guard<std::mutex> lk(Lock());
-    if (!hwnd) {
-        Queue* q = QueueOf(Tid(), true);
-        MSG m{nullptr, msg, wp, lp, 0, {}};
-        StampMsg(m);
-        q->posted.push_back(m);
-        ce::clock::Notify();
-        return TRUE;
+    {
+        std::lock_guard<std::mutex> lk(Lock());
+        if (!hwnd) {
+            Queue* q = QueueOf(Tid(), true);
+            MSG m{nullptr, msg, wp, lp, 0, {}};
+            StampMsg(m);
+            q->posted.push_back(m);
+            ce::clock::Notify();
+            return TRUE;
+        }
+        if (Find(hwnd)) return PostLocked(hwnd, msg, wp, lp);
     }
-    return PostLocked(hwnd, msg, wp, lp);
+    if (ce::display::Current().PostRemote(hwnd, msg, wp, lp)) return TRUE;
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
 }
 
 extern "C" BOOL PostThreadMessage(DWORD tid, UINT msg, WPARAM wp, LPARAM lp) {
@@ -1632,7 +1655,12 @@ void InjectKey(BYTE vk, bool down) {
 
 }  // namespace ce::window
 
-extern "C" void keybd_event(BYTE vk, BYTE, DWORD flags, ULONG_PTR) { InjectKey(vk, !(flags & KEYEVENTF_KEYUP)); }
+extern "C" void keybd_event(BYTE vk, BYTE, DWORD flags, ULONG_PTR) {
+    bool down = !(flags & KEYEVENTF_KEYUP);
+    // While another process has the foreground, the key goes there.
+    if (ce::display::Current().RemoteForeground() && ce::display::Current().InjectRemoteKey(vk, down)) return;
+    InjectKey(vk, down);
+}
 
 extern "C" void mouse_event(DWORD flags, DWORD dx, DWORD dy, DWORD, ULONG_PTR) {
     POINT p;
@@ -1650,10 +1678,18 @@ extern "C" void mouse_event(DWORD flags, DWORD dx, DWORD dy, DWORD, ULONG_PTR) {
         }
         p.x = std::clamp<LONG>(p.x, 0, kScreenWidth - 1);
         p.y = std::clamp<LONG>(p.y, 0, kScreenHeight - 1);
-        InjectPointer(p.x, p.y, WM_MOUSEMOVE);
     }
-    if (flags & MOUSEEVENTF_LEFTDOWN) InjectPointer(p.x, p.y, WM_LBUTTONDOWN);
-    if (flags & MOUSEEVENTF_LEFTUP) InjectPointer(p.x, p.y, WM_LBUTTONUP);
+    auto deliver = [&](UINT what) {
+        if (ce::display::Current().RemoteForeground() && ce::display::Current().InjectRemotePointer(p.x, p.y, what)) {
+            std::lock_guard<std::mutex> lk(Lock());
+            g_cursor = p;
+            return;
+        }
+        InjectPointer(p.x, p.y, what);
+    };
+    if (flags & MOUSEEVENTF_MOVE) deliver(WM_MOUSEMOVE);
+    if (flags & MOUSEEVENTF_LEFTDOWN) deliver(WM_LBUTTONDOWN);
+    if (flags & MOUSEEVENTF_LEFTUP) deliver(WM_LBUTTONUP);
 }
 
 extern "C" BOOL SetCursorPos(int x, int y) {
