@@ -2,7 +2,8 @@
 // an X window of its size at its place; the screen's pixels go out with
 // (MIT-SHM) XPutImage; X keys and pointer events come back as device keys and
 // pen messages. It also reaches the windows of other programs on the same
-// display (ce_xproc.h): a request travels as a client message naming the
+// display (the remote-window part of ce_display.h); their handles have bit 63
+// set (ce_x11.h). A request travels as a client message naming the
 // sender's mailbox window, its arguments and its reply as properties of that
 // mailbox. A request is served only when the X server says the sender runs
 // under this user, and only for the messages the programs exchange.
@@ -45,11 +46,12 @@
 
 #include "../../window/ce_window.h"
 #include "../../window/window_internal.h"
-#include "../../window/xproc/ce_xproc.h"
 #include "../ce_display.h"
 
 namespace ce::x11 {
 namespace {
+
+thread_local bool t_backendThread = false;
 
 using Clock = std::chrono::steady_clock;
 constexpr int kW = ce::window::kScreenWidth;
@@ -417,7 +419,7 @@ public:
 };
 
 // ---- the backend ------------------------------------------------------------------
-class X11Backend : public ce::display::Backend, public ce::xproc::Peers {
+class X11Backend : public ce::display::Backend {
 public:
     explicit X11Backend(Display* d) : e_(d) {}
 
@@ -483,8 +485,10 @@ public:
         link_.Close();
     }
 
-    // Peers (called on program threads)
-    HWND Find(LPCWSTR cls, LPCWSTR title) override {
+    // Windows of other processes (called on program threads; on the
+    // backend's own thread everything is local).
+    HWND FindRemoteWindow(LPCWSTR cls, LPCWSTR title) override {
+        if (t_backendThread) return nullptr;
         std::lock_guard<std::mutex> lk(link_.mx);
         if (!link_.Open()) return nullptr;
         Display* d = link_.d;
@@ -533,7 +537,20 @@ public:
         return found;
     }
 
-    bool ForegroundInfo(GUITHREADINFO* info) override {
+    HWND RemoteForeground() override {
+        if (t_backendThread) return nullptr;
+        std::lock_guard<std::mutex> lk(link_.mx);
+        if (!link_.Open()) return nullptr;
+        uint32_t pid = 0;
+        Window w = link_.FocusOwner(&pid);
+        if (!w || pid == static_cast<uint32_t>(getpid())) return nullptr;
+        uint32_t local = 0;
+        ReadCeWindow(link_.d, link_.a.ceWindow, w, &local, &pid);
+        return MakeForeign(w, local);
+    }
+
+    bool RemoteForegroundInfo(GUITHREADINFO* info) override {
+        if (t_backendThread || !info) return false;
         std::lock_guard<std::mutex> lk(link_.mx);
         if (!link_.Open()) return false;
         uint32_t pid = 0;
@@ -554,35 +571,46 @@ public:
         return true;
     }
 
-    BOOL Activate(HWND h, How how) override {
+    bool IsRemoteWindow(HWND h) override { return Alive(h); }
+    bool SetForegroundRemote(HWND h) override { return Activate(h, kForeground); }
+
+    enum How { kForeground = 0, kActive = 1, kFocus = 2 };
+    bool Activate(HWND h, How how) {
+        if (t_backendThread || !IsForeign(h)) return false;
         Writer req;
         req.U32(kOpActivate);
         req.U32(ForeignLocal(h));
         req.U32(how);
-        return SimpleCall(h, req) ? TRUE : FALSE;
+        return SimpleCall(h, req);
     }
 
-    BOOL Alive(HWND h) override {
+    bool Alive(HWND h) {
+        if (t_backendThread || !IsForeign(h)) return false;
         Writer req;
         req.U32(kOpAlive);
         req.U32(ForeignLocal(h));
-        return SimpleCall(h, req) ? TRUE : FALSE;
+        return SimpleCall(h, req);
     }
 
     // The receiving program decides which messages it takes (only 2023).
-    BOOL Post(HWND h, UINT msg, WPARAM wp, LPARAM lp) override {
+    bool PostRemote(HWND h, UINT msg, WPARAM wp, LPARAM lp) override {
+        if (t_backendThread || !IsForeign(h)) return false;
         Writer req;
         req.U32(kOpPost);
         req.U32(ForeignLocal(h));
         req.U32(msg);
         req.U64(static_cast<uint64_t>(wp));
         req.U64(static_cast<uint64_t>(lp));
-        if (SimpleCall(h, req)) return TRUE;
-        SetLastError(ERROR_ACCESS_DENIED);
-        return FALSE;
+        return SimpleCall(h, req);
     }
 
-    LRESULT Send(HWND h, UINT msg, WPARAM wp, LPARAM lp) override {
+    bool SendRemote(HWND h, UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) override {
+        if (t_backendThread || !IsForeign(h)) return false;
+        *result = Send(h, msg, wp, lp);
+        return true;
+    }
+
+    LRESULT Send(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         Writer req;
         if (msg == WM_SETTEXT) {
             const WCHAR* text = lp ? reinterpret_cast<const WCHAR*>(lp) : u"";
@@ -614,14 +642,10 @@ public:
         return 0;
     }
 
-    void LocalForeground(HWND top) override {
-        std::lock_guard<std::mutex> lk(mx_);
-        raise_.push_back(top);
-        Wake();
-    }
-
-    bool Key(BYTE vk, DWORD flags) override {
-        bool down = !(flags & KEYEVENTF_KEYUP);
+    // Input while another program is in front: through the X server, so
+    // that it reaches whatever is in front.
+    bool InjectRemoteKey(BYTE vk, bool down) override {
+        if (t_backendThread) return false;
         uint32_t pid = 0;
         Window owner = 0;
         {
@@ -652,38 +676,15 @@ public:
         return true;
     }
 
-    bool Mouse(DWORD flags, DWORD dx, DWORD dy) override {
+    bool InjectRemotePointer(int x, int y, UINT what) override {
+        if (t_backendThread) return false;
         std::lock_guard<std::mutex> lk(link_.mx);
         if (!link_.Open() || !link_.xtest) return false;
         Display* d = link_.d;
-        Window r, c;
-        int x = 0, y = 0, wx, wy;
-        unsigned int mask;
-        XQueryPointer(d, link_.root, &r, &c, &x, &y, &wx, &wy, &mask);
-        if (flags & MOUSEEVENTF_MOVE) {
-            if (flags & MOUSEEVENTF_ABSOLUTE) {
-                x = static_cast<int>((static_cast<uint64_t>(dx & 0xFFFF) * kW) / 65536);
-                y = static_cast<int>((static_cast<uint64_t>(dy & 0xFFFF) * kH) / 65536);
-            } else {
-                x += static_cast<int32_t>(dx);
-                y += static_cast<int32_t>(dy);
-            }
-            x = std::clamp(x, 0, kW - 1);
-            y = std::clamp(y, 0, kH - 1);
-            XTestFakeMotionEvent(d, DefaultScreen(d), x, y, CurrentTime);
-        }
-        if (flags & MOUSEEVENTF_LEFTDOWN) XTestFakeButtonEvent(d, 1, True, CurrentTime);
-        if (flags & MOUSEEVENTF_LEFTUP) XTestFakeButtonEvent(d, 1, False, CurrentTime);
+        XTestFakeMotionEvent(d, DefaultScreen(d), std::clamp(x, 0, kW - 1), std::clamp(y, 0, kH - 1), CurrentTime);
+        if (what == WM_LBUTTONDOWN) XTestFakeButtonEvent(d, 1, True, CurrentTime);
+        if (what == WM_LBUTTONUP) XTestFakeButtonEvent(d, 1, False, CurrentTime);
         XSync(d, False);
-        return true;
-    }
-
-    bool CursorPos(int x, int y) override {
-        std::lock_guard<std::mutex> lk(link_.mx);
-        if (!link_.Open() || !link_.xtest) return false;
-        XTestFakeMotionEvent(link_.d, DefaultScreen(link_.d), std::clamp(x, 0, kW - 1), std::clamp(y, 0, kH - 1),
-                             CurrentTime);
-        XSync(link_.d, False);
         return true;
     }
 
@@ -740,7 +741,7 @@ private:
     }
 
     void Run() {
-        ce::xproc::MarkBackendThread();
+        t_backendThread = true;
         for (;;) {
             if (!XPending(e_)) {
                 pollfd p[2] = {{ConnectionNumber(e_), POLLIN, 0}, {wake_[0], POLLIN, 0}};
@@ -752,7 +753,6 @@ private:
             uint64_t want = 0;
             RECT dirty;
             bool any;
-            std::vector<HWND> raise;
             {
                 std::lock_guard<std::mutex> lk(mx_);
                 if (stop_) break;
@@ -760,9 +760,8 @@ private:
                 dirty = dirty_;
                 any = dirtyAny_;
                 dirtyAny_ = false;
-                raise.swap(raise_);
             }
-            SyncWindows(raise);
+            SyncWindows({});
             std::vector<XEvent> evs;
             while (XPending(e_)) {
                 XEvent ev;
@@ -1157,7 +1156,6 @@ private:
     RECT dirty_{};
     bool dirtyAny_ = false, stop_ = false, stopped_ = false;
     uint64_t flushWant_ = 0, flushDone_ = 0;
-    std::vector<HWND> raise_;
 
     // backend thread only
     std::map<HWND, Win> wins_;
@@ -1172,7 +1170,6 @@ std::atomic<X11Backend*> g_backend{nullptr};
 
 void StopAtExit() {
     if (X11Backend* b = g_backend.exchange(nullptr)) {
-        ce::xproc::SetPeers(nullptr);
         b->Stop();
     }
 }
@@ -1190,7 +1187,6 @@ ce::display::Backend* Make() {
         return nullptr;  // the backend object stays: its image may name the screen
     }
     g_backend = b;
-    ce::xproc::SetPeers(b);
     std::atexit(StopAtExit);
     return b;
 }

@@ -22,7 +22,6 @@
 
 #include "display/x11/ce_x11.h"
 #include "windows.h"
-#include "window/xproc/ce_xproc.h"
 #include "xvfb.h"
 
 extern char** environ;
@@ -143,7 +142,7 @@ struct Front {
 bool BringPeerToFront(Peer& peer, const char16_t* title, Front* f) {
     if (!peer.Expect("ready")) return false;
     if (!WaitFor([&] { return (f->window = FindWindow(nullptr, title)) != nullptr; })) return false;
-    EXPECT_TRUE(ce::xproc::IsForeign(f->window));
+    EXPECT_TRUE(ce::x11::IsForeign(f->window));
     // The handle with its lowest bit set, as callers pass it.
     EXPECT_TRUE(SetForegroundWindow(reinterpret_cast<HWND>(reinterpret_cast<uintptr_t>(f->window) | 1)));
     return WaitFor([&] { return GetForegroundInfo(&f->info) && f->info.hwndFocus && f->info.hwndActive; });
@@ -154,7 +153,7 @@ TEST(X11Peers, FindReadReplaceTextAndPostCancelOnce) {
     Front f;
     ASSERT_TRUE(BringPeerToFront(peer, u"Peer", &f)) << peer.Seen();
     EXPECT_EQ(FindWindow(nullptr, u"No such window"), nullptr);
-    EXPECT_TRUE(ce::xproc::IsForeign(f.info.hwndFocus));
+    EXPECT_TRUE(ce::x11::IsForeign(f.info.hwndFocus));
     EXPECT_NE(f.info.hwndFocus, f.info.hwndActive);
     EXPECT_TRUE(IsWindow(f.info.hwndFocus));
     EXPECT_TRUE(IsWindow(f.info.hwndActive));
