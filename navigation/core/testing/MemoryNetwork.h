@@ -27,7 +27,7 @@ struct MemLinkProps {
 class CMemoryNetwork : public INaviNetwork {
 public:
     // Grid of cols x rows cells of 0.1 degree from (minCellX, minCellY) in tenths of a degree.
-    CMemoryNetwork(int minCellX = 1200, int minCellY = 2150, int cols = 28, int rows = 38);
+    CMemoryNetwork(int minCellX = 1200, int minCellY = 215, int cols = 28, int rows = 38);
 
     int AddNode(int x, int y);
     // Returns the link's global id; its (cell, link) address follows from Finish().
