@@ -151,7 +151,9 @@ TEST(Matcher, HeadingDecidesTheLock) {
         m.MatchGpsFix(Fix(500, 5, c.course), rec);
         m.MatchGpsFix(Fix(510, 5, c.course), rec);
         EXPECT_EQ(rec.locked, c.locked) << c.course;
-        if (c.locked) EXPECT_EQ(rec.direction, c.direction) << c.course;
+        if (c.locked) {
+            EXPECT_EQ(rec.direction, c.direction) << c.course;
+        }
     }
 }
 

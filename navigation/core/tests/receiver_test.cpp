@@ -133,7 +133,9 @@ TEST_F(ReceiverTest, DriveThroughPtyArrivesAsFixesAndStatus) {
                 EXPECT_EQ(m.wnd, Wnd(1));
                 EXPECT_EQ(m.lp, 3);
             }
-            if (m.msg == WM_GPS_SENTENCE) EXPECT_EQ(m.wnd, Wnd(2));
+            if (m.msg == WM_GPS_SENTENCE) {
+                EXPECT_EQ(m.wnd, Wnd(2));
+            }
         }
     }
     // Start on another port while running: keeps port 3, remembers 4.
