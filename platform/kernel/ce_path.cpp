@@ -1,0 +1,194 @@
+#include "ce_path.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <cstdlib>
+#include <vector>
+
+#include "base/ce_debug.h"
+#include "base/ce_text.h"
+
+namespace ce {
+namespace {
+
+bool Exists(const std::string& p) {
+    struct stat st;
+    return lstat(p.c_str(), &st) == 0;
+}
+
+std::u16string Folded(std::string_view utf8) {
+    std::u16string s = FromUtf8(utf8);
+    for (auto& c : s) c = towlower(c);
+    return s;
+}
+
+// The entry of `dir` whose name equals `name` without regard to case.
+bool FindCaseless(const std::string& dir, const std::string& name, std::string& found) {
+    DIR* d = opendir(dir.empty() ? "/" : dir.c_str());
+    if (!d) return false;
+    std::u16string want = Folded(name);
+    bool ok = false;
+    while (dirent* e = readdir(d)) {
+        if (Folded(e->d_name) == want) {
+            found = e->d_name;
+            ok = true;
+            break;
+        }
+    }
+    closedir(d);
+    return ok;
+}
+
+bool SplitParts(std::string_view path, std::vector<std::string>& parts) {
+    std::string cur;
+    auto flush = [&]() -> bool {
+        if (cur == "..") return false;
+        if (!cur.empty() && cur != ".") parts.push_back(cur);
+        cur.clear();
+        return true;
+    };
+    for (char c : path) {
+        if (c == '\\' || c == '/') {
+            if (!flush()) return false;
+        } else {
+            cur += c;
+        }
+    }
+    return flush();
+}
+
+}  // namespace
+
+std::string DeviceRoot() {
+    const char* r = getenv("CE_ROOT");
+    std::string root = r && *r ? r : "/";
+    while (!root.empty() && root.back() == '/') root.pop_back();
+    return root;
+}
+
+bool HostPath(std::string_view dev, std::string& host) {
+    if (dev.empty() || dev.find('\0') != std::string_view::npos) {
+        SetLastError(ERROR_BAD_PATHNAME);
+        return false;
+    }
+    // A drive letter has no meaning on the device's single tree.
+    if (dev.size() >= 2 && dev[1] == ':') {
+        SetLastError(ERROR_BAD_PATHNAME);
+        return false;
+    }
+    std::vector<std::string> parts;
+    if (!SplitParts(dev, parts)) {
+        SetLastError(ERROR_BAD_PATHNAME);
+        return false;
+    }
+    std::string out = DeviceRoot();
+    bool matching = true;  // once a name is missing, the rest cannot exist either
+    for (const auto& p : parts) {
+        std::string next = out + "/" + p;
+        if (matching && !Exists(next)) {
+            std::string found;
+            if (FindCaseless(out, p, found))
+                next = out + "/" + found;
+            else
+                matching = false;
+        }
+        out = std::move(next);
+    }
+    host = out.empty() ? "/" : out;
+    return true;
+}
+
+bool HostPath(std::u16string_view dev, std::string& host) { return HostPath(ToUtf8(dev), host); }
+
+std::u16string DevicePath(const std::string& hostPath) {
+    std::string root = DeviceRoot();
+    std::string rest = hostPath;
+    if (!root.empty()) {
+        if (hostPath.compare(0, root.size(), root) == 0 &&
+            (hostPath.size() == root.size() || hostPath[root.size()] == '/'))
+            rest = hostPath.substr(root.size());
+    }
+    if (rest.empty()) rest = "/";
+    for (auto& c : rest)
+        if (c == '/') c = '\\';
+    return FromUtf8(rest);
+}
+
+bool IsSafeRelativePath(std::u16string_view name) {
+    if (name.empty()) return false;
+    if (name[0] == u'\\' || name[0] == u'/') return false;
+    if (name.size() >= 2 && name[1] == u':') return false;
+    std::vector<std::string> parts;
+    if (name.find(u'\0') != std::u16string_view::npos) return false;
+    return SplitParts(ToUtf8(name), parts) && !parts.empty();
+}
+
+bool JoinSafe(std::u16string_view folder, std::u16string_view name, std::u16string& out) {
+    if (!IsSafeRelativePath(name)) {
+        SetLastError(ERROR_BAD_PATHNAME);
+        return false;
+    }
+    out.assign(folder);
+    if (!out.empty() && out.back() != u'\\' && out.back() != u'/') out += u'\\';
+    out += name;
+    return true;
+}
+
+bool ReplaceHostFileContents(const std::string& hostPath, const void* data, size_t size) {
+    std::string dir = ".";
+    std::string base = hostPath;
+    if (auto slash = hostPath.find_last_of('/'); slash != std::string::npos) {
+        dir = slash == 0 ? "/" : hostPath.substr(0, slash);
+        base = hostPath.substr(slash + 1);
+    }
+    std::string tmp = (dir == "/" ? "" : dir) + "/." + base + ".new" + std::to_string(getpid());
+    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        SetLastError(errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_PATH_NOT_FOUND);
+        return false;
+    }
+    // Keep the permissions the old file had.
+    struct stat st;
+    if (stat(hostPath.c_str(), &st) == 0) fchmod(fd, st.st_mode & 07777);
+    const char* p = static_cast<const char*>(data);
+    size_t left = size;
+    bool ok = true;
+    while (left > 0) {
+        ssize_t n = write(fd, p, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = false;
+            break;
+        }
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    if (ok && fsync(fd) != 0) ok = false;
+    if (close(fd) != 0) ok = false;
+    if (ok && rename(tmp.c_str(), hostPath.c_str()) != 0) ok = false;
+    if (!ok) {
+        unlink(tmp.c_str());
+        SetLastError(ERROR_WRITE_FAULT);
+        DebugLog("replace of %s failed: %s", hostPath.c_str(), strerror(errno));
+        return false;
+    }
+    int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        fsync(dfd);
+        close(dfd);
+    }
+    return true;
+}
+
+bool ReplaceFileContents(std::u16string_view devicePath, const void* data, size_t size) {
+    std::string host;
+    if (!HostPath(devicePath, host)) return false;
+    return ReplaceHostFileContents(host, data, size);
+}
+
+}  // namespace ce
