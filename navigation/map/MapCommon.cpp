@@ -10,6 +10,8 @@
 
 #include "base/ce_debug.h"
 #include "base/ce_text.h"
+#include "kernel/ce_file.h"
+#include "kernel/ce_path.h"
 
 CString g_DistrictText;
 CConfigFile* g_pConfig = nullptr;
@@ -68,21 +70,11 @@ std::function<void(const CString&)> g_popupSink;
 CString GetAppFolder() {
     std::lock_guard<std::mutex> lock(g_folderLock);
     if (!g_appFolderSet) {
-        char buf[4096];
-        ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-        std::string exe = n > 0 ? std::string(buf, size_t(n)) : std::string("/");
-        const char* root = std::getenv("CE_ROOT");
-        if (root && *root) {
-            std::string r = root;
-            while (r.size() > 1 && r.back() == '/') r.pop_back();
-            if (exe.compare(0, r.size(), r) == 0 && exe.size() > r.size() && exe[r.size()] == '/')
-                exe = exe.substr(r.size());
-        }
-        for (char& c : exe)
-            if (c == '/') c = '\\';
-        size_t cut = exe.rfind('\\');
-        exe = cut == std::string::npos ? std::string() : exe.substr(0, cut);
-        g_appFolder = CString(ce::FromUtf8(exe));
+        WCHAR buf[1024] = {};
+        DWORD n = GetModuleFileNameW(nullptr, buf, 1024);
+        std::u16string exe(buf, n);
+        size_t cut = exe.rfind(u'\\');
+        g_appFolder = CString(cut == std::u16string::npos ? std::u16string() : exe.substr(0, cut));
         g_appFolderSet = true;
     }
     return g_appFolder;
@@ -111,16 +103,9 @@ void ShowPopup(const CString& text) {
 }
 
 std::string HostPath(const CString& devicePath) {
-    std::string p = ce::ToUtf8(devicePath.str());
-    for (char& c : p)
-        if (c == '\\') c = '/';
-    const char* root = std::getenv("CE_ROOT");
-    if (root && *root && !p.empty() && p[0] == '/') {
-        std::string r = root;
-        while (!r.empty() && r.back() == '/') r.pop_back();
-        if (p.compare(0, r.size(), r) != 0 || (p.size() > r.size() && p[r.size()] != '/')) p = r + p;
-    }
-    return p;
+    std::string host;
+    if (!ce::HostPath(std::u16string_view(devicePath.str()), host)) return std::string();
+    return host;
 }
 
 bool ReadWholeFile(const CString& path, std::vector<uint8_t>& out) {
@@ -133,31 +118,7 @@ bool ReadWholeFile(const CString& path, std::vector<uint8_t>& out) {
 }
 
 bool ReplaceFile(const CString& path, const void* data, size_t size) {
-    std::string host = HostPath(path);
-    std::string tmp = host + ".new";
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    const uint8_t* p = static_cast<const uint8_t*>(data);
-    size_t left = size;
-    while (left > 0) {
-        ssize_t w = ::write(fd, p, left);
-        if (w <= 0) {
-            ::close(fd);
-            ::unlink(tmp.c_str());
-            return false;
-        }
-        p += w;
-        left -= size_t(w);
-    }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
-        ::unlink(tmp.c_str());
-        return false;
-    }
-    if (::rename(tmp.c_str(), host.c_str()) != 0) {
-        ::unlink(tmp.c_str());
-        return false;
-    }
-    return true;
+    return ce::ReplaceFileContents(std::u16string_view(path.str()), data, size);
 }
 
 CMapFile::~CMapFile() { Close(); }
