@@ -163,14 +163,19 @@ void CGpsReceiver::ReaderThread(int port) {
     }
     for (;;) {
         uint8_t b;
-        switch (m_serial.ReadByte(b, 3000)) {
+        switch (m_serial.ReadByte(b)) {
         case CSerialPort::kStopped:
+        case CSerialPort::kWaitFailed:
             EndThread(kStopped, port);
             return;
         case CSerialPort::kError:
             EndThread(kReadFailed, port);
             return;
+        case CSerialPort::kClosed:
+            EndThread(kPortClosed, port);
+            return;
         case CSerialPort::kTimeout:
+            // A pause of 3 s inside a sentence drops its first part.
             DropLine();
             m_lineOverflow = false;
             continue;
@@ -300,16 +305,14 @@ int CSerialProbe::Probe(int port, int baud) {
     case CSerialPort::kTimeoutsFailed: return 2;
     case CSerialPort::kOpened: break;
     }
+    // Listen for a few seconds of the line (or until it falls silent).
+    sp.SetPlainReads(DWORD(m_listenMs < 3000 ? m_listenMs : 3000));
     std::string line;
     uint64_t until = ce::clock::NowMs() + uint64_t(m_listenMs);
     while (ce::clock::NowMs() < until) {
         uint8_t b;
-        auto r = sp.ReadByte(b, 200);
-        if (r == CSerialPort::kError) break;
-        if (r != CSerialPort::kByte) {
-            if (ce::clock::IsVirtual()) break;
-            continue;
-        }
+        auto r = sp.ReadByte(b);
+        if (r != CSerialPort::kByte) break;
         if (b == '\n' || b == '\r') {
             if (line.rfind("$GPGGA", 0) == 0) return 3;
             line.clear();

@@ -1,149 +1,149 @@
 #include "SerialPort.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <sys/file.h>
-#include <sys/ioctl.h>
-#include <termios.h>
-#include <unistd.h>
+#include <string>
 
-#include <cerrno>
-#include <cstdlib>
+#include "base/ce_clock.h"
+#include "kernel/ce_kernel.h"
 
-std::string SerialDevicePath(int port) {
-    std::string var = "CE_COM" + std::to_string(port);
-    if (const char* p = std::getenv(var.c_str()); p && *p) return p;
-    int n = port == 0 ? 10 : port;
-    std::string usb = "/dev/ttyUSB" + std::to_string(n - 1);
-    if (access(usb.c_str(), F_OK) == 0) return usb;
-    return "/dev/ttyS" + std::to_string(n - 1);
-}
+static constexpr DWORD kAborted = 995;  // ERROR_OPERATION_ABORTED
 
-unsigned SerialSpeedFor(int baud) {
+bool IsStandardBaudRate(int baud) {
     switch (baud) {
-    case 1200: return B1200;
-    case 2400: return B2400;
-    case 4800: return B4800;
-    case 9600: return B9600;
-    case 19200: return B19200;
-    case 38400: return B38400;
-    case 57600: return B57600;
-    case 115200: return B115200;
-    default: return 0;
+    case 1200: case 2400: case 4800: case 9600: case 19200: case 38400: case 57600: case 115200:
+        return true;
+    default:
+        return false;
     }
 }
 
-CSerialPort::CSerialPort() { m_stopFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK); }
+std::u16string SerialPortName(int port) {
+    int n = port == 0 ? 10 : port;
+    std::string s = "COM" + std::to_string(n) + ":";
+    return std::u16string(s.begin(), s.end());
+}
 
-CSerialPort::~CSerialPort() {
-    Close();
-    if (m_stopFd >= 0) close(m_stopFd);
+CSerialPort::~CSerialPort() { Close(); }
+
+bool CSerialPort::IsOpen() const {
+    std::lock_guard<std::mutex> g(m_lock);
+    return m_handle != INVALID_HANDLE_VALUE;
 }
 
 CSerialPort::OpenResult CSerialPort::Open(int port, int baud) {
-    if (port < 0 || port > 9) return kOpenFailed;
-    return OpenPath(SerialDevicePath(port), baud);
-}
-
-CSerialPort::OpenResult CSerialPort::OpenPath(const std::string& path, int baud) {
-    if (m_fd >= 0) return kOpenFailed;
-    int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return kOpenFailed;
-    // Not shared: a second opener is refused while we hold the line.
-    if (!isatty(fd) || flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        close(fd);
-        return kOpenFailed;
+    if (port < 0 || port > 9 || IsOpen()) return kOpenFailed;
+    std::u16string name = SerialPortName(port);
+    HANDLE h = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return kOpenFailed;
+    PurgeComm(h, PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR);
+    COMMTIMEOUTS t{};
+    t.ReadIntervalTimeout = 0;
+    t.ReadTotalTimeoutMultiplier = 3000;
+    t.ReadTotalTimeoutConstant = 0;
+    t.WriteTotalTimeoutMultiplier = 0;
+    t.WriteTotalTimeoutConstant = 500;
+    if (!SetCommTimeouts(h, &t)) {
+        CloseHandle(h);
+        return kTimeoutsFailed;
     }
-    ioctl(fd, TIOCEXCL);
-    tcflush(fd, TCIOFLUSH);
-    unsigned speed = SerialSpeedFor(baud);
-    termios tio{};
-    if (speed == 0 || tcgetattr(fd, &tio) != 0) {
-        close(fd);
+    DCB d{};
+    d.DCBlength = sizeof d;
+    bool ok = IsStandardBaudRate(baud) && GetCommState(h, &d);
+    if (ok) {
+        d.BaudRate = DWORD(baud);
+        d.ByteSize = 8;
+        d.Parity = NOPARITY;
+        d.StopBits = ONESTOPBIT;
+        d.fBinary = 1;
+        d.fParity = 0;
+        d.fAbortOnError = 1;
+        d.fOutxCtsFlow = 0;
+        d.fOutxDsrFlow = 0;
+        d.fDtrControl = DTR_CONTROL_DISABLE;
+        d.fRtsControl = RTS_CONTROL_DISABLE;
+        d.fDsrSensitivity = 0;
+        d.fOutX = 0;
+        d.fInX = 0;
+        d.fNull = 0;
+        ok = SetCommState(h, &d);
+    }
+    if (!ok) {
+        CloseHandle(h);
         return kStateFailed;
     }
-    cfmakeraw(&tio);
-    tio.c_cflag &= ~(CSIZE | PARENB | CSTOPB | CRTSCTS);
-    tio.c_cflag |= CS8 | CLOCAL | CREAD;
-    tio.c_iflag &= ~(IXON | IXOFF | IXANY);
-    cfsetispeed(&tio, speed);
-    cfsetospeed(&tio, speed);
-    if (tcsetattr(fd, TCSANOW, &tio) != 0) {
-        close(fd);
-        return kStateFailed;
-    }
-    // Time-outs are handled by poll(); the descriptor stays non-blocking.
-    int bits = TIOCM_DTR | TIOCM_RTS;
-    ioctl(fd, TIOCMBIS, &bits);  // a pseudo-terminal has no modem lines
-    m_fd = fd;
+    EscapeCommFunction(h, SETDTR);
+    EscapeCommFunction(h, SETRTS);
+    SetCommMask(h, EV_RXCHAR);
+    std::lock_guard<std::mutex> g(m_lock);
+    m_handle = h;
+    m_needEvent = true;
     return kOpened;
 }
 
 void CSerialPort::Close() {
-    if (m_fd >= 0) {
-        close(m_fd);
-        m_fd = -1;
+    std::lock_guard<std::mutex> g(m_lock);
+    if (m_handle != INVALID_HANDLE_VALUE) {
+        CloseHandle(m_handle);
+        m_handle = INVALID_HANDLE_VALUE;
     }
 }
 
-CSerialPort::ReadResult CSerialPort::ReadByte(uint8_t& out, int timeoutMs) {
-    if (m_fd < 0) return kError;
-    for (;;) {
-        pollfd fds[2] = {{m_fd, POLLIN, 0}, {m_stopFd, POLLIN, 0}};
-        int n = poll(fds, 2, timeoutMs);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return kError;
-        }
-        if (fds[1].revents & POLLIN) {
-            ClearStop();
-            return kStopped;
-        }
-        if (n == 0) return kTimeout;
-        if (fds[0].revents & POLLIN) {
-            ssize_t r = read(m_fd, &out, 1);
-            if (r == 1) return kByte;
-            if (r < 0 && (errno == EAGAIN || errno == EINTR)) continue;
-            return kError;
-        }
-        // Hang-up with nothing left to read (the far side of a pty closed):
-        // the line is silent, as a receiver that was unplugged.
-        if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
-            if (fds[0].revents & POLLNVAL) return kError;
-            pollfd s{m_stopFd, POLLIN, 0};
-            if (poll(&s, 1, timeoutMs) > 0) {
-                ClearStop();
-                return kStopped;
-            }
-            return kTimeout;
-        }
+CSerialPort::ReadResult CSerialPort::ReadByte(uint8_t& out) {
+    HANDLE h;
+    {
+        std::lock_guard<std::mutex> g(m_lock);
+        h = m_handle;
     }
+    if (h == INVALID_HANDLE_VALUE) return kClosed;
+    while (m_needEvent && !m_plain) {
+        if (m_stop.exchange(false)) return kStopped;
+        DWORD mask = 0;
+        if (!WaitCommEvent(h, &mask, nullptr)) return kWaitFailed;
+        if (mask & EV_RXCHAR) m_needEvent = false;
+    }
+    if (m_stop.exchange(false)) return kStopped;
+    DWORD errors = 0;
+    ClearCommError(h, &errors, nullptr);
+    DWORD got = 0;
+    BOOL ok = FALSE;
+    // An abort that nobody asked for (the wake-up of an earlier mask change
+    // or purge) is not a read failure: read again.
+    for (int tries = 0; tries < 4; ++tries) {
+        ok = ReadFile(h, &out, 1, &got, nullptr);
+        if (ok || GetLastError() != kAborted || m_stop.load()) break;
+    }
+    if (m_stop.exchange(false)) return kStopped;
+    if (!ok) return kError;
+    if (got == 1) return kByte;
+    m_needEvent = true;
+    return kTimeout;
 }
 
 bool CSerialPort::Write(const void* data, size_t len) {
-    if (m_fd < 0) return false;
-    const auto* p = static_cast<const uint8_t*>(data);
-    while (len > 0) {
-        pollfd f{m_fd, POLLOUT, 0};
-        if (poll(&f, 1, 500) <= 0) return false;
-        ssize_t w = write(m_fd, p, len);
-        if (w < 0) {
-            if (errno == EAGAIN || errno == EINTR) continue;
-            return false;
-        }
-        p += w;
-        len -= static_cast<size_t>(w);
+    HANDLE h;
+    {
+        std::lock_guard<std::mutex> g(m_lock);
+        h = m_handle;
     }
-    return true;
+    DWORD written = 0;
+    return h != INVALID_HANDLE_VALUE && WriteFile(h, data, DWORD(len), &written, nullptr) && written == len;
+}
+
+bool CSerialPort::SetPlainReads(DWORD ms) {
+    std::lock_guard<std::mutex> g(m_lock);
+    if (m_handle == INVALID_HANDLE_VALUE) return false;
+    COMMTIMEOUTS t{};
+    t.ReadTotalTimeoutMultiplier = ms;
+    t.WriteTotalTimeoutConstant = 500;
+    m_plain = true;
+    return SetCommTimeouts(m_handle, &t) != 0;
 }
 
 void CSerialPort::RequestStop() {
-    uint64_t one = 1;
-    if (m_stopFd >= 0) (void)!write(m_stopFd, &one, sizeof one);
-}
-
-void CSerialPort::ClearStop() {
-    uint64_t v;
-    if (m_stopFd >= 0) (void)!read(m_stopFd, &v, sizeof v);
+    m_stop.store(true);
+    std::lock_guard<std::mutex> g(m_lock);
+    if (m_handle != INVALID_HANDLE_VALUE) {
+        // Ends a WaitCommEvent (new mask) and a ReadFile (abort) in progress.
+        SetCommMask(m_handle, EV_RXCHAR);
+        PurgeComm(m_handle, PURGE_RXABORT);
+    }
 }

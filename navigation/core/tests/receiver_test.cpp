@@ -92,7 +92,7 @@ protected:
     }
     void TearDown() override {
         SetGpsMessagePoster(nullptr);
-        for (int p = 0; p < 10; ++p) unsetenv(("CE_COM" + std::to_string(p)).c_str());
+        for (int p = 0; p <= 10; ++p) unsetenv(("CE_COM" + std::to_string(p)).c_str());
     }
 };
 
@@ -154,7 +154,7 @@ TEST_F(ReceiverTest, DriveThroughPtyArrivesAsFixesAndStatus) {
 
 TEST_F(ReceiverTest, ComPortTenIsPortZeroAndIsWrittenBackAsTen) {
     Pty pty;
-    setenv("CE_COM0", pty.path.c_str(), 1);
+    setenv("CE_COM10", pty.path.c_str(), 1);  // port 0 is the tenth port
     std::string cfg = (std::filesystem::temp_directory_path() / ("cfg0_" + std::to_string(getpid()) + ".ini")).string();
     { std::ofstream(cfg, std::ios::binary) << "ComPort=10\nBaudRate=4800"; }
     GpsSettings s;
@@ -217,5 +217,7 @@ TEST_F(ReceiverTest, ProbeFindsGgaOnPty) {
     Pty quiet;
     setenv("CE_COM9", quiet.path.c_str(), 1);
     probe.m_listenMs = 100;
+    ce::clock::UseReal();  // a silent line ends the probe by its read time-out
     EXPECT_EQ(probe.Probe(9, 4800), 4);
+    ce::clock::UseVirtual(0);
 }
