@@ -3,6 +3,9 @@
 #include <cstring>
 #include <utility>
 
+// Every byte 0, name and reserved bytes included.
+static void Zero(PlaceRecord* r, int n) { std::memset(static_cast<void*>(r), 0, sizeof(PlaceRecord) * size_t(n)); }
+
 CRoutePoints::CRoutePoints() : m_points(new PlaceRecord[kSlots]), m_saved(new PlaceRecord[kSlots]) {
     for (int i = 0; i < kSlots; ++i) {
         m_points[i].x = m_points[i].y = 0;
@@ -19,8 +22,8 @@ CRoutePoints::~CRoutePoints() {
 
 void CRoutePoints::Clear() {
     m_cursor = 0;
-    std::memset(m_points, 0, sizeof(PlaceRecord) * kSlots);
-    std::memset(m_saved, 0, sizeof(PlaceRecord) * kSlots);
+    Zero(m_points, kSlots);
+    Zero(m_saved, kSlots);
     std::memset(m_kindFlags, 0, sizeof m_kindFlags);
 }
 
@@ -36,7 +39,7 @@ void CRoutePoints::SetPoint(int slot, const PlaceRecord& r) {
 
 void CRoutePoints::ClearPoint(int slot) {
     if (slot < 0 || slot >= kSlots) return;
-    std::memset(&m_points[slot], 0, sizeof(PlaceRecord));
+    Zero(&m_points[slot], 1);
     m_points[slot].x = -1;
 }
 
