@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "GpsReceiver.h"
+#include "MapCommon.h"
+#include "base/ce_text.h"
 #include "base/ce_clock.h"
 #include "test_util.h"
 
@@ -220,4 +222,28 @@ TEST_F(ReceiverTest, ProbeFindsGgaOnPty) {
     ce::clock::UseReal();  // a silent line ends the probe by its read time-out
     EXPECT_EQ(probe.Probe(9, 4800), 4);
     ce::clock::UseVirtual(0);
+}
+
+TEST_F(ReceiverTest, SettingsComeFromTheSettingsStore) {
+    namespace fs = std::filesystem;
+    fs::path dir = fs::temp_directory_path() / ("gpscfg_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    { std::ofstream(dir / "Config.ini", std::ios::binary) << "ComPort=10\r\nBaudRate=9600\r\nSTNMEA=1\r\n"; }
+    std::string dev = dir.string();
+    for (char& c : dev)
+        if (c == '/') c = '\\';
+    navmap::SetAppFolder(CString(ce::FromUtf8(dev)));
+    CConfigFile cfg((CString(ce::FromUtf8(dev)) + u"\\Config.ini").GetString());
+    GpsSettings s = GpsSettingsFromConfig(&cfg);
+    EXPECT_EQ(s.comPort, 10);
+    EXPECT_EQ(s.baudRate, 9600);
+    EXPECT_TRUE(s.stNmea);
+    EXPECT_EQ(fs::path(s.configPath), dir / "Config.ini");
+    GpsSettings none = GpsSettingsFromConfig(nullptr);
+    EXPECT_EQ(none.comPort, -1);
+    EXPECT_EQ(none.baudRate, 4800);
+    CGpsReceiver rx(Wnd(1), s);
+    EXPECT_EQ(rx.GetPort(), 0);
+    EXPECT_EQ(rx.GetBaudRate(), 9600);
+    fs::remove_all(dir);
 }
