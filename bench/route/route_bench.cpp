@@ -208,23 +208,89 @@ struct Reference {
 
 struct Pair { int sc, sl, ec, el; };
 
-std::vector<Pair> Pairs() {
+// Start and goal pairs drawn from the largest part of the network in which
+// every link end can be reached from every other (turn flags and one-way
+// codes obeyed), so that a partial route says something about the search
+// and not about the data.
+struct PairSet {
+    std::vector<Pair> pairs;
+    double connectedShare = 0;  // of all link ends, the share in that part
+};
+
+PairSet MakePairs() {
     Network& nw = TheNetwork();
+    INaviNetwork& net = *nw.net;
+    std::vector<int> base(size_t(net.GetCellCount()) + 1, 0);
+    for (int c = 0; c < net.GetCellCount(); ++c) base[size_t(c) + 1] = base[size_t(c)] + net.GetLinkCount(c);
+    size_t states = size_t(base.back()) * 2;
+    auto id = [&](int c, int l, int e) { return size_t(2 * (base[size_t(c)] + l) + e); };
+    std::vector<std::vector<uint32_t>> fwd(states), bwd(states);
+    for (auto [c, l] : nw.links)
+        for (int e = 0; e < 2; ++e) {
+            NetConnection conns[kMaxConnections];
+            int n = net.GetConnections(c, l, e, conns);
+            for (int i = 0; i < n; ++i) {
+                const NetConnection& k = conns[i];
+                if (!k.allowed || !net.IsValidCell(k.cell)) continue;
+                if (k.link < 0 || k.link >= base[size_t(k.cell) + 1] - base[size_t(k.cell)]) continue;
+                int ow = net.GetOneWay(k.cell, k.link);
+                if (ow == kClosed || (ow == kOneWayForward && k.enterEnd != 0) || (ow == kOneWayBackward && k.enterEnd != 1))
+                    continue;
+                size_t a = id(c, l, e), b = id(k.cell, k.link, 1 - k.enterEnd);
+                fwd[a].push_back(uint32_t(b));
+                bwd[b].push_back(uint32_t(a));
+            }
+        }
+    auto reach = [&](size_t root, const std::vector<std::vector<uint32_t>>& g) {
+        std::vector<char> seen(states, 0);
+        std::vector<uint32_t> stack{uint32_t(root)};
+        seen[root] = 1;
+        while (!stack.empty()) {
+            uint32_t s = stack.back();
+            stack.pop_back();
+            for (uint32_t t : g[s])
+                if (!seen[t]) seen[t] = 1, stack.push_back(t);
+        }
+        return seen;
+    };
+    // The biggest strongly connected part found from a few roots.
     std::mt19937 rng(42);
-    std::vector<Pair> v;
-    while (int(v.size()) < PairCount()) {
-        auto [sc, sl] = nw.links[rng() % nw.links.size()];
-        auto [ec, el] = nw.links[rng() % nw.links.size()];
-        if (sc == ec && sl == el) continue;
-        v.push_back({sc, sl, ec, el});
+    std::vector<char> best;
+    size_t bestCount = 0;
+    for (int trial = 0; trial < 8; ++trial) {
+        auto [c, l] = nw.links[rng() % nw.links.size()];
+        size_t root = id(c, l, 1);
+        std::vector<char> f = reach(root, fwd), b = reach(root, bwd);
+        size_t count = 0;
+        for (size_t i = 0; i < states; ++i) count += (f[i] &= b[i]);
+        if (count > bestCount) {
+            bestCount = count;
+            best = std::move(f);
+        }
     }
-    return v;
+    PairSet ps;
+    ps.connectedShare = double(bestCount) / double(states);
+    std::vector<std::pair<int, int>> starts, goals;
+    for (auto [c, l] : nw.links) {
+        int s = net.GetOneWay(c, l) == kOneWayBackward ? 0 : 1;
+        int g = net.GetOneWay(c, l) == kOneWayForward ? 0 : 1;
+        if (best[id(c, l, s)]) starts.push_back({c, l});
+        if (best[id(c, l, 1 - g)]) goals.push_back({c, l});
+    }
+    while (int(ps.pairs.size()) < PairCount() && !starts.empty() && !goals.empty()) {
+        auto [sc, sl] = starts[rng() % starts.size()];
+        auto [ec, el] = goals[rng() % goals.size()];
+        if (sc == ec && sl == el) continue;
+        ps.pairs.push_back({sc, sl, ec, el});
+    }
+    return ps;
 }
 
 void BM_PathFinder(benchmark::State& state) {
     Network& nw = TheNetwork();
     INaviNetwork& net = *nw.net;
-    static std::vector<Pair> pairs = Pairs();
+    static PairSet pairSet = MakePairs();
+    const std::vector<Pair>& pairs = pairSet.pairs;
     int code = int(state.range(0));
     CPathFinder pf(&net);
     pf.SetRouteMethod(code);
@@ -275,6 +341,7 @@ void BM_PathFinder(benchmark::State& state) {
     // kept per junction rather than per link end, and of the pruning.
     state.counters["partial_reachable_share"] = double(partialReachable) / double(pairs.size());
     state.counters["heap_full_share"] = double(full) / double(pairs.size());
+    state.counters["connected_share"] = pairSet.connectedShare;
     state.SetLabel(nw.name);
 }
 BENCHMARK(BM_PathFinder)->DenseRange(0, 4)->Iterations(1)->Unit(benchmark::kMillisecond);
