@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <tuple>
 #include <map>
 #include <set>
 #include <string>
@@ -331,13 +333,19 @@ void AddFreeway(Builder& b, const Ic* ics, int n, int number, int group, const c
             fac.push_back(Facility{std::string(ics[i + 1].name) + "服務區(北上)", OffBorder(q2)});
         }
     }
-    // carriageway links between consecutive facilities
+    // carriageways beside the centre line; each facility point gets one
+    // offset (from the direction through it) so consecutive links share nodes
+    std::vector<Pt> shift(fac.size());
+    for (size_t k = 0; k < fac.size(); ++k) {
+        Pt p0 = fac[k == 0 ? 0 : k - 1].p, p1 = fac[k + 1 < fac.size() ? k + 1 : k].p;
+        double dx = p1.x - p0.x, dy = p1.y - p0.y, len = std::sqrt(dx * dx + dy * dy);
+        if (len == 0) len = 1;
+        shift[k] = Pt{int(-dy / len * off * 100000), int(dx / len * off * 100000)};
+    }
     for (size_t k = 0; k + 1 < fac.size(); ++k) {
         Pt a = fac[k].p, c = fac[k + 1].p;
-        double dx = c.x - a.x, dy = c.y - a.y, len = std::sqrt(dx * dx + dy * dy);
-        int sx = int(-dy / len * off * 100000), sy = int(dx / len * off * 100000);
-        Pt a1{a.x + sx, a.y + sy}, c1{c.x + sx, c.y + sy};
-        Pt a2{a.x - sx, a.y - sy}, c2{c.x - sx, c.y - sy};
+        Pt a1{a.x + shift[k].x, a.y + shift[k].y}, c1{c.x + shift[k + 1].x, c.y + shift[k + 1].y};
+        Pt a2{a.x - shift[k].x, a.y - shift[k].y}, c2{c.x - shift[k + 1].x, c.y - shift[k + 1].y};
         // southbound (ascending list order): facility k+1 is the next ahead
         int s = b.AddRoad({a1, c1}, 1, roadName, 4, 20, 2, number, 1);
         b.m.roads[size_t(s)].fwIndex = int(k + 1);
@@ -495,7 +503,7 @@ void BuildIsland(Builder& b, bool large) {
         std::partial_sort(d.begin(), d.begin() + std::min<size_t>(3, d.size()), d.end());
         for (size_t k = 0; k < 3 && k < d.size(); ++k) {
             size_t j = d[k].second;
-            if (d[k].first > 30000.0 * 30000.0 || done.count({std::min(i, j), std::max(i, j)})) continue;
+            if ((k > 0 && d[k].first > 30000.0 * 30000.0) || done.count({std::min(i, j), std::max(i, j)})) continue;
             done.insert({std::min(i, j), std::max(i, j)});
             Pt a = centres[i], c = centres[j];
             Pt mid{(a.x + c.x) / 2 + b.rng.range(600) - 300, (a.y + c.y) / 2 + b.rng.range(600) - 300};
@@ -510,6 +518,29 @@ void BuildIsland(Builder& b, bool large) {
             } else {
                 b.AddRoad({a, mid, c}, 6, "鄉道", 2, 10);
             }
+        }
+    }
+    // join the remaining groups of towns (Kruskal over all pairs), so every
+    // town can be reached from every other
+    {
+        std::vector<size_t> parent(m.towns.size());
+        for (size_t i = 0; i < parent.size(); ++i) parent[i] = i;
+        std::function<size_t(size_t)> root = [&](size_t x) { return parent[x] == x ? x : parent[x] = root(parent[x]); };
+        for (auto [i, j] : done) parent[root(i)] = root(j);
+        std::vector<std::tuple<double, size_t, size_t>> pairs;
+        for (size_t i = 0; i < m.towns.size(); ++i)
+            for (size_t j = i + 1; j < m.towns.size(); ++j) {
+                double dx = m.towns[j].centre.x - m.towns[i].centre.x, dy = m.towns[j].centre.y - m.towns[i].centre.y;
+                pairs.push_back({dx * dx + dy * dy, i, j});
+            }
+        std::sort(pairs.begin(), pairs.end());
+        for (auto [dd, i, j] : pairs) {
+            if (root(i) == root(j)) continue;
+            parent[root(i)] = root(j);
+            Pt a = centres[i], c = centres[j];
+            Pt mid{(a.x + c.x) / 2 + b.rng.range(600) - 300, (a.y + c.y) / 2 + b.rng.range(600) - 300};
+            int num = provNums[(a.y / 20000) % 14];
+            b.AddRoad({a, mid, c}, 3, "台" + std::to_string(num) + "線", 3, 14, 1, num * 10);
         }
     }
     AddFreeway(b, kFreeway1, int(sizeof kFreeway1 / sizeof *kFreeway1), 10, 0, "國道一號", centres);

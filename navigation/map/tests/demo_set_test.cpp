@@ -102,6 +102,20 @@ TEST_F(DemoSet, RealTownsStreetsAndAddresses) {
             if (nd.GetRoadNumber(c, k) == 10 && map.FindFacility(c, k, cnt, known, g, d) && cnt > 0) ++fw;
         }
     EXPECT_GT(fw, 50);
+    // the carriageways run on: a freeway link's end meets the next freeway link
+    int joined = 0;
+    for (int c = 0; c < nd.GetCellCount(); ++c)
+        for (int k = 0; k < nd.GetLinkCount(c); ++k) {
+            if (nd.GetRoadKind(c, k) != 2 || nd.GetRoadClass(c, k) != 1) continue;
+            NaviConnection con[8];
+            int m = nd.GetConnections(c, k, 1, con);
+            for (int i = 1; i < m; ++i)
+                if (nd.GetRoadKind(con[i].cell, con[i].link) == 2 && nd.TestConnectionFlagB(c, k, 1, i)) {
+                    ++joined;
+                    break;
+                }
+        }
+    EXPECT_GT(joined, 200);
 }
 
 }  // namespace
