@@ -602,6 +602,7 @@ void BuildTiny(Builder& b, std::string& answers) {
     r = b.AddRoad({at(6000, 6000), at(5000, 6500)}, 7, "1號道路", 2, 8);        // digit first
     r = b.AddRoad({at(6000, 6000), at(6500, 7000)}, 7, "一般道路", 2, 8, 0, 0, 0, 2);  // form 2
     r = b.AddRoad({at(5000, 6500), at(4500, 7500)}, 7, "banana路", 2, 8);
+    r = b.AddRoad({at(4500, 7500), at(4000, 8500)}, 2, "快速道路", 4, 16, 0, 0, 2);  // class 2, one way end->start
     // the star: a link whose both ends have 8 connections, string at bit 7
     Pt h1 = at(3000, 3000), h2 = at(4000, 3000);
     b.AddRoad({h1, h2}, 6, "星形路", 2, 8);
@@ -653,7 +654,8 @@ void BuildTiny(Builder& b, std::string& answers) {
     point(at(6100, 5300), 2238, "城中衛生所", 2100, 0, "中山路");
     point(at(6300, 5300), 4101, "中正國小", 2100, 5, "中山路");  // address word out of range
     point(at(15200, 5100), 6001, "大安餐廳", 2106, 0, "中山路");
-    point(at(15300, 5200), 9001, "台北101", 2106, 0, "中山路");
+    point(at(15300, 5200), 9001, "台北101購物中心", 2106, 0, "中山路");
+    point(at(15400, 5200), 7201, "大安停車場", 2106, 0, "中山路");
     point(at(5000, 15100), 1001, "信義區公所", 2110, 0, "縣道106");
     // nearest: equal distances in the order found
     point(at(8000, 8000), 5001, "甲泳池", 2100, 0, "中山路");
@@ -689,6 +691,9 @@ void BuildTiny(Builder& b, std::string& answers) {
     r3.district = "新店區";
     r3.road = "中正路";
     m.addresses["tpeh"].push_back(r3);
+    AddressRoad r4 = road;
+    r4.district = "中和新區";  // fills all 8 bytes of the field
+    m.addresses["tpeh"].push_back(r4);
     BuildTownRaster(m);
     answers += "# expected answers of the tiny set\n";
 }
