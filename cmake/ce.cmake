@@ -36,11 +36,13 @@ function(ce_device_program target device_name)
 endfunction()
 
 # A GoogleTest executable registered with ctest, test by test.
-#   ce_add_gtest(NAME name SOURCES ... [LIBS ...] [LABELS ...] [ENV VAR=VALUE ...])
+#   ce_add_gtest(NAME name SOURCES ... [LIBS ...] [LABELS ...] [ENV VAR=VALUE ...] [XVFB])
+# XVFB: the tests start their own X server; they are labelled xvfb and run
+# one at a time (they can be run alone with ctest -L xvfb).
 # Tests run with the virtual-clock-friendly, silent defaults: no sound card,
 # headless screen, the build's device tree as the device root.
 function(ce_add_gtest)
-  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(T "XVFB" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
   if(NOT T_TIMEOUT)
@@ -50,10 +52,15 @@ function(ce_add_gtest)
       CE_SOURCE_DIR=${PROJECT_SOURCE_DIR} CE_SHARED_DIR=${PROJECT_SOURCE_DIR}/../shared
       ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
       ${T_ENV})
-  gtest_discover_tests(${T_NAME}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "${env}" LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT})
+  if(T_XVFB)
+    list(APPEND T_LABELS xvfb)
+  endif()
+  # Tests are listed from the sources at configure time (TEST, TEST_F, TEST_P).
+  gtest_add_tests(TARGET ${T_NAME} SOURCES ${T_SOURCES} TEST_LIST tests)
+  set_tests_properties(${tests} PROPERTIES ENVIRONMENT "${env}" LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT})
+  if(T_XVFB)
+    set_tests_properties(${tests} PROPERTIES RESOURCE_LOCK xvfb)
+  endif()
 endfunction()
 
 # A benchmark program (Google Benchmark); built with everything, run by scripts/bench.
