@@ -128,12 +128,13 @@ SpeedCamera CSpeedCameraTable::Get(int cell, int k) const {
 
 // ---------------------------------------------------------------------------
 CMapData::CMapData() : m_navi(this) {
+    InitializeCriticalSection(&m_lock);
     m_navi.SetHeap(&m_heap);
     m_freewayIndex.SetHeap(&m_heap);
 }
 
 CMapData::~CMapData() {
-    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    EnterCriticalSection(&m_lock);
     while (!m_keys.empty()) {
         FreeBlockOfKey(m_keys.front());
         m_keys.pop_front();
@@ -142,11 +143,13 @@ CMapData::~CMapData() {
         m_navi.FreeRoadBlock(c);
         m_freewayIndex.FreeBlock(c);
     }
+    LeaveCriticalSection(&m_lock);
+    DeleteCriticalSection(&m_lock);
 }
 
 void CMapData::Unlock() {
     if (--m_depth == 0) m_pins.clear();
-    m_lock.unlock();
+    LeaveCriticalSection(&m_lock);
 }
 
 bool CMapData::Open() {

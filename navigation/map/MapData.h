@@ -99,7 +99,10 @@ public:
     // The lock that serialises loading. Holding it keeps every block that is
     // loaded in memory until it is released (nothing is evicted on the other
     // thread), so a caller that reads raw blocks (GetBlock) holds it.
-    void Lock() { m_lock.lock(); ++m_depth; }
+    void Lock() {
+        EnterCriticalSection(&m_lock);
+        ++m_depth;
+    }
     void Unlock();
 
     int LoadBlock(int cell, int level, int layer);
@@ -207,7 +210,7 @@ private:
     std::vector<POINT> m_facilityPoints;
     CSpeedCameraTable m_cameras;
     std::vector<std::unique_ptr<CellHeader>> m_headers;
-    std::recursive_mutex m_lock;
+    CRITICAL_SECTION m_lock;
     int m_depth = 0;
     std::vector<int> m_pins;
     CMapHeap m_heap{kHeapBudget};
