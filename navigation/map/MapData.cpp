@@ -128,13 +128,12 @@ SpeedCamera CSpeedCameraTable::Get(int cell, int k) const {
 
 // ---------------------------------------------------------------------------
 CMapData::CMapData() : m_navi(this) {
-    InitializeCriticalSection(&m_lock);
     m_navi.SetHeap(&m_heap);
     m_freewayIndex.SetHeap(&m_heap);
 }
 
 CMapData::~CMapData() {
-    EnterCriticalSection(&m_lock);
+    m_lock.lock();
     while (!m_keys.empty()) {
         FreeBlockOfKey(m_keys.front());
         m_keys.pop_front();
@@ -143,13 +142,12 @@ CMapData::~CMapData() {
         m_navi.FreeRoadBlock(c);
         m_freewayIndex.FreeBlock(c);
     }
-    LeaveCriticalSection(&m_lock);
-    DeleteCriticalSection(&m_lock);
+    m_lock.unlock();
 }
 
 void CMapData::Unlock() {
     if (--m_depth == 0) m_pins.clear();
-    LeaveCriticalSection(&m_lock);
+    m_lock.unlock();
 }
 
 bool CMapData::Open() {

@@ -100,7 +100,7 @@ public:
     // loaded in memory until it is released (nothing is evicted on the other
     // thread), so a caller that reads raw blocks (GetBlock) holds it.
     void Lock() {
-        EnterCriticalSection(&m_lock);
+        m_lock.lock();
         ++m_depth;
     }
     void Unlock();
@@ -210,7 +210,9 @@ private:
     std::vector<POINT> m_facilityPoints;
     CSpeedCameraTable m_cameras;
     std::vector<std::unique_ptr<CellHeader>> m_headers;
-    CRITICAL_SECTION m_lock;
+    // A recursive lock, as the device's critical section; taken by every
+    // accessor, so it must stay cheap (no system call when uncontended).
+    std::recursive_mutex m_lock;
     int m_depth = 0;
     std::vector<int> m_pins;
     CMapHeap m_heap{kHeapBudget};
