@@ -80,6 +80,30 @@ TEST_F(RoadNetwork, GridDateAndFixedValues) {
     EXPECT_EQ(map.CellOfPoint(POINT{minX * 10000, minY * 10000 + 10000}), 28);
 }
 
+TEST_F(RoadNetwork, CellSpansAndOffGridPoints) {
+    int minX, minY;
+    map.GetNaviData().GetBounds(minX, minY);
+    const int x0 = minX * 10000, y0 = minY * 10000;
+    struct Case {
+        RECT r;
+        int cols, rows;
+    } cases[] = {
+        {{x0 + 100, y0 + 900, x0 + 200, y0 + 100}, 1, 1},
+        {{x0 + 100, y0 + 25000, x0 + 35000, y0 + 100}, 4, 3},
+        {{x0 + 9999, y0 + 10000, x0 + 10000, y0 + 9999}, 2, 2},
+    };
+    for (const Case& c : cases) {
+        int cols = 0, rows = 0;
+        map.GetCellSpan(c.r, cols, rows);
+        EXPECT_EQ(cols, c.cols);
+        EXPECT_EQ(rows, c.rows);
+    }
+    EXPECT_EQ(map.CellOfPointChecked(POINT{x0 - 1, y0}), -1);
+    EXPECT_EQ(map.CellOfPointChecked(POINT{x0 + 28 * 10000, y0}), -1);
+    EXPECT_EQ(map.CellOfPointChecked(POINT{x0, y0 + 38 * 10000}), -1);
+    EXPECT_EQ(map.CellOfPointChecked(POINT{x0 + 27 * 10000 + 5, y0 + 37 * 10000 + 5}), 1063);
+}
+
 TEST_F(RoadNetwork, TravelCostAndPointsOfAFreewayLink) {
     CNaviData& nd = map.GetNaviData();
     bool seen = false;
@@ -97,6 +121,26 @@ TEST_F(RoadNetwork, TravelCostAndPointsOfAFreewayLink) {
         seen = true;
     }
     EXPECT_TRUE(seen);
+}
+
+TEST_F(RoadNetwork, TravelCostAtTheNominalWidth) {
+    CNaviData& nd = map.GetNaviData();
+    int seen = 0;
+    for (const auto& w : maptest::Answers("link")) {
+        int cell = std::stoi(w[1]), link = std::stoi(w[2]);
+        // class 5 at its nominal width 3 runs at the class speed 50
+        if (w[3] != "5" || nd.GetLinkWidth(cell, link) != 3) continue;
+        EXPECT_EQ(nd.GetLinkTravelCost(cell, link), (50 * 60 + nd.GetLinkSpeedLimit(cell, link) * 40) / 360);
+        ++seen;
+    }
+    EXPECT_GT(seen, 0);
+}
+
+TEST(FreewayGroups, ByRoadNumber) {
+    const std::pair<int, int> cases[] = {{10, 0}, {11, 8}, {20, 1}, {29, 1}, {30, 2}, {31, 3}, {32, 0}, {40, 4},
+                                         {49, 4}, {50, 5}, {59, 5}, {60, 0}, {80, 6}, {89, 6}, {100, 7}, {109, 7},
+                                         {110, 0}, {0, 0}};
+    for (auto [number, group] : cases) EXPECT_EQ(CFreewayPoi::GroupOfRoadNumber(number), group) << number;
 }
 
 TEST_F(RoadNetwork, AStepAcrossTheBorderReachesTheTwinNode) {
