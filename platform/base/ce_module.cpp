@@ -67,7 +67,11 @@ void* dlinfo_main_base() {
 
 }  // namespace
 
-extern "C" DWORD GetCurrentThreadId() { return static_cast<DWORD>(syscall(SYS_gettid)); }
+// Asked on every critical-section entry: one system call per thread, not per call.
+extern "C" DWORD GetCurrentThreadId() {
+    thread_local const DWORD tid = static_cast<DWORD>(syscall(SYS_gettid));
+    return tid;
+}
 extern "C" DWORD GetCurrentProcessId() { return static_cast<DWORD>(getpid()); }
 
 namespace ce {
