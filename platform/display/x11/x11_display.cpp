@@ -58,6 +58,7 @@ constexpr int kW = ce::window::kScreenWidth;
 constexpr int kH = ce::window::kScreenHeight;
 constexpr UINT kPadCancelled = 2023;  // the one message programs post each other
 constexpr size_t kMaxText = 4096;     // characters of a window text carried over
+constexpr uint32_t kNotOurs = 4;      // the handle of a window in front that is not of this system
 
 enum Op : uint32_t { kOpForeground = 1, kOpActivate, kOpPost, kOpSetText, kOpGetText, kOpKey, kOpAlive };
 
@@ -334,7 +335,8 @@ public:
 
     // The window of this system that has the keyboard focus (or the
     // window manager's active window), and its process.
-    Window FocusOwner(uint32_t* pid) {  // mx held
+    // `other`: the window in front when it is not one of this system's.
+    Window FocusOwner(uint32_t* pid, Window* other = nullptr) {  // mx held
         Window w = 0;
         Atom type;
         int fmt;
@@ -357,6 +359,7 @@ public:
                 w = XQueryPointer(d, root, &r, &child, &rx, &ry, &wx, &wy, &mask) ? child : 0;
             }
         }
+        if (other) *other = w != root ? w : 0;
         for (int depth = 0; w && w != root && depth < 6; ++depth) {
             uint32_t local;
             if (ReadCeWindow(d, a.ceWindow, w, &local, pid)) return w;
@@ -379,6 +382,9 @@ public:
     // One request to the process owning `target`; false when it did not
     // answer (gone, refused, or slower than the time-out).
     bool Call(Window target, const Writer& req, std::string* reply, int ms = 3000) {  // mx held
+        // Only a window of this system answers; anything else would only time out.
+        uint32_t local, pid;
+        if (!ReadCeWindow(d, a.ceWindow, target, &local, &pid)) return false;
         uint32_t s = ++serial;
         Writer head;
         head.U32(s);
@@ -542,7 +548,10 @@ public:
         std::lock_guard<std::mutex> lk(link_.mx);
         if (!link_.Open()) return nullptr;
         uint32_t pid = 0;
-        Window w = link_.FocusOwner(&pid);
+        Window other = 0;
+        Window w = link_.FocusOwner(&pid, &other);
+        // Another X program in front: injected input goes there through XTest.
+        if (!w && other) return MakeForeign(other, kNotOurs);
         if (!w || pid == static_cast<uint32_t>(getpid())) return nullptr;
         uint32_t local = 0;
         ReadCeWindow(link_.d, link_.a.ceWindow, w, &local, &pid);

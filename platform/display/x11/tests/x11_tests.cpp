@@ -7,6 +7,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -254,6 +255,51 @@ TEST(X11Peers, ProgramOfAnotherUserRefusesRequests) {
     EXPECT_TRUE(peer.Expect("keyup 0x75")) << peer.Seen();
     EXPECT_EQ(peer.Count("cancelled"), 0);
     EXPECT_EQ(peer.Count("keydown 0xC1"), 0);
+}
+
+// Any X program in front gets the injected keys and taps, not only ours.
+TEST(X11Peers, InjectedInputReachesAnotherXProgramInFront) {
+    Display* d = XOpenDisplay(nullptr);
+    ASSERT_NE(d, nullptr);
+    XSetWindowAttributes at{};
+    at.event_mask = KeyPressMask | KeyReleaseMask | ButtonPressMask;
+    Window w = XCreateWindow(d, DefaultRootWindow(d), 0, 0, 480, 234, 0, CopyFromParent, InputOutput, CopyFromParent,
+                             CWEventMask, &at);
+    XMapRaised(d, w);
+    XSync(d, False);
+    ASSERT_TRUE(WaitFor([&] {
+        XSetInputFocus(d, w, RevertToPointerRoot, CurrentTime);
+        XSync(d, False);
+        Window f;
+        int revert;
+        XGetInputFocus(d, &f, &revert);
+        return f == w;
+    }));
+    HWND front = GetForegroundWindow();
+    EXPECT_TRUE(ce::x11::IsForeign(front));
+    auto start = Clock::now();
+    EXPECT_FALSE(IsWindow(front));
+    GUITHREADINFO gi{};
+    EXPECT_FALSE(GetForegroundInfo(&gi));
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(1));
+
+    keybd_event(VK_F8, 0, 0, 0);
+    keybd_event(VK_F8, 0, KEYEVENTF_KEYUP, 0);
+    SetCursorPos(33, 44);
+    mouse_event(MOUSEEVENTF_LEFTDOWN, 0, 0, 0, 0);
+    mouse_event(MOUSEEVENTF_LEFTUP, 0, 0, 0, 0);
+    bool key = false, button = false;
+    EXPECT_TRUE(WaitFor([&] {
+        while (XPending(d)) {
+            XEvent ev;
+            XNextEvent(d, &ev);
+            if (ev.type == KeyPress && XLookupKeysym(&ev.xkey, 0) == XK_F8) key = true;
+            if (ev.type == ButtonPress && ev.xbutton.x == 33 && ev.xbutton.y == 44) button = true;
+        }
+        return key && button;
+    })) << key << button;
+    XDestroyWindow(d, w);
+    XCloseDisplay(d);
 }
 
 // This program in front (as the pad is once its window shows): the answers
