@@ -129,6 +129,7 @@ TEST(PromptTable, ProgramPathsPlayTheFiles) {
     EXPECT_TRUE(PlaySound(u"\\SDMMC\\tarvik\\Button.wav", nullptr, SND_FILENAME | SND_SYNC | SND_NODEFAULT));
     ce::clock::UseReal();
     setenv("CE_AUDIO", "null", 1);
+    unsetenv("CE_ROOT");
     std::string text = ReadFile(log);
     fs::remove(log);
     std::vector<std::string> lines;
