@@ -113,8 +113,7 @@ struct Launcher {
     Port com3{3, u"COM3:", kTimerCom3};
     Port com8{8, u"COM8:", kTimerCom8};
     HANDLE mouseThread = nullptr;
-    bool mouseSignalMade = false;
-    MouseSignal mouse;
+    MouseSignal mouse;  // made unsignalled at start
     // Set by the COM8 reader when it starts a press, cleared by the
     // mouse-button thread when it waits for a new one.
     std::atomic<bool> buttonDown{false};
@@ -185,6 +184,7 @@ int ConfigurePort(HANDLE h) {
     // All zero: a read waits until every byte asked for has come.
     COMMTIMEOUTS t{0, 0, 0, 0, 0};
     if (!SetCommTimeouts(h, &t) && result == 0) result = 2;
+    SetCommMask(h, EV_RXCHAR);
     return result;
 }
 
@@ -198,10 +198,17 @@ void StartThread(HANDLE& slot, LPTHREAD_START_ROUTINE routine) {
 }
 
 // A read that failed (a port that went away) is not an input: wait, then
-// read again.
+// read again. The read waits for the line first, because a line that has
+// gone away wakes that wait with nothing to read, where a plain read would
+// take "nothing yet" as a reason to wait again at once, for ever.
 bool ReadByte(Port& p, BYTE* b) {
-    DWORD got = 0;
-    if (ReadFile(p.handle.load(), b, 1, &got, nullptr) && got == 1) return true;
+    HANDLE h = p.handle.load();
+    DWORD events = 0, errors = 0;
+    COMSTAT status{};
+    if (WaitCommEvent(h, &events, nullptr) && ClearCommError(h, &errors, &status) && status.cbInQue > 0) {
+        DWORD got = 0;
+        if (ReadFile(h, b, 1, &got, nullptr) && got == 1) return true;
+    }
     PauseUntil(ce::clock::NowMs() + kReadRetryMs);
     return false;
 }
@@ -308,10 +315,6 @@ void StartReading(Port& p) {
     if (refused == 1) MessageBox(g.window, u"orz1", u"NG", MB_OK);
     if (refused == 2) MessageBox(g.window, u"orz2", u"NG", MB_OK);
     StartThread(p.thread, Com8Reader);
-    if (!g.mouseSignalMade) {
-        g.mouse.Reset();
-        g.mouseSignalMade = true;
-    }
     StartThread(g.mouseThread, MouseButtonThread);
 }
 
@@ -421,7 +424,7 @@ int Run(HINSTANCE instance, InputSink& input) {
     g.navigation = {};
     g.com3.handled = 0;
     g.com8.handled = 0;
-    g.mouseSignalMade = false;
+    g.mouse.Reset();
     g.buttonDown = false;
 
     // The timers all come here through the window procedure (no timer

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
@@ -414,7 +415,10 @@ TEST_F(LauncherTest, ALostLineSendsNothing) {
     input_.Take();
     uint64_t before = keyhost::BytesHandled(3);
     com3_.Close();
-    // The reader waits and reads again; a failed read is no key.
+    // The reader waits and reads again, without spinning; a failed read is no key.
+    clock_t cpu = clock();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_LT((clock() - cpu) * 1000 / CLOCKS_PER_SEC, 150);
     for (int i = 0; i < 5; ++i) ui_->Advance(1000);
     EXPECT_TRUE(Quiet());
     EXPECT_EQ(input_.Count(), 0u);
