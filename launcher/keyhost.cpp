@@ -168,7 +168,9 @@ HANDLE OpenPort(const Port& p) {
     return CreateFile(p.name, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
 }
 
-// 0 done, 1 the settings were refused, 2 the time-outs were refused.
+// What the port refused: kSettingsRefused, kTimeoutsRefused (0: nothing).
+constexpr int kSettingsRefused = 1;
+constexpr int kTimeoutsRefused = 2;
 int ConfigurePort(HANDLE h) {
     int result = 0;
     DCB dcb{};
@@ -180,10 +182,10 @@ int ConfigurePort(HANDLE h) {
     dcb.StopBits = ONESTOPBIT;
     dcb.fParity = 0;
     dcb.fNull = 0;
-    if (!SetCommState(h, &dcb)) result = 1;
+    if (!SetCommState(h, &dcb)) result |= kSettingsRefused;
     // All zero: a read waits until every byte asked for has come.
     COMMTIMEOUTS t{0, 0, 0, 0, 0};
-    if (!SetCommTimeouts(h, &t) && result == 0) result = 2;
+    if (!SetCommTimeouts(h, &t)) result |= kTimeoutsRefused;
     SetCommMask(h, EV_RXCHAR);
     return result;
 }
@@ -312,8 +314,8 @@ void StartReading(Port& p) {
         StartThread(p.thread, Com3Reader);
         return;
     }
-    if (refused == 1) MessageBox(g.window, u"orz1", u"NG", MB_OK);
-    if (refused == 2) MessageBox(g.window, u"orz2", u"NG", MB_OK);
+    if (refused & kSettingsRefused) MessageBox(g.window, u"orz1", u"NG", MB_OK);
+    if (refused & kTimeoutsRefused) MessageBox(g.window, u"orz2", u"NG", MB_OK);
     StartThread(p.thread, Com8Reader);
     StartThread(g.mouseThread, MouseButtonThread);
 }
