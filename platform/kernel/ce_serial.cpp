@@ -141,8 +141,17 @@ public:
                 continue;
             }
             if (r < 0 && errno == EINTR) continue;
-            if (r < 0 && errno != EAGAIN) {
-                // A pseudo-terminal whose other end went away reads EIO.
+            // A line that went away (a pseudo-terminal's far end closed, an
+            // adapter pulled) reads EIO, or nothing while the poll says
+            // hang-up: a read fault, never a loop on a dead line.
+            bool hungUp = false;
+            if (r == 0) {
+                pollfd q{fd_, POLLIN, 0};
+                // Bytes waiting would have been read: nothing now with a
+                // hang-up or error flag means the line is gone.
+                hungUp = poll(&q, 1, 0) > 0 && (q.revents & (POLLHUP | POLLERR));
+            }
+            if ((r < 0 && errno != EAGAIN) || hungUp) {
                 SetLastError(ERROR_READ_FAULT);
                 ok = false;
                 break;

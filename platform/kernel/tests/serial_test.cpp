@@ -161,6 +161,24 @@ TEST_F(SerialTest, ReadTimeOutsFollowTheVirtualClock) {
     ce::clock::UseReal();
 }
 
+TEST_F(SerialTest, ALineThatWentAwayIsAReadFaultNotALoop) {
+    setenv("CE_COM3", slave_.c_str(), 1);
+    HANDLE port = CreateFile(u"COM3:", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(port, INVALID_HANDLE_VALUE) << GetLastError();
+    // Every time-out zero but the interval: a reader that waits for bytes.
+    COMMTIMEOUTS t{};
+    t.ReadIntervalTimeout = 0;
+    ASSERT_TRUE(SetCommTimeouts(port, &t));
+    close(master_);
+    master_ = -1;
+    char buf[16];
+    DWORD got = 99;
+    EXPECT_FALSE(ReadFile(port, buf, sizeof buf, &got, nullptr));
+    EXPECT_EQ(got, 0u);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_READ_FAULT));
+    CloseHandle(port);
+}
+
 TEST_F(SerialTest, PortsThatCannotBeOpenedOrConfiguredFail) {
     Put("plain.txt", "not a port");
     Put(".ce/platform.ini", "COM4=/nonexistent/tty\nCOM5=" + Host("plain.txt") + "\nCOM3=" + slave_ + "\n");
