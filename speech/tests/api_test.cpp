@@ -229,6 +229,30 @@ TEST_F(Talk, WaveFileHeaderAndLength) {
     EXPECT_TRUE(fs::exists(root / "data" / "ParloTTS001.wav"));
 }
 
+TEST_F(Talk, RuleChosenReadingsAreSpoken) {
+    // Each text is spoken as the same syllables in characters of one reading
+    // (the reading its rule chose), and not as the character's first reading.
+    Navigation();
+    struct Case { const char* text; const char* chosen; const char* first; };
+    const Case cases[] = {
+        {"大家都到了", "大家兜到了", "大家嘟到了"},
+        {"鐘錶行", "鐘錶航", "鐘錶形"},
+        {"還車", "環車", "孩車"},
+        {"慢慢地開", "慢慢的開", "慢慢弟開"},
+        {"請往興中街方向", "請往星中街方向", "請往杏中街方向"},
+    };
+    auto wave = [&](const char* utf8) {
+        EXPECT_EQ(TALKA_text2Wav(B5(utf8).c_str(), "\\rule.wav"), 0);
+        return ReadAll(root / "rule.wav");
+    };
+    for (const auto& c : cases) {
+        auto got = wave(c.text);
+        EXPECT_GT(got.size(), 46u) << c.text;
+        EXPECT_EQ(got, wave(c.chosen)) << c.text;
+        EXPECT_NE(got, wave(c.first)) << c.text;
+    }
+}
+
 TEST_F(Talk, FileToWave) {
     Navigation();
     {
