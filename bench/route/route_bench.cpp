@@ -1,0 +1,471 @@
+// What a driver waits for in the navigation core: a route plan for each of
+// the five methods against a reference Dijkstra over the same links, turns
+// and costs; fixes matched a second on a logged drive; sentences parsed a
+// second. Each figure is reported beside its reference from the same run.
+//
+// The network is the map maker's large set (ROUTE_BENCH_MAP or the build's
+// mapdata/large) read through the map database; without one, a synthetic
+// island of 1 x 1.2 degrees: a street lattice of
+// 500-unit blocks with arterials every 8th line, provincial roads every 24th,
+// a freeway down the middle with ramps, one-way streets and banned turns,
+// in four counties.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstring>
+#include <queue>
+#include <random>
+#include <vector>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include "GpsReceiver.h"
+#include "MapData.h"
+#include "MapDataNetwork.h"
+#include "base/ce_text.h"
+#include "MapMatcher.h"
+#include "MemoryNetwork.h"
+#include "NmeaGen.h"
+#include "PathFinder.h"
+
+namespace {
+
+constexpr int kCols = 200, kRows = 240, kStep = 500;
+constexpr int kX0 = 12050250, kY0 = 2350250;
+
+struct Island {
+    CMemoryNetwork net;
+    std::vector<int> node;  // lattice node ids
+    std::vector<int> links;
+    int fwNorthFirst = -1;
+    Island() {
+        node.resize(size_t(kCols * kRows));
+        for (int r = 0; r < kRows; ++r)
+            for (int c = 0; c < kCols; ++c) node[size_t(r * kCols + c)] = net.AddNode(kX0 + c * kStep, kY0 + r * kStep);
+        std::mt19937 rng(7);
+        auto county = [](int c, int r) { return 1 + (c >= kCols / 2) + 2 * (r >= kRows / 2); };
+        auto props = [&](int c, int r, bool horizontal) {
+            MemLinkProps p;
+            int line = horizontal ? r : c;
+            p.roadClass = line % 24 == 0 ? 3 : line % 8 == 0 ? 4 : 6;
+            p.width = -1;
+            p.speedLimit = p.roadClass == 3 ? 60 : p.roadClass == 4 ? 50 : 30;
+            p.zip = county(c, r) * 1000 + 100;
+            if (p.roadClass == 6 && rng() % 7 == 0) p.oneWay = (rng() & 1) ? kOneWayForward : kOneWayBackward;
+            return p;
+        };
+        for (int r = 0; r < kRows; ++r)
+            for (int c = 0; c < kCols; ++c) {
+                int here = node[size_t(r * kCols + c)];
+                if (c + 1 < kCols) links.push_back(net.AddLink(here, node[size_t(r * kCols + c + 1)], props(c, r, true)));
+                if (r + 1 < kRows) links.push_back(net.AddLink(here, node[size_t((r + 1) * kCols + c)], props(c, r, false)));
+            }
+        // A freeway pair north-south beside column 100, with ramps every 20 rows.
+        int fx = kX0 + 100 * kStep + kStep / 2;
+        std::vector<int> fwNodes;
+        for (int r = 0; r < kRows; r += 4) fwNodes.push_back(net.AddNode(fx, kY0 + r * kStep));
+        for (size_t i = 0; i + 1 < fwNodes.size(); ++i) {
+            MemLinkProps p;
+            p.roadClass = 1;
+            p.kind = 3;
+            p.speedLimit = 100;
+            p.zip = 1100;
+            links.push_back(net.AddLink(fwNodes[i], fwNodes[i + 1], p));
+        }
+        for (size_t i = 0; i < fwNodes.size(); i += 5) {
+            MemLinkProps p;
+            p.roadClass = 2;
+            p.kind = 5;
+            p.speedLimit = 60;
+            p.zip = 1100;
+            int r = int(i) * 4;
+            links.push_back(net.AddLink(node[size_t(r * kCols + 100)], fwNodes[i], p));
+            links.push_back(net.AddLink(fwNodes[i], node[size_t(r * kCols + 101)], p));
+        }
+        // Banned left turns at some junctions.
+        net.Finish();
+        for (int i = 0; i < 3000; ++i) {
+            int a = links[rng() % links.size()], b = links[rng() % links.size()];
+            net.Forbid(a, b);
+        }
+        net.Finish();
+    }
+};
+
+Island& TheIsland() {
+    static Island island;
+    return island;
+}
+
+struct Network {
+    INaviNetwork* net = nullptr;
+    std::string name;
+    std::vector<std::pair<int, int>> links;
+    std::unique_ptr<CMapData> map;
+    std::unique_ptr<CMapDataNetwork> adapter;
+};
+
+Network& TheNetwork() {
+    static Network n = [] {
+        Network r;
+        const char* env = std::getenv("ROUTE_BENCH_MAP");
+        std::string dir = env && *env ? env : ROUTE_BENCH_DEFAULT_MAP;
+        if (std::filesystem::exists(dir + "/NaviData.dat")) {
+            std::string dev = std::filesystem::absolute(dir).lexically_normal().string();
+            for (char& c : dev)
+                if (c == '/') c = '\\';
+            navmap::SetAppFolder(CString(ce::FromUtf8(dev)));
+            r.map = std::make_unique<CMapData>();
+            if (r.map->Open()) {
+                r.adapter = std::make_unique<CMapDataNetwork>(r.map.get());
+                r.net = r.adapter.get();
+                r.name = dir;
+            }
+        }
+        if (!r.net) {
+            r.net = &TheIsland().net;
+            r.name = "synthetic island";
+        }
+        for (int c = 0; c < r.net->GetCellCount(); ++c)
+            for (int l = 0, k = r.net->GetLinkCount(c); l < k; ++l) r.links.push_back({c, l});
+        std::fprintf(stderr, "route bench network: %s, %zu links\n", r.name.c_str(), r.links.size());
+        return r;
+    }();
+    return n;
+}
+
+int PairCount() {
+    const char* e = std::getenv("ROUTE_BENCH_PAIRS");
+    return e && std::atoi(e) > 0 ? std::atoi(e) : 200;
+}
+
+// Reference: Dijkstra with lazy deletion over link ends, the same turn flags
+// and one-way codes and the path finder's own per-method link costs.
+struct Reference {
+    INaviNetwork* net;
+    CPathFinder* costs;
+    int metric;
+    std::vector<int> base;  // per cell, first state index
+    std::vector<int64_t> label;
+    Reference(INaviNetwork* n, CPathFinder* c) : net(n), costs(c) {
+        int cells = n->GetCellCount();
+        base.resize(size_t(cells) + 1);
+        int total = 0;
+        for (int i = 0; i < cells; ++i) {
+            base[size_t(i)] = total;
+            total += 2 * n->GetLinkCount(i);
+        }
+        base[size_t(cells)] = total;
+        label.resize(size_t(total));
+    }
+    int64_t LinkCost(int cell, int link) {
+        int L, W;
+        costs->LinkCosts(cell, link, L, W);
+        return metric == 0 ? L : (W < 1 ? 9999999 : std::max(1, L / W));
+    }
+    // Cost from leaving the start link at s to leaving the end link, or -1.
+    int64_t Run(int sc, int sl, int s, int ec, int el, int g) {
+        std::fill(label.begin(), label.end(), INT64_MAX);
+        using E = std::pair<int64_t, int64_t>;  // cost, packed state
+        std::priority_queue<E, std::vector<E>, std::greater<E>> pq;
+        auto idx = [&](int c, int l, int e) { return base[size_t(c)] + 2 * l + e; };
+        label[size_t(idx(sc, sl, s))] = 0;
+        pq.push({0, (int64_t(sc) << 20) | (int64_t(sl) << 1) | s});
+        POINT goal = net->GetNodePosition(ec, el, g);
+        int goalNode = net->GetLinkNode(ec, el, g);
+        while (!pq.empty()) {
+            auto [d, st] = pq.top();
+            pq.pop();
+            int c = int(st >> 20), l = int((st >> 1) & 0x7FFFF), e = int(st & 1);
+            if (d != label[size_t(idx(c, l, e))]) continue;
+            if (c == ec && l == el && e == 1 - g) return d;
+            POINT p = net->GetNodePosition(c, l, e);
+            (void)goal;
+            (void)goalNode;
+            (void)p;
+            NetConnection conns[kMaxConnections];
+            int n = net->GetConnections(c, l, e, conns);
+            for (int i = 0; i < n; ++i) {
+                const NetConnection& k = conns[i];
+                if (!k.allowed) continue;
+                int ow = net->GetOneWay(k.cell, k.link);
+                if (ow == kClosed || (ow == kOneWayForward && k.enterEnd != 0) || (ow == kOneWayBackward && k.enterEnd != 1))
+                    continue;
+                int leave = 1 - k.enterEnd;
+                int64_t nd = d + LinkCost(k.cell, k.link);
+                int64_t& lab = label[size_t(idx(k.cell, k.link, leave))];
+                if (nd < lab) {
+                    lab = nd;
+                    pq.push({nd, (int64_t(k.cell) << 20) | (int64_t(k.link) << 1) | leave});
+                }
+            }
+        }
+        return -1;
+    }
+};
+
+struct Pair { int sc, sl, ec, el; };
+
+// Start and goal pairs drawn from the largest part of the network in which
+// every link end can be reached from every other (turn flags and one-way
+// codes obeyed), so that a partial route says something about the search
+// and not about the data.
+struct PairSet {
+    std::vector<Pair> pairs;
+    double connectedShare = 0;  // of all link ends, the share in that part
+};
+
+PairSet MakePairs() {
+    Network& nw = TheNetwork();
+    INaviNetwork& net = *nw.net;
+    std::vector<int> base(size_t(net.GetCellCount()) + 1, 0);
+    for (int c = 0; c < net.GetCellCount(); ++c) base[size_t(c) + 1] = base[size_t(c)] + net.GetLinkCount(c);
+    size_t states = size_t(base.back()) * 2;
+    auto id = [&](int c, int l, int e) { return size_t(2 * (base[size_t(c)] + l) + e); };
+    std::vector<std::vector<uint32_t>> fwd(states), bwd(states);
+    for (auto [c, l] : nw.links)
+        for (int e = 0; e < 2; ++e) {
+            NetConnection conns[kMaxConnections];
+            int n = net.GetConnections(c, l, e, conns);
+            for (int i = 0; i < n; ++i) {
+                const NetConnection& k = conns[i];
+                if (!k.allowed || !net.IsValidCell(k.cell)) continue;
+                if (k.link < 0 || k.link >= base[size_t(k.cell) + 1] - base[size_t(k.cell)]) continue;
+                int ow = net.GetOneWay(k.cell, k.link);
+                if (ow == kClosed || (ow == kOneWayForward && k.enterEnd != 0) || (ow == kOneWayBackward && k.enterEnd != 1))
+                    continue;
+                size_t a = id(c, l, e), b = id(k.cell, k.link, 1 - k.enterEnd);
+                fwd[a].push_back(uint32_t(b));
+                bwd[b].push_back(uint32_t(a));
+            }
+        }
+    auto reach = [&](size_t root, const std::vector<std::vector<uint32_t>>& g) {
+        std::vector<char> seen(states, 0);
+        std::vector<uint32_t> stack{uint32_t(root)};
+        seen[root] = 1;
+        while (!stack.empty()) {
+            uint32_t s = stack.back();
+            stack.pop_back();
+            for (uint32_t t : g[s])
+                if (!seen[t]) seen[t] = 1, stack.push_back(t);
+        }
+        return seen;
+    };
+    // The biggest strongly connected part found from a few roots.
+    std::mt19937 rng(42);
+    std::vector<char> best;
+    size_t bestCount = 0;
+    for (int trial = 0; trial < 8; ++trial) {
+        auto [c, l] = nw.links[rng() % nw.links.size()];
+        size_t root = id(c, l, 1);
+        std::vector<char> f = reach(root, fwd), b = reach(root, bwd);
+        size_t count = 0;
+        for (size_t i = 0; i < states; ++i) count += (f[i] &= b[i]);
+        if (count > bestCount) {
+            bestCount = count;
+            best = std::move(f);
+        }
+    }
+    PairSet ps;
+    ps.connectedShare = double(bestCount) / double(states);
+    std::vector<std::pair<int, int>> starts, goals;
+    for (auto [c, l] : nw.links) {
+        int s = net.GetOneWay(c, l) == kOneWayBackward ? 0 : 1;
+        int g = net.GetOneWay(c, l) == kOneWayForward ? 0 : 1;
+        if (best[id(c, l, s)]) starts.push_back({c, l});
+        if (best[id(c, l, 1 - g)]) goals.push_back({c, l});
+    }
+    while (int(ps.pairs.size()) < PairCount() && !starts.empty() && !goals.empty()) {
+        auto [sc, sl] = starts[rng() % starts.size()];
+        auto [ec, el] = goals[rng() % goals.size()];
+        if (sc == ec && sl == el) continue;
+        ps.pairs.push_back({sc, sl, ec, el});
+    }
+    return ps;
+}
+
+void BM_PathFinder(benchmark::State& state) {
+    Network& nw = TheNetwork();
+    INaviNetwork& net = *nw.net;
+    static PairSet pairSet = MakePairs();
+    const std::vector<Pair>& pairs = pairSet.pairs;
+    int code = int(state.range(0));
+    CPathFinder pf(&net);
+    pf.SetRouteMethod(code);
+    int metric, method;
+    RouteMethodRules(code, metric, method);
+    Reference ref(&net, &pf);
+    ref.metric = metric;
+    double planS = 0, refS = 0, costRatio = 0;
+    int partial = 0, compared = 0, full = 0, partialReachable = 0;
+    for (auto _ : state) {
+        planS = refS = costRatio = 0;
+        partial = compared = full = partialReachable = 0;
+        for (const Pair& p : pairs) {
+            auto t0 = std::chrono::steady_clock::now();
+            int n = pf.FindPath(false, p.sc, p.sl, p.ec, p.el, 1);
+            auto t1 = std::chrono::steady_clock::now();
+            benchmark::DoNotOptimize(n);
+            planS += std::chrono::duration<double>(t1 - t0).count();
+            // The route's cost in the search's metric, the start link excluded.
+            int64_t cost = 0;
+            const auto& items = pf.GetRouteItems();
+            for (size_t i = 1; i < items.size(); ++i) cost += ref.LinkCost(items[i].cell, items[i].link);
+            bool isPartial = pf.GetStatus() == 1 || items.empty() || items.back().cell != p.ec || items.back().link != p.el;
+            full += pf.GetStatus() == -1;
+            int s = net.GetOneWay(p.sc, p.sl) == kOneWayBackward ? 0 : 1;
+            int g = net.GetOneWay(p.ec, p.el) == kOneWayForward ? 0 : 1;
+            auto t2 = std::chrono::steady_clock::now();
+            int64_t best = ref.Run(p.sc, p.sl, s, p.ec, p.el, g);
+            int64_t bestOther = net.GetOneWay(p.ec, p.el) == kBothWays ? ref.Run(p.sc, p.sl, s, p.ec, p.el, 1 - g) : -1;
+            auto t3 = std::chrono::steady_clock::now();
+            refS += std::chrono::duration<double>(t3 - t2).count();
+            if (bestOther >= 0 && (best < 0 || bestOther < best)) best = bestOther;
+            if (isPartial) {
+                ++partial;
+                if (best >= 0) ++partialReachable;
+            } else if (best > 0) {
+                costRatio += double(cost) / double(best);
+                ++compared;
+            }
+        }
+    }
+    state.counters["plan_ms"] = planS * 1000 / double(pairs.size());
+    state.counters["ref_ms"] = refS * 1000 / double(pairs.size());
+    state.counters["time_ratio"] = refS > 0 ? planS / refS : 0;
+    state.counters["cost_ratio"] = compared ? costRatio / compared : 0;
+    state.counters["partial_share"] = double(partial) / double(pairs.size());
+    // Partial although the reference reaches the goal: the price of labels
+    // kept per junction rather than per link end, and of the pruning.
+    state.counters["partial_reachable_share"] = double(partialReachable) / double(pairs.size());
+    state.counters["heap_full_share"] = double(full) / double(pairs.size());
+    state.counters["connected_share"] = pairSet.connectedShare;
+    state.SetLabel(nw.name);
+}
+BENCHMARK(BM_PathFinder)->DenseRange(0, 4)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A logged drive: along a planned route of the map set, or a staircase of
+// the island's streets.
+std::vector<GpsFixRecord> DriveFixes() {
+    std::vector<nmeagen::Point> route;
+    Network& nw = TheNetwork();
+    if (nw.map) {
+        CPathFinder pf(nw.net);
+        pf.SetRouteMethod(1);
+        std::mt19937 rng(5);
+        for (int tries = 0; tries < 50 && route.size() < 50; ++tries) {
+            route.clear();
+            auto [sc, sl] = nw.links[rng() % nw.links.size()];
+            auto [ec, el] = nw.links[rng() % nw.links.size()];
+            if (pf.FindPath(false, sc, sl, ec, el, 1) == 0 || pf.GetStatus() != 0) continue;
+            for (const RouteItem& it : pf.GetRouteItems()) {
+                int n = nw.net->GetLinkPointCount(it.cell, it.link);
+                for (int k = 0; k < n; ++k) {
+                    POINT p = nw.net->GetLinkPoint(it.cell, it.link, it.end == 0 ? k : n - 1 - k);
+                    nmeagen::Point q = nmeagen::FromMap(p.x, p.y);
+                    if (route.empty() || route.back().lon != q.lon || route.back().lat != q.lat) route.push_back(q);
+                }
+            }
+        }
+    }
+    if (route.size() < 2) {
+        route.clear();
+        for (int i = 0; i < 12; ++i) {
+            int c = 10 + ((i + 1) / 2) * 6, r = 10 + (i / 2) * 6;  // a staircase of streets
+            route.push_back(nmeagen::FromMap(kX0 + c * kStep, kY0 + r * kStep));
+        }
+    }
+    nmeagen::Options o;
+    o.speedKmh = 40;
+    o.noiseMeters = 3;
+    CGpsReceiver rx(nullptr, GpsSettings{});
+    std::vector<GpsFixRecord> fixes;
+    for (const std::string& l : nmeagen::MakeDrive(route, o)) {
+        for (char ch : l) rx.FeedByte(uint8_t(ch));
+        rx.FeedByte('\n');
+        if (l.compare(3, 3, "GGA") == 0) fixes.push_back(rx.GetFix());
+    }
+    return fixes;
+}
+
+void BM_MatchDrive(benchmark::State& state) {
+    INaviNetwork* net = TheNetwork().net;
+    static std::vector<GpsFixRecord> fixes = DriveFixes();
+    int locked = 0;
+    for (auto _ : state) {
+        CMapMatcher m(net);
+        CarPositionRecord rec{};
+        locked = 0;
+        for (const GpsFixRecord& f : fixes) {
+            m.MatchGpsFix(f, rec);
+            locked += rec.locked;
+        }
+    }
+    state.counters["fixes_per_s"] = benchmark::Counter(double(fixes.size()), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["locked_share"] = double(locked) / double(fixes.size());
+    state.counters["fixes"] = double(fixes.size());
+}
+BENCHMARK(BM_MatchDrive)->Unit(benchmark::kMillisecond);
+
+// Reference for the matcher: the nearest link of the fix's cell by brute force.
+void BM_MatchDriveReference(benchmark::State& state) {
+    INaviNetwork* net = TheNetwork().net;
+    static std::vector<GpsFixRecord> fixes = DriveFixes();
+    CMapMatcher m(net);
+    for (auto _ : state) {
+        for (const GpsFixRecord& f : fixes) {
+            int cell = net->CellOfPoint({f.x, f.y});
+            int best = 1 << 30;
+            for (int l = 0, n = net->GetLinkCount(cell); l < n; ++l) best = std::min(best, m.LinkDistance({f.x, f.y}, cell, l).distance);
+            benchmark::DoNotOptimize(best);
+        }
+    }
+    state.counters["fixes_per_s"] = benchmark::Counter(double(fixes.size()), benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_MatchDriveReference)->Unit(benchmark::kMillisecond);
+
+std::vector<std::string> SentenceLog() {
+    nmeagen::Options o;
+    o.noiseMeters = 3;
+    o.damageRate = 0.01;
+    return nmeagen::MakeDrive(nmeagen::DemoRoute(), o);
+}
+
+void BM_ParseSentences(benchmark::State& state) {
+    static std::vector<std::string> lines = SentenceLog();
+    CGpsReceiver rx(nullptr, GpsSettings{});
+    for (auto _ : state) {
+        for (const std::string& l : lines) {
+            for (char c : l) rx.FeedByte(uint8_t(c));
+            rx.FeedByte('\r');
+            rx.FeedByte('\n');
+        }
+    }
+    state.counters["sentences_per_s"] = benchmark::Counter(double(lines.size()), benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_ParseSentences);
+
+// Reference for the parser: checksum and a plain split of every field to double.
+void BM_ParseSentencesReference(benchmark::State& state) {
+    static std::vector<std::string> lines = SentenceLog();
+    for (auto _ : state) {
+        double sum = 0;
+        for (const std::string& l : lines) {
+            unsigned x = 0;
+            size_t star = l.find('*');
+            for (size_t i = 1; i < star && i < l.size(); ++i) x ^= uint8_t(l[i]);
+            if (star == std::string::npos || std::strtoul(l.c_str() + star + 1, nullptr, 16) != x) continue;
+            const char* p = l.c_str();
+            while ((p = std::strchr(p, ',')) != nullptr) sum += std::strtod(++p, nullptr);
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.counters["sentences_per_s"] = benchmark::Counter(double(lines.size()), benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_ParseSentencesReference);
+
+}  // namespace
+
+BENCHMARK_MAIN();
