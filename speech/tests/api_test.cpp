@@ -134,13 +134,14 @@ TEST_F(Talk, BuffersAreHeardInOrder) {
     EXPECT_EQ(heard[2], "buffer " + std::to_string(FileBytes(c)) + fmt);
     // Writing files plays nothing.
     EXPECT_EQ(Lines("buffer ").size(), 3u);
-    // A text of more than thirty syllables is heard as several buffers, in
-    // order, that add up to the wave file of the same text.
+    // A sentence of forty syllables is heard as a buffer of thirty units and
+    // one of ten, in order, adding up to the wave file of the same text.
     std::string longer;
-    for (int i = 0; i < 4; ++i) longer += B5("請往忠孝東路三段方向，");
+    for (int i = 0; i < 4; ++i) longer += B5("請往忠孝東路三段方向");
     EXPECT_EQ(TALKA_textOut(longer.c_str()), 0);
     heard = Lines("buffer ");
-    ASSERT_GT(heard.size(), 4u);
+    ASSERT_EQ(heard.size(), 5u);
+    EXPECT_GT(std::stoul(heard[3].substr(7)), std::stoul(heard[4].substr(7)));
     uint64_t sum = 0;
     for (size_t i = 3; i < heard.size(); ++i) sum += std::stoul(heard[i].substr(7));
     EXPECT_EQ(sum, FileBytes(longer));

@@ -127,7 +127,10 @@ std::vector<uint8_t> RuleBlock(const RuleSpec& r, const std::vector<int>& nodes)
         ++count;
     }
     std::vector<uint8_t> block;
-    block.push_back(uint8_t((count << 4) | 2));  // a list of rules; the reading needs one
+    // A list of rules; the reading needs one. The selector bit stays clear so
+    // that the rules run in the single-character pass, after the longer
+    // words are chosen: a character that a word covers is never scored.
+    block.push_back(uint8_t((count << 4) | 2));
     block.insert(block.end(), rules.begin(), rules.end());
     if (count == 0 || count > 15 || block.size() > 255) Fail("a rule block does not fit");
     return block;
