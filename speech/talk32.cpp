@@ -7,7 +7,7 @@
 
 #include "engine/Engine.h"
 #include "engine/FileIO.h"
-#include "engine/WaveDevice.h"
+#include "audio/ce_audio.h"
 #include "engine/WndBase.h"
 #include "base/ce_text.h"
 
@@ -81,21 +81,32 @@ TALK32_API void TALKA_setPercentOfWavLen(int percent) {
     e.synth.params.factor = percent / 100.0;
 }
 
+// The device volume on the scale the navigation program uses for its own
+// levels (0-10, both channels): the gain stage's value itself, passed on
+// unchanged, would all but mute every sound of the system.
+static DWORD DeviceVolume(int level) {
+    DWORD v = DWORD(std::clamp(level, 0, 10) * 6553.5) & 0xFFFF;
+    return v | (v << 16);
+}
+
 TALK32_API void TALKA_setVolume(int volume) {
     Engine& e = TheEngine();
     std::lock_guard<std::recursive_mutex> lock(e.mutex);
     e.synth.params.volume = float(volume);
-    int n = talk::wavedev::DeviceCount();
-    for (int id = 0; id < n; ++id) {
-        if (talk::wavedev::IsOpen()) {
-            talk::wavedev::SetVolume(uint32_t(volume));
-            break;
-        }
-        if (talk::wavedev::Open(8000, false) == talk::wavedev::kOk) {
-            talk::wavedev::SetVolume(uint32_t(volume));
-            talk::wavedev::Close();
-            break;
-        }
+    WAVEFORMATEX fmt{};
+    fmt.wFormatTag = WAVE_FORMAT_PCM;
+    fmt.nChannels = 1;
+    fmt.nSamplesPerSec = 8000;
+    fmt.nAvgBytesPerSec = 8000;
+    fmt.nBlockAlign = 1;
+    fmt.wBitsPerSample = 8;
+    UINT n = waveOutGetNumDevs();
+    for (UINT id = 0; id < n; ++id) {
+        HWAVEOUT h = nullptr;
+        if (waveOutOpen(&h, id, &fmt, 0, 0, CALLBACK_NULL) != MMSYSERR_NOERROR) continue;
+        waveOutSetVolume(h, DeviceVolume(volume));
+        waveOutClose(h);
+        break;
     }
 }
 

@@ -9,7 +9,7 @@
 #include "EngineSettings.h"
 #include "SyllableCodec.h"
 #include "SpeechTables.h"
-#include "WaveDevice.h"
+#include "base/ce_clock.h"
 #include "base/ce_module.h"
 #include "window/ce_window.h"
 
@@ -266,15 +266,21 @@ namespace {
 CWavePlayerWnd g_player;
 CWaveWnd* g_playback = nullptr;
 
-int MapOpenError(int r) {
+// Beyond its own length a buffer gets this long to be reported done; a device
+// that never reports is reset rather than waited for for ever.
+constexpr uint64_t kDoneMarginMs = 2000;
+
+int MapOpenError(MMRESULT r) {
     switch (r) {
-        case wavedev::kBadDeviceId: return -12;
-        case wavedev::kAllocated: return -13;
-        case wavedev::kNoMemory: return -14;
-        case wavedev::kBadFormat: return -15;
+        case MMSYSERR_BADDEVICEID: return -12;
+        case MMSYSERR_ALLOCATED: return -13;
+        case MMSYSERR_NOMEM: return -14;
+        case WAVERR_BADFORMAT: return -15;
         default: return -16;
     }
 }
+
+HINSTANCE PlaybackInstance() { return ce::ModuleOf(reinterpret_cast<const void*>(&WaveWndProc)); }
 }  // namespace
 
 int CWavePlayerWnd::GetPitch() { return TheEngine().synth.params.freq; }
@@ -292,26 +298,16 @@ CWaveWnd* GetPlaybackWindow() {
 
 CWaveWnd* PlaybackWindowIfAny() { return g_playback; }
 
-namespace {
-// One end-of-buffer notice waits at a time: a speaking thread that never
-// reads its messages must not collect one per buffer.
-std::atomic<bool> g_noticePending{false};
-}  // namespace
-
 LRESULT WaveWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    // The end of a buffer only tidies up: the buffer was played synchronously.
-    if (msg == kMmWomDone) g_noticePending = false;
+    // The buffer was played synchronously: the notice only tidies up.
     if (msg == kMmWomDone)
-        if (CWaveWnd* w = PlaybackWindowIfAny()) {
-            w->Close();
-            w->OnDone();
-        }
+        if (CWaveWnd* w = PlaybackWindowIfAny()) w->OnWaveDone(reinterpret_cast<HWAVEOUT>(wParam));
     return DefWindowProc(hwnd, msg, wParam, lParam);
 }
 
 int CWaveWnd::Create() {
-    if (m_created) return 0;
-    HINSTANCE inst = ce::ModuleOf(reinterpret_cast<const void*>(&WaveWndProc));
+    if (m_header) return 0;
+    HINSTANCE inst = PlaybackInstance();
     UnregisterClass(u"WavApiX", inst);
     WNDCLASS wc{};
     wc.lpfnWndProc = WaveWndProc;
@@ -320,60 +316,146 @@ int CWaveWnd::Create() {
     wc.lpszClassName = u"WavApiX";
     RegisterClass(&wc);
     m_hwnd = CreateWindowEx(0, u"WavApiX", u"MyApp", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, inst, nullptr);
-    if (!m_hwnd) {
-        m_lastError = -10;
-        return -10;
-    }
-    m_created = true;
+    if (!m_hwnd) return m_lastError = -10;
     m_state = 0;
+    m_header = new (std::nothrow) WAVEHDR{};
+    if (!m_header) return m_lastError = -11;
     m_lastError = 0;
     return 0;
 }
 
 int CWaveWnd::Open() {
     int r0 = GetSampleRate(), p = GetPitch();
-    m_rate = unsigned(r0 + (r0 / 150) * (p - 50) * 2);
-    int r = wavedev::Open(m_rate, true);
-    if (r != wavedev::kOk) {
-        m_lastError = MapOpenError(r);
-        return m_lastError;
+    DWORD rate = DWORD(r0 + (r0 / 150) * (p - 50) * 2);
+    m_format = WAVEFORMATEX{};
+    m_format.wFormatTag = WAVE_FORMAT_PCM;
+    m_format.nChannels = 1;
+    m_format.nSamplesPerSec = rate;
+    m_format.nAvgBytesPerSec = rate;
+    m_format.nBlockAlign = 1;
+    m_format.wBitsPerSample = 8;
+    std::lock_guard<std::mutex> lock(m_deviceMutex);
+    HWAVEOUT dev = nullptr;
+    MMRESULT r = waveOutOpen(&dev, WAVE_MAPPER, &m_format, reinterpret_cast<DWORD_PTR>(m_hwnd), 0, CALLBACK_WINDOW);
+    if (r != MMSYSERR_NOERROR) {
+        if (dev) waveOutClose(dev);
+        return m_lastError = MapOpenError(r);
     }
+    m_device = dev;
+    m_paused = false;
     m_state = 1;
     return 0;
 }
 
+// Notices of earlier buffers still waiting in this thread's queue are handled
+// first, so that a speaking thread that never reads its messages keeps only
+// the last buffer's.
+void CWaveWnd::DispatchOldNotices() {
+    if (!m_hwnd || GetWindowThreadProcessId(m_hwnd, nullptr) != GetCurrentThreadId()) return;
+    MSG msg;
+    while (PeekMessage(&msg, m_hwnd, MM_WOM_OPEN, MM_WOM_DONE, PM_REMOVE)) DispatchMessage(&msg);
+}
+
 void CWaveWnd::Play(uint32_t count, const uint8_t* samples) {
     if (m_state != 0) Close();
-    if (count == 0) return;
+    if (count == 0 || !m_header) return;
+    DispatchOldNotices();
+    WAVEHDR& h = *m_header;
+    {
+        std::lock_guard<std::mutex> l(ce::clock::WaitMutex());
+        h = WAVEHDR{};
+        h.lpData = reinterpret_cast<LPSTR>(const_cast<uint8_t*>(samples));
+        h.dwBufferLength = count;
+        h.dwFlags = WHDR_BEGINLOOP | WHDR_ENDLOOP;
+        h.dwLoops = 1;
+    }
     if (Open() != 0) return;
+    waveOutUnprepareHeader(m_device, &h, sizeof h);
+    if (waveOutPrepareHeader(m_device, &h, sizeof h) != MMSYSERR_NOERROR ||
+        waveOutWrite(m_device, &h, sizeof h) != MMSYSERR_NOERROR) {
+        m_lastError = -16;
+        Close();
+        return;
+    }
     m_state = 2;
-    if (wavedev::Play(samples, count) != wavedev::kOk) m_lastError = -16;
+    // The device marks the header done under the platform's wait lock and
+    // wakes its waiters; a pause stops the clock of the time-out.
+    const uint64_t length = uint64_t(count) * 1000 / std::max<DWORD>(1, m_format.nSamplesPerSec);
+    bool done;
+    {
+        std::unique_lock<std::mutex> l(ce::clock::WaitMutex());
+        auto isDone = [&] { return (h.dwFlags & WHDR_DONE) != 0; };
+        uint64_t deadline = ce::clock::NowMs() + length + kDoneMarginMs;
+        while (!(done = isDone())) {
+            if (m_paused) {
+                ce::clock::WaitUntil(l, UINT64_MAX, [&] { return isDone() || !m_paused; });
+                deadline = ce::clock::NowMs() + length + kDoneMarginMs;
+                continue;
+            }
+            if (!ce::clock::WaitUntil(l, deadline, [&] { return isDone() || m_paused.load(); }) && !m_paused)
+                break;
+        }
+    }
+    if (!done) m_lastError = -16;  // never reported done: Close resets the device
     Close();
-    // As the device would: the end-of-buffer notice reaches the window's thread.
-    if (m_hwnd && !g_noticePending.exchange(true) && !PostMessage(m_hwnd, kMmWomDone, 0, 0))
-        g_noticePending = false;
 }
 
 void CWaveWnd::Close() {
+    std::lock_guard<std::mutex> lock(m_deviceMutex);
     if (m_state == 0) return;
-    wavedev::Reset();
-    wavedev::Close();
+    bool pending;
+    {
+        std::lock_guard<std::mutex> l(ce::clock::WaitMutex());
+        pending = m_header && (m_header->dwFlags & WHDR_INQUEUE);
+    }
+    // A finished buffer is not reset: the card still plays its last part,
+    // which the close lets run out.
+    if (pending) waveOutReset(m_device);
+    if (m_header) waveOutUnprepareHeader(m_device, m_header, sizeof *m_header);
+    waveOutClose(m_device);
+    m_device = nullptr;
+    m_paused = false;
     m_state = 0;
 }
 
-void CWaveWnd::Pause() {
-    if (m_state != 0) wavedev::Pause();
+void CWaveWnd::OnWaveDone(HWAVEOUT device) {
+    bool mine;
+    {
+        std::lock_guard<std::mutex> lock(m_deviceMutex);
+        std::lock_guard<std::mutex> l(ce::clock::WaitMutex());
+        // Only the notice of the buffer now open, once it is done, may close
+        // the device: a late notice of an earlier buffer changes nothing.
+        mine = m_state != 0 && device == m_device && m_header && (m_header->dwFlags & WHDR_DONE);
+    }
+    if (mine) Close();
+    OnDone();
 }
+
+void CWaveWnd::Pause() {
+    std::lock_guard<std::mutex> lock(m_deviceMutex);
+    if (m_state == 0 || !m_device) return;
+    waveOutPause(m_device);
+    m_paused = true;
+    ce::clock::Notify();
+}
+
 void CWaveWnd::Restart() {
-    if (m_state != 0) wavedev::Restart();
+    std::lock_guard<std::mutex> lock(m_deviceMutex);
+    if (m_state == 0 || !m_device) return;
+    waveOutRestart(m_device);
+    m_paused = false;
+    ce::clock::Notify();
 }
 
 void CWaveWnd::Destroy() {
     Close();
+    // Notices still queued for the window would outlive it.
+    DispatchOldNotices();
     if (m_hwnd) DestroyWindow(m_hwnd);
     m_hwnd = nullptr;
-    UnregisterClass(u"WavApiX", ce::ModuleOf(reinterpret_cast<const void*>(&WaveWndProc)));
-    m_created = false;
+    delete m_header;
+    m_header = nullptr;
+    UnregisterClass(u"WavApiX", PlaybackInstance());
     m_state = 0;
     if (g_playback == this) g_playback = nullptr;
 }

@@ -1,6 +1,7 @@
 // The synthesis back end and the engine's process-wide state.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "FileIO.h"
+#include "audio/ce_audio.h"
 #include "base/ce_types.h"
 #include "SentenceAnalysis.h"
 #include "TextAnalyzer.h"
@@ -66,7 +68,9 @@ private:
     bool m_failed = false;
 };
 
-// The hidden window that owns the wave-out device.
+// The hidden window that owns the wave-out device. The device reports the
+// end of each buffer to it (MM_WOM_DONE); the speaking thread itself waits
+// for the buffer to be done, so no message loop is needed to speak.
 class CWaveWnd {
 public:
     virtual ~CWaveWnd() = default;
@@ -83,15 +87,22 @@ public:
     void Destroy();
     int State() const { return m_state; }
     int LastError() const { return m_lastError; }
-    unsigned Rate() const { return m_rate; }
-    bool Exists() const { return m_created; }
+    unsigned Rate() const { return m_format.nSamplesPerSec; }
+    bool Exists() const { return m_header != nullptr; }
     HWND Hwnd() const { return m_hwnd; }
+    // The end-of-buffer notice: closes the device when it is still open for
+    // that buffer, then OnDone.
+    void OnWaveDone(HWAVEOUT device);
 private:
-    HWND m_hwnd = nullptr;
-    int m_state = 0;
+    void DispatchOldNotices();
+    std::mutex m_deviceMutex;  // pause and restart come from other threads
+    std::atomic<int> m_state{0};
     int m_lastError = 0;
-    bool m_created = false;
-    unsigned m_rate = 0;
+    HWND m_hwnd = nullptr;
+    WAVEFORMATEX m_format{};
+    HWAVEOUT m_device = nullptr;
+    WAVEHDR* m_header = nullptr;
+    std::atomic<bool> m_paused{false};
 };
 
 class CWavePlayerWnd : public CWaveWnd {
@@ -102,7 +113,7 @@ public:
 CWaveWnd* GetPlaybackWindow();
 // The window procedure of the hidden playback window (exported as wavWndProc).
 LRESULT WaveWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
-inline constexpr UINT kMmWomDone = 0x3BD;
+inline constexpr UINT kMmWomDone = MM_WOM_DONE;
 CWaveWnd* PlaybackWindowIfAny();
 
 class CWaveOutSink : public CWaveSink {

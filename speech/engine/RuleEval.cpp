@@ -400,9 +400,13 @@ int CSentenceAnalysis::EvaluateRule(const uint8_t* r, size_t avail, int left, in
     *size = RuleSize(r, avail);
     if (!*size) return 0;
     int base = (r[0] >> 1) & 7, n = r[0] >> 4, l = r[1] & 15, rc = r[1] >> 4;
-    // The context set is filled by no part of the engine: a rule that names
-    // context nodes never applies.
-    if (n > 0) return 0;
+    // A rule with context nodes applies only in a sentence whose context lies
+    // under one of them.
+    if (n > 0) {
+        bool inContext = false;
+        for (int k = 0; k < n; ++k) inContext = inContext || m_tab.InContext(r[2 + k]);
+        if (!inContext) return 0;
+    }
     m_lb = left, m_rb = right, m_te = te, m_side = 0;
     m_actions.clear();
     m_bindings.clear();
@@ -497,6 +501,7 @@ int CSentenceAnalysis::PrepareLattice(const std::string& text) {
     m_readings.clear();
     m_area.Reset();
     int r = BuildCharRecords(text, nullptr);
+    FillContext();
     for (auto& c : m_cands) c.live = true, c.score = 0;
     for (auto& rd : m_readings) rd.usable = true, rd.leftConfirmed = false, rd.score = 0;
     m_segStart = 0;

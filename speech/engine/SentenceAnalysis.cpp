@@ -625,6 +625,29 @@ void CSentenceAnalysis::ApplyPhraseSandhi() {
     }
 }
 
+void CSentenceAnalysis::FillContext() {
+    m_tab.ClearContext();
+    if (m_tab.ContextCount() == 0) return;
+    const int count = int(m_chars.size()) - 1;
+    for (int p = 0; p < count;) {
+        int taken = 1;
+        for (int n = std::min(4, count - p); n >= 1; --n) {
+            std::string run;
+            for (int k = 0; k < n && ValidChar(p + k); ++k) {
+                run += char(m_chars[size_t(p + k)].b0);
+                run += char(m_chars[size_t(p + k)].b1);
+            }
+            if (int(run.size()) != 2 * n) continue;
+            if (int node = m_tab.LookupContext(run)) {
+                m_tab.AddContext(node);
+                taken = n;
+                break;
+            }
+        }
+        p += taken;
+    }
+}
+
 int CSentenceAnalysis::AnalyzeText(const std::string& text, std::vector<uint8_t>* side,
                                    std::vector<SyllableRecord>& out) {
     m_chars.clear();
@@ -636,6 +659,7 @@ int CSentenceAnalysis::AnalyzeText(const std::string& text, std::vector<uint8_t>
     if (side) side->assign(text.size(), 0);
     int r = BuildCharRecords(text, side);
     if (r < 0) return r;
+    FillContext();
     // Choice reset.
     for (auto& c : m_cands) c.live = true, c.score = 0;
     for (auto& rd : m_readings) rd.usable = true, rd.leftConfirmed = false, rd.score = 0;

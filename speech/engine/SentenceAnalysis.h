@@ -43,7 +43,7 @@ public:
     static constexpr int kCandidateBytes = 10000 - 64 * 8 - 8 - 864;
 
     // Everything the choice needs is reserved here: a sentence allocates nothing.
-    explicit CSentenceAnalysis(const CTextAnalyzer& module) : m_tab(module) {
+    explicit CSentenceAnalysis(CTextAnalyzer& module) : m_tab(module) {
         m_chars.reserve(kCharCapacity + 1);
         m_syl.reserve(kSyllableCapacity + 1);
         m_cands.reserve(kCandidateBytes / 21 + 1);
@@ -105,6 +105,10 @@ private:
         return i >= 0 && i < int(m_chars.size()) && m_chars[size_t(i)].kind == 9;
     }
     int BuildCharRecords(const std::string& text, std::vector<uint8_t>* side);
+    // The sentence's own words set the context: every run of characters that
+    // names a node of the context tree, longest first and in sentence order,
+    // adds that node (the first four distinct ones are kept).
+    void FillContext();
     int AddCandidate(int pos, const LexiconMatch& m);
     void ChooseWords();
     void FinishSegment();
@@ -158,7 +162,7 @@ private:
     CCandidateArea m_area;
     int ReadDigitRun(const std::string& run);
 
-    const CTextAnalyzer& m_tab;
+    CTextAnalyzer& m_tab;
     std::vector<CharRec> m_chars;
     std::vector<SyllableRecord> m_syl;
     std::vector<Candidate> m_cands;

@@ -34,10 +34,14 @@ inline constexpr size_t BucketTableBytes(unsigned cells) { return 2u * ((cells +
 //   bytes 0-1: bits 0-3 extra-data index (15: none), bits 4-8 reading index of
 //              the first character, bits 9-15 weight B
 //   byte 2   : weight A
-//   byte 3   : bits 1-3 the first character's place in its bucket (cell % 8)
+//   byte 3   : bits 1-3 the first character's place in its bucket (cell % 8);
+//              bits 4-7 and bit 0 the high part of the extra-data index
+//              (index = high part x 15 + the 4-bit field, which is 15 for a
+//              record without extra data)
 //   bytes 4..: reading code of every further character (16 bits each)
 //   last byte of a word of 2-4 characters: its semantic class (0: default)
-inline constexpr unsigned kNoExtra = 15;
+inline constexpr unsigned kNoExtra = 0xFFFF;
+inline constexpr unsigned kMaxExtraEntries = 32 * 15;
 struct WordRecord {
     unsigned extra = kNoExtra;
     unsigned readingIndex = 0;
@@ -57,9 +61,11 @@ inline uint32_t GetU32(const uint8_t* p) {
 
 inline void EncodeWordRecord(const WordRecord& w, int chars, uint8_t* out) {
     std::memset(out, 0, size_t(kRecordSize[chars - 1]));
-    PutU16(out, uint16_t((w.extra & 15) | ((w.readingIndex & 31) << 4) | ((w.weightB & 127) << 9)));
+    unsigned low = 15, high = 0;
+    if (w.extra < kMaxExtraEntries) low = w.extra % 15, high = w.extra / 15;
+    PutU16(out, uint16_t(low | ((w.readingIndex & 31) << 4) | ((w.weightB & 127) << 9)));
     out[2] = uint8_t(w.weightA);
-    out[3] = uint8_t((w.bucketPos & 7) << 1);
+    out[3] = uint8_t(((w.bucketPos & 7) << 1) | ((high & 15) << 4) | (high >> 4));
     for (int i = 1; i < chars; ++i) PutU16(out + 4 + 2 * (i - 1), w.codes[i - 1]);
     if (chars > 1) out[kRecordSize[chars - 1] - 1] = uint8_t(w.semClass);
 }
@@ -67,7 +73,7 @@ inline void EncodeWordRecord(const WordRecord& w, int chars, uint8_t* out) {
 inline WordRecord DecodeWordRecord(const uint8_t* in, int chars) {
     WordRecord w;
     uint16_t w0 = GetU16(in);
-    w.extra = w0 & 15;
+    w.extra = (w0 & 15) == 15 ? kNoExtra : ((in[3] >> 4) | ((in[3] & 1) << 4)) * 15 + (w0 & 15);
     w.readingIndex = (w0 >> 4) & 31;
     w.weightB = w0 >> 9;
     w.weightA = in[2];
@@ -77,11 +83,19 @@ inline WordRecord DecodeWordRecord(const uint8_t* in, int chars) {
     return w;
 }
 
-// Extra data: a directory of 15 uint32 offsets (relative to the start of the
-// extra data; 0xFFFFFFFF unused) named by a record's 4-bit extra index, then
-// the entries: class byte, prosody count byte, prosody entries, rule block.
-inline constexpr unsigned kExtraDirEntries = 15;
-inline constexpr unsigned kExtraDirBytes = kExtraDirEntries * 4;
+// Extra data: a uint32 count, then a directory of that many uint32 offsets
+// (relative to the start of the extra data; 0xFFFFFFFF unused) named by a
+// record's extra index, then the entries: class byte, prosody count byte,
+// prosody entries, rule block.
+inline constexpr size_t ExtraDirBytes(unsigned entries) { return 4 + 4 * size_t(entries); }
+
+// Context tree ("ENV.TAB"): node k (from 1) is 3 bytes at 3k - 3 of the body:
+// its parent, then a 16-bit word with the offset of its Big5 name in the
+// string pool (bits 0-11) and the name's length in bytes (bits 12-15). The
+// pool starts 3 x count + 3 bytes into the body.
+inline constexpr uint16_t MakeContextName(unsigned poolOffset, unsigned length) {
+    return static_cast<uint16_t>((poolOffset & 0x0FFF) | ((length & 15) << 12));
+}
 
 // Semantic tree ("CAMN.TAB"): node numbers and the header bytes naming them.
 enum ClassNode : uint8_t {

@@ -45,6 +45,9 @@ void CTextAnalyzer::Release() {
     m_ext.clear();
     m_parents.clear();
     m_cells = 0;
+    m_envCount = 0;
+    m_envLen = 0;
+    m_context.clear();
     m_installed = false;
 }
 
@@ -99,6 +102,8 @@ int CTextAnalyzer::LoadTables(const std::string& s2pPath, const std::string& b2p
     m_envStamp = GetU32(eh + 9);
     size_t e = GetU16(eh + 13);
     if (e < 3u * size_t(m_envCount) + 3) return kTabEnvShort;
+    m_envStart = m_w3;
+    m_envLen = e;
     // S2P.TAB
     File s2p(s2pPath);
     if (!s2p.f) return kTabOpenFail;
@@ -243,8 +248,10 @@ bool CTextAnalyzer::IsUnder(int node, int cls) const {
 }
 
 bool CTextAnalyzer::DecodeExtra(int32_t index, ReadingInfo& info) const {
-    if (index < 0 || index >= int(tables::kExtraDirEntries) || m_extraLen < tables::kExtraDirBytes) return false;
-    uint32_t off = GetU32(&m_block[m_extraStart + 4 * size_t(index)]);
+    if (index < 0 || m_extraLen < 4) return false;
+    uint32_t entries = GetU32(&m_block[m_extraStart]);
+    if (uint32_t(index) >= entries || tables::ExtraDirBytes(uint32_t(index) + 1) > m_extraLen) return false;
+    uint32_t off = GetU32(&m_block[m_extraStart + 4 + 4 * size_t(index)]);
     if (off == 0xFFFFFFFF || size_t(off) + 3 > m_extraLen) return false;
     const uint8_t* p = &m_block[m_extraStart + off];
     info.semClass = p[0];
@@ -262,6 +269,47 @@ bool CTextAnalyzer::DecodeExtra(int32_t index, ReadingInfo& info) const {
 const uint8_t* CTextAnalyzer::ExtraAt(int32_t offset, size_t size) const {
     if (offset < 0 || size_t(offset) + size > m_extraLen) return nullptr;
     return &m_block[m_extraStart + size_t(offset)];
+}
+
+// ---------------------------------------------------------- context tree
+
+int CTextAnalyzer::ContextParent(int node) const {
+    if (node < 1 || node > m_envCount) return 0;
+    return m_block[m_envStart + 3 * size_t(node) - 3];
+}
+
+std::string CTextAnalyzer::ContextName(int node) const {
+    if (node < 1 || node > m_envCount) return {};
+    uint16_t w = Word(m_envStart + 3 * size_t(node) - 2);
+    size_t pool = 3 * size_t(m_envCount) + 3, off = pool + (w & 0x0FFF), len = w >> 12;
+    if (off + len > m_envLen) return {};  // a name outside the body names nothing
+    return std::string(reinterpret_cast<const char*>(&m_block[m_envStart + off]), len);
+}
+
+int CTextAnalyzer::LookupContext(const std::string& name) const {
+    for (int k = 1; k <= m_envCount; ++k)
+        if (!name.empty() && ContextName(k) == name) return k;
+    return 0;
+}
+
+bool CTextAnalyzer::AddContext(int node) {
+    if (node < 1 || node > m_envCount) return false;
+    for (uint8_t m : m_context)
+        if (m == node) return true;
+    if (m_context.size() >= 4) return false;
+    m_context.push_back(uint8_t(node));
+    return true;
+}
+
+bool CTextAnalyzer::InContext(int node) const {
+    for (int m : m_context) {
+        // Walk up while the number is above the node; parents are numbered
+        // below their children, so the walk ends.
+        int guard = 0;
+        while (m > node && guard++ < 256) m = ContextParent(m);
+        if (m == node) return true;
+    }
+    return false;
 }
 
 int CTextAnalyzer::UserEntries(const uint8_t* text, int n, std::vector<LexiconMatch>& out) const {

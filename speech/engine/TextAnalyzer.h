@@ -77,6 +77,19 @@ public:
     bool IsUnder(int node, int cls) const;
     CUserDictionary& UserDictionary() { return m_userDic; }
 
+    // Context tree: nodes 1..count, each with a parent and a Big5 name. The
+    // current context is a set of at most four nodes.
+    int ContextCount() const { return m_envCount; }
+    int ContextParent(int node) const;
+    std::string ContextName(int node) const;
+    int LookupContext(const std::string& name) const;  // 0 when no node has it
+    void ClearContext() { m_context.clear(); }
+    // Refuses a fifth node; a node already present is not added again.
+    bool AddContext(int node);
+    const std::vector<uint8_t>& Context() const { return m_context; }
+    // Some member of the current context lies under `node` (or is it).
+    bool InContext(int node) const;
+
 private:
     uint16_t Word(size_t offset) const;
     bool m_installed = false;
@@ -89,6 +102,8 @@ private:
     uint8_t m_camnHdr[12] = {};
     std::vector<uint8_t> m_parents;  // node k's parent at index k (node 0 root)
     int m_envCount = 0;
+    size_t m_envStart = 0, m_envLen = 0;
+    std::vector<uint8_t> m_context;
     std::vector<uint8_t> m_side;
     size_t m_secStart[5] = {};
     size_t m_extraStart = 0, m_extraLen = 0;

@@ -59,6 +59,20 @@ protected:
         s << f.rdbuf();
         return s.str();
     }
+    // The lines of the sound log that begin with `what`, in order.
+    std::vector<std::string> Lines(const std::string& what) {
+        std::istringstream in(Log());
+        std::vector<std::string> out;
+        for (std::string l; std::getline(in, l);)
+            if (l.rfind(what, 0) == 0) out.push_back(l);
+        return out;
+    }
+    // Bytes of the samples that the wave file of the same text holds.
+    uint32_t FileBytes(const std::string& text) {
+        EXPECT_EQ(TALKA_text2Wav(text.c_str(), "\\same.wav"), 0);
+        auto b = ReadAll(root / "same.wav");
+        return b.size() >= 46 ? U32(b, 42) : 0;
+    }
     int Count(const std::string& what) {
         std::string l = Log();
         int n = 0;
@@ -89,10 +103,13 @@ TEST_F(Talk, PathsGetTheirBackslash) {
 
 TEST_F(Talk, SpeaksThroughTheSoundDevice) {
     Navigation();
-    EXPECT_EQ(TALKA_textOut(B5("請往中山路方向").c_str()), 0);
-    EXPECT_EQ(Count("waveout open rate=8848"), 1);
-    EXPECT_EQ(Count("waveout write bytes="), 1);
-    EXPECT_EQ(Count("waveout close"), 1);
+    const std::string text = B5("請往中山路方向");
+    EXPECT_EQ(TALKA_textOut(text.c_str()), 0);
+    // One buffer, at the device rate of NFREQ 58, holding what the wave file
+    // of the same text holds.
+    auto heard = Lines("buffer ");
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0], "buffer " + std::to_string(FileBytes(text)) + " bytes 8848Hz 8bit 1ch");
     EXPECT_NE(TALKA_isStop(), 0);
     // Pause and replay between sentences do nothing harmful.
     TALKA_pause();
@@ -100,9 +117,58 @@ TEST_F(Talk, SpeaksThroughTheSoundDevice) {
     // Clamped parameters: 150 plays the device at its fastest.
     TALKA_setParam(-5, 150, 7);
     EXPECT_EQ(TALKA_textOut(B5("右轉").c_str()), 0);
-    EXPECT_EQ(Count("rate=13300"), 2);
+    heard = Lines("buffer ");
+    ASSERT_EQ(heard.size(), 2u);
+    EXPECT_NE(heard[1].find(" bytes 13300Hz 8bit 1ch"), std::string::npos) << heard[1];
+}
+
+TEST_F(Talk, BuffersAreHeardInOrder) {
+    Navigation();
+    const std::string a = B5("好"), b = B5("請往忠孝東路三段方向"), c = B5("右轉");
+    for (const auto& t : {a, b, c}) EXPECT_EQ(TALKA_textOut(t.c_str()), 0);
+    auto heard = Lines("buffer ");
+    ASSERT_EQ(heard.size(), 3u);
+    const std::string fmt = " bytes 8848Hz 8bit 1ch";
+    EXPECT_EQ(heard[0], "buffer " + std::to_string(FileBytes(a)) + fmt);
+    EXPECT_EQ(heard[1], "buffer " + std::to_string(FileBytes(b)) + fmt);
+    EXPECT_EQ(heard[2], "buffer " + std::to_string(FileBytes(c)) + fmt);
+    // Writing files plays nothing.
+    EXPECT_EQ(Lines("buffer ").size(), 3u);
+    // A sentence of forty syllables is heard as a buffer of thirty units and
+    // one of ten, in order, adding up to the wave file of the same text.
+    std::string longer;
+    for (int i = 0; i < 4; ++i) longer += B5("請往忠孝東路三段方向");
+    EXPECT_EQ(TALKA_textOut(longer.c_str()), 0);
+    heard = Lines("buffer ");
+    ASSERT_EQ(heard.size(), 5u);
+    EXPECT_GT(std::stoul(heard[3].substr(7)), std::stoul(heard[4].substr(7)));
+    uint64_t sum = 0;
+    for (size_t i = 3; i < heard.size(); ++i) sum += std::stoul(heard[i].substr(7));
+    EXPECT_EQ(sum, FileBytes(longer));
+}
+
+TEST_F(Talk, VolumeGoesToTheDevice) {
+    Navigation();
+    struct Case { int level; const char* line; };
+    const Case cases[] = {{5, "volume 0x7fff7fff"}, {10, "volume 0xffffffff"}, {0, "volume 0x00000000"},
+                          {15, "volume 0xffffffff"}, {-3, "volume 0x00000000"}, {1, "volume 0x19991999"}};
+    for (const auto& c : cases) TALKA_setVolume(c.level);
+    auto lines = Lines("volume ");
+    ASSERT_EQ(lines.size(), std::size(cases));
+    for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i], cases[i].line) << cases[i].level;
+    // The level also sets the gain of the samples: level 5 is quieter than 10.
+    TALKA_setVolume(10);
+    uint32_t loud = FileBytes(B5("好"));
+    auto louder = ReadAll(root / "same.wav");
     TALKA_setVolume(5);
-    EXPECT_EQ(Count("waveout volume"), 1);
+    EXPECT_EQ(FileBytes(B5("好")), loud);
+    auto quieter = ReadAll(root / "same.wav");
+    auto swing = [](const std::vector<uint8_t>& w) {
+        int m = 0;
+        for (size_t i = 46; i < w.size(); ++i) m = std::max(m, std::abs(int(w[i]) - 128));
+        return m;
+    };
+    EXPECT_LT(swing(quieter), swing(louder));
 }
 
 TEST_F(Talk, TwoThreadsSpeakInTurn) {
@@ -113,16 +179,19 @@ TEST_F(Talk, TwoThreadsSpeakInTurn) {
     std::thread voice(speak), ui(speak);
     voice.join();
     ui.join();
-    EXPECT_EQ(Count("waveout write"), 10);
-    EXPECT_EQ(Count("waveout open"), Count("waveout close"));
+    // Every buffer heard whole, one after the other, and the device closed.
+    auto heard = Lines("buffer ");
+    EXPECT_EQ(heard.size(), 10u);
+    for (const auto& l : heard) EXPECT_EQ(l, heard[0]);
+    EXPECT_NE(TALKA_isStop(), 0);
 }
 
 TEST_F(Talk, SingleDigitSentenceDoesNotJamTheQueue) {
     Navigation();
     EXPECT_EQ(TALKA_textOut("1"), 0);
-    int before = Count("waveout write");
+    int before = Count("buffer ");
     EXPECT_EQ(TALKA_textOut(B5("前方右轉").c_str()), 0);
-    EXPECT_EQ(Count("waveout write"), before + 1);
+    EXPECT_EQ(Count("buffer "), before + 1);
 }
 
 TEST_F(Talk, LongTextIsCutWithoutOverrun) {
@@ -133,7 +202,7 @@ TEST_F(Talk, LongTextIsCutWithoutOverrun) {
     for (int i = 0; i < 40; ++i) text += "9999" + B5("元") + "a";
     text += "\xA4";  // a lone lead byte at the end
     EXPECT_EQ(TALKA_textOut(text.c_str()), 0);
-    EXPECT_GE(Count("waveout write"), 8);
+    EXPECT_GE(Count("buffer "), 8);
     EXPECT_EQ(TALKA_text2Wav(text.c_str(), "\\long.wav"), 0);
 }
 
@@ -159,6 +228,30 @@ TEST_F(Talk, WaveFileHeaderAndLength) {
     // The default name lies in the data folder.
     ASSERT_EQ(TALKA_text2Wav(B5("好").c_str(), nullptr), 0);
     EXPECT_TRUE(fs::exists(root / "data" / "ParloTTS001.wav"));
+}
+
+TEST_F(Talk, RuleChosenReadingsAreSpoken) {
+    // Each text is spoken as the same syllables in characters of one reading
+    // (the reading its rule chose), and not as the character's first reading.
+    Navigation();
+    struct Case { const char* text; const char* chosen; const char* first; };
+    const Case cases[] = {
+        {"大家都到了", "大家兜到了", "大家嘟到了"},
+        {"鐘錶行", "鐘錶航", "鐘錶形"},
+        {"還車", "環車", "孩車"},
+        {"慢慢地開", "慢慢的開", "慢慢弟開"},
+        {"請往興中街方向", "請往星中街方向", "請往杏中街方向"},
+    };
+    auto wave = [&](const char* utf8) {
+        EXPECT_EQ(TALKA_text2Wav(B5(utf8).c_str(), "\\rule.wav"), 0);
+        return ReadAll(root / "rule.wav");
+    };
+    for (const auto& c : cases) {
+        auto got = wave(c.text);
+        EXPECT_GT(got.size(), 46u) << c.text;
+        EXPECT_EQ(got, wave(c.chosen)) << c.text;
+        EXPECT_NE(got, wave(c.first)) << c.text;
+    }
 }
 
 TEST_F(Talk, FileToWave) {
@@ -225,11 +318,11 @@ TEST_F(Talk, InstallFailuresLeaveASafeEngine) {
         TALKA_release();
         EXPECT_EQ(TALKA_textOut(B5("好").c_str()), 0) << c.name;  // after release: nothing at all
     }
-    EXPECT_EQ(Count("waveout write"), 0);
+    EXPECT_EQ(Count("buffer "), 0);
     // The good data still installs afterwards.
     Navigation();
     EXPECT_EQ(TALKA_textOut(B5("好").c_str()), 0);
-    EXPECT_EQ(Count("waveout write"), 1);
+    EXPECT_EQ(Count("buffer "), 1);
 }
 
 void SetRegistry(HKEY root, const char16_t* name, const char16_t* value) {
@@ -248,13 +341,13 @@ TEST_F(Talk, RegistrySettings) {
     EXPECT_STREQ(out, "\\data\\");
     ASSERT_EQ(TALKA_install(), 0);  // the data folder from the registry
     EXPECT_EQ(TALKA_textOut(B5("好").c_str()), 0);
-    EXPECT_EQ(Count("waveout write"), 1);
+    EXPECT_EQ(Count("buffer "), 1);
     TALKA_release();
     // No digits: a unit queue of no units, so nothing is heard.
     SetRegistry(HKEY_CURRENT_USER, u"MAXWIDX", u"abc");
     ASSERT_EQ(TALKA_install(), 0);
     EXPECT_EQ(TALKA_textOut(B5("好").c_str()), 0);
-    EXPECT_EQ(Count("waveout write"), 1);
+    EXPECT_EQ(Count("buffer "), 1);
     TALKA_release();
     // Five units: the sentence is cut after five syllables.
     SetRegistry(HKEY_CURRENT_USER, u"MAXWIDX", u"5");

@@ -13,6 +13,7 @@
 #include "engine/Engine.h"
 #include "engine/SpeechTables.h"
 #include "engine/SyllableCodec.h"
+#include "window/ce_window.h"
 
 using namespace talk;
 
@@ -175,6 +176,73 @@ TEST_F(SyntheticVoice, DamagedIndexIsRefused) {
     ASSERT_EQ(s.LoadUnitIndex(dir + "/OKMAIN.NDX"), 0);
     std::ofstream(dir + "/TINY.WAV", std::ios::binary) << "abc";
     EXPECT_EQ(s.OpenSamples(dir + "/TINY.WAV"), kErrSamplesOpen);
+}
+
+}  // namespace
+
+namespace {
+
+// The hidden playback window over the platform's wave-out device, heard
+// through the platform's sound log.
+struct ProbeWnd : CWaveWnd {
+    int done = 0;
+    void OnDone() override { ++done; }
+    int GetPitch() override { return 58; }
+};
+
+std::vector<std::string> SoundLog(const std::string& path) {
+    std::ifstream f(path);
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(f, l);) lines.push_back(l);
+    return lines;
+}
+
+// The end-of-buffer notices waiting in this thread's queue for the window.
+std::vector<MSG> Notices(HWND hwnd) {
+    std::vector<MSG> out;
+    MSG m;
+    while (PeekMessage(&m, hwnd, MM_WOM_DONE, MM_WOM_DONE, PM_REMOVE)) out.push_back(m);
+    return out;
+}
+
+TEST(PlaybackWindow, PlaysEachBufferToItsEndAndTidiesUp) {
+    char tmpl[] = "/tmp/talkplayXXXXXX";
+    std::string dir = mkdtemp(tmpl), log = dir + "/audio.log";
+    setenv("CE_AUDIO", ("log:" + log).c_str(), 1);
+    ProbeWnd w;
+    ASSERT_EQ(w.Create(), 0);
+    ASSERT_NE(w.Hwnd(), nullptr);
+    EXPECT_EQ(w.Create(), 0);  // once made, made
+    std::vector<uint8_t> a(800, 0x90), b(1234, 0x70);
+    w.Play(0, a.data());  // nothing to play: the device is not even opened
+    EXPECT_TRUE(SoundLog(log).empty());
+    w.Play(uint32_t(a.size()), a.data());
+    // Synchronous: done and closed when Play returns, at the pitch's rate.
+    EXPECT_EQ(w.State(), 0);
+    EXPECT_EQ(w.LastError(), 0);
+    EXPECT_EQ(w.Rate(), 8848u);
+    w.Play(uint32_t(b.size()), b.data());
+    EXPECT_EQ(SoundLog(log), (std::vector<std::string>{"buffer 800 bytes 8848Hz 8bit 1ch",
+                                                       "buffer 1234 bytes 8848Hz 8bit 1ch"}));
+    // The second play handled the first one's notice: only the last waits,
+    // naming the device it came from.
+    auto notices = Notices(w.Hwnd());
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_NE(notices[0].wParam, 0u);
+    // A late notice only calls OnDone: the device is closed already.
+    w.OnWaveDone(reinterpret_cast<HWAVEOUT>(notices[0].wParam));
+    EXPECT_EQ(w.done, 1);
+    EXPECT_EQ(w.State(), 0);
+    // Pause and restart without an open device change nothing.
+    w.Pause();
+    w.Restart();
+    w.Play(uint32_t(a.size()), a.data());
+    EXPECT_EQ(SoundLog(log).size(), 3u);
+    w.Destroy();
+    EXPECT_FALSE(w.Exists());
+    unsetenv("CE_AUDIO");
+    std::remove(log.c_str());
+    rmdir(dir.c_str());
 }
 
 }  // namespace

@@ -5,7 +5,8 @@ kMandarin (its Taiwan value first when it has two), libchewing's own
 single-character readings (Taiwan usage), then kHanyuPinlu by frequency and
 the dictionary fields.  Words of two to four characters come from libchewing's
 phrase tree.  Output: readings.txt ("B5HEX code code ...", most common first)
-and words.txt ("B5HEX... code code ... freq"), read by tabmaker.
+words.txt ("B5HEX... code code ... freq") and rules.txt (the context tree
+and the context rules of polyphones), read by tabmaker.
 """
 import bz2
 import math
@@ -45,6 +46,82 @@ OVERRIDES = {
     "一": ["yī", "yí", "yì"],
     "不": ["bù", "bú"],
 }
+
+
+# The context tree: (name, parent). A sentence that holds one of these words
+# has that node in its context; parents come before their children.
+CONTEXTS = [
+    ("道路", None), ("路", "道路"), ("街", "道路"), ("大道", "道路"), ("巷", "道路"),
+    ("高架", "道路"), ("交流道", "道路"), ("橋", "道路"),
+    ("地名", None), ("市", "地名"), ("縣", "地名"), ("區", "地名"), ("鄉", "地名"),
+    ("鎮", "地名"), ("村", "地名"),
+    ("方向", None), ("往", "方向"),
+    ("距離", None), ("公尺", "距離"), ("公里", "距離"),
+]
+
+# Readings of single characters that need a rule: a character standing alone
+# (no word of the lexicon covers it) takes such a reading only when a rule
+# finds its context; otherwise it keeps its first reading. "left" and "right"
+# are the words (1-4 characters) that must end right before it or begin right
+# after it; "context" names nodes of the context tree.
+RULES = [
+    ("行", "hang2", dict(left="銀 商 錶 米 布 藥 分 總 洋 電 器 材 貨 車", right="業 列 情")),
+    ("長", "zhang3", dict(left="里 區 鎮 村 鄰 班 市 縣 校 院 局 處 部 社 會 家 組 廳 署 科 隊 站 館 省",
+                          right="大 輩 官 者 老")),
+    ("重", "chong2", dict(left="三", right="新 複 建 劃 疊 逢 慶 陽 組 整 播")),
+    ("地", "de5", dict(left="慢慢 漸漸 緩緩 小心 輕輕 好好 靜靜 安全 順利 默默 悄悄 平穩")),
+    ("的", "di2", dict(right="確")),
+    ("的", "di4", dict(left="目 標")),
+    ("了", "liao3", dict(right="解 不 得 結 如")),
+    ("和", "huo5", dict(left="暖 攪 摻")),
+    ("都", "dou1", dict(left="們 家 也 全 些 每", right="是 在 有 要 不 沒 可 能 已 很 還 也 得 到 說")),
+    ("便", "pian2", dict(right="宜")),
+    ("大", "dai4", dict(right="夫")),
+    ("還", "huan2", dict(left="歸 償 退 交 送", right="車 書 錢 款 給 原 清 債 貸")),
+    ("得", "dei3", dict(right="要")),
+    ("興", "xing1", dict(right="建 業 盛 隆 旺 起 辦", context="道路 地名")),
+    ("調", "tiao2", dict(left="空 協 微 失", right="整 節 解 和 配 控 漲 降 皮")),
+    ("中", "zhong4", dict(right="獎 標 選 毒 暑")),
+    ("朝", "zhao1", dict(right="陽 夕 氣 會")),
+    ("轉", "zhuan4", dict(left="旋 打 公 自", right="速 盤")),
+    ("降", "xiang2", dict(left="投", right="伏 服")),
+    ("省", "xing3", dict(left="反 內", right="思 親 悟")),
+    ("樂", "yue4", dict(left="音 聲 器 奏", right="團 器 隊 曲 章")),
+    ("華", "hua4", dict(right="山 陀 佗")),
+]
+
+
+def hexword(text):
+    """Big5 of a word as hex, four digits a character; None when it has none."""
+    cells = [big5_of(c) for c in text]
+    if None in cells:
+        return None
+    return "".join("%04X" % c for c in cells)
+
+
+def write_rules(path, readings):
+    """rules.txt: "ENV parent NAME" lines (nodes from 1, parent 0 the root),
+    then "RULE CHAR CODE L=W,W R=W,W C=NAME,NAME" lines, words in hex."""
+    names = [c[0] for c in CONTEXTS]
+    with open(path, "w") as f:
+        for name, parent in CONTEXTS:
+            f.write("ENV %d %s\n" % (names.index(parent) + 1 if parent else 0, hexword(name)))
+        for ch, reading, spec in RULES:
+            cell = big5_of(ch)
+            code = zhuyin.pinyin_to_code(reading)
+            lst = readings.get(cell, [])
+            if code not in lst:
+                if len(lst) >= 4:
+                    raise SystemExit("rules: %s has no room for %s" % (ch, reading))
+                lst.append(code)
+            fields = []
+            for key, tag in (("left", "L"), ("right", "R"), ("context", "C")):
+                words = [hexword(w) for w in spec.get(key, "").split()]
+                if None in words:
+                    raise SystemExit("rules: a word of %s has no Big5 code" % ch)
+                if words:
+                    fields.append("%s=%s" % (tag, ",".join(words)))
+            f.write("RULE %04X %04X %s\n" % (cell, code, " ".join(fields)))
 
 
 def big5_of(ch):
@@ -179,6 +256,8 @@ def main(outdir):
         seen_words.add(key)
         taken[n] += 1
         words.append((cells, codes, freq))
+
+    write_rules(os.path.join(outdir, "rules.txt"), readings)
 
     # How much a character is used: the reading list has room for the
     # polyphones of the commoner characters only.

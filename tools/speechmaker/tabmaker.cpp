@@ -1,5 +1,5 @@
-// Writes the four speech tables from the extracted readings and words.
-//   tabmaker readings.txt words.txt OUTDIR
+// Writes the four speech tables from the extracted readings, words and rules.
+//   tabmaker readings.txt words.txt rules.txt OUTDIR
 // OUTDIR receives B2P.TAB, S2P.TAB, CAMN.TAB and ENV.TAB.
 #include <iconv.h>
 
@@ -55,14 +55,138 @@ void Write(const std::string& path, const std::vector<uint8_t>& data) {
 void U16(std::vector<uint8_t>& v, uint16_t x) { v.push_back(uint8_t(x)); v.push_back(uint8_t(x >> 8)); }
 void U32(std::vector<uint8_t>& v, uint32_t x) { for (int i = 0; i < 4; ++i) v.push_back(uint8_t(x >> (8 * i))); }
 
+[[noreturn]] void Fail(const std::string& what) {
+    std::fprintf(stderr, "tabmaker: %s\n", what.c_str());
+    std::exit(1);
+}
+
+// "A4A4A4E5" -> the cells of its characters.
+std::vector<int> CellsOfHex(const std::string& hex) {
+    std::vector<int> cells;
+    for (size_t i = 0; i + 4 <= hex.size(); i += 4) cells.push_back(CellOf(uint16_t(std::stoul(hex.substr(i, 4), nullptr, 16))));
+    return cells;
+}
+std::string Big5OfHex(const std::string& hex) {
+    std::string s;
+    for (size_t i = 0; i + 2 <= hex.size(); i += 2) s += char(std::stoul(hex.substr(i, 2), nullptr, 16));
+    return s;
+}
+std::vector<std::string> SplitList(const std::string& s) {
+    std::vector<std::string> out;
+    std::stringstream ss(s);
+    for (std::string item; std::getline(ss, item, ',');)
+        if (!item.empty()) out.push_back(item);
+    return out;
+}
+
+// One reading of a character that needs a rule, from rules.txt.
+struct RuleSpec {
+    int cell = 0;
+    uint16_t code = 0;
+    std::vector<std::vector<int>> left, right;  // words as cells
+    std::vector<std::string> context;           // node names, Big5
+};
+
+// A pattern element naming a word: a literal character, or a literal word of
+// two to four characters.
+void PutWordElement(std::vector<uint8_t>& b, const std::vector<int>& cells) {
+    if (cells.size() == 1) {
+        U16(b, uint16_t(cells[0] << 2));
+        return;
+    }
+    for (size_t i = 0; i < cells.size(); ++i) {
+        unsigned low = i == 0 ? 1u : i == 1 ? unsigned(cells.size() - 2) : 0u;
+        U16(b, uint16_t((cells[i] << 2) | low));
+    }
+}
+
+// The stored rule block of a reading: a list of rules (a reading that needs a
+// rule) - one rule whose left group wants any of the left words right before
+// the character, one whose right group wants any of the right words right
+// after it, and one that holds in a sentence whose context lies under one of
+// the named nodes.
+std::vector<uint8_t> RuleBlock(const RuleSpec& r, const std::vector<int>& nodes) {
+    const int base = 1, contextBase = 3;
+    std::vector<uint8_t> rules;
+    int count = 0;
+    auto group = [&](const std::vector<std::vector<int>>& words, bool left) {
+        if (words.empty()) return;
+        rules.push_back(uint8_t(base << 1));
+        rules.push_back(left ? 0x01 : 0x10);
+        U16(rules, uint16_t(words.size() << 7));  // adjacent, distance 0
+        rules.push_back(0);                       // nothing excluded
+        for (const auto& w : words) PutWordElement(rules, w);
+        ++count;
+    };
+    group(r.left, true);
+    group(r.right, false);
+    if (!nodes.empty()) {
+        rules.push_back(uint8_t((contextBase << 1) | (nodes.size() << 4)));
+        rules.push_back(0);
+        for (int n : nodes) rules.push_back(uint8_t(n));
+        ++count;
+    }
+    std::vector<uint8_t> block;
+    // A list of rules; the reading needs one. The selector bit stays clear so
+    // that the rules run in the single-character pass, after the longer
+    // words are chosen: a character that a word covers is never scored.
+    block.push_back(uint8_t((count << 4) | 2));
+    block.insert(block.end(), rules.begin(), rules.end());
+    if (count == 0 || count > 15 || block.size() > 255) Fail("a rule block does not fit");
+    return block;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: tabmaker readings.txt words.txt OUTDIR\n");
+    if (argc != 5) {
+        std::fprintf(stderr, "usage: tabmaker readings.txt words.txt rules.txt OUTDIR\n");
         return 2;
     }
-    const std::string out = argv[3];
+    const std::string out = argv[4];
+    // Context tree and rules.
+    struct EnvNode {
+        int parent;
+        std::string name;
+    };
+    std::vector<EnvNode> envNodes;
+    std::vector<RuleSpec> ruleSpecs;
+    {
+        std::ifstream in(argv[3]);
+        if (!in) Fail(std::string("cannot read ") + argv[3]);
+        std::string line;
+        while (std::getline(in, line)) {
+            std::istringstream ls(line);
+            std::string kind;
+            ls >> kind;
+            if (kind == "ENV") {
+                EnvNode n;
+                std::string hex;
+                ls >> n.parent >> hex;
+                n.name = Big5OfHex(hex);
+                if (n.parent < 0 || n.parent > int(envNodes.size()) || n.name.empty() || n.name.size() > 15)
+                    Fail("bad context node: " + line);
+                envNodes.push_back(n);
+            } else if (kind == "RULE") {
+                RuleSpec r;
+                std::string ch, code, field;
+                ls >> ch >> code;
+                r.cell = CellOf(uint16_t(std::stoul(ch, nullptr, 16)));
+                r.code = uint16_t(std::stoul(code, nullptr, 16));
+                while (ls >> field) {
+                    if (field.size() < 2 || field[1] != '=') Fail("bad rule: " + line);
+                    for (const auto& item : SplitList(field.substr(2))) {
+                        if (field[0] == 'L') r.left.push_back(CellsOfHex(item));
+                        else if (field[0] == 'R') r.right.push_back(CellsOfHex(item));
+                        else if (field[0] == 'C') r.context.push_back(Big5OfHex(item));
+                        else Fail("bad rule: " + line);
+                    }
+                }
+                ruleSpecs.push_back(r);
+            }
+        }
+        if (envNodes.size() > 255) Fail("too many context nodes");
+    }
     std::vector<std::vector<uint16_t>> readings(kCellCount);
     std::vector<long> useOf(kCellCount, 0);
     {
@@ -138,12 +262,27 @@ int main(int argc, char** argv) {
     camn.insert(camn.end(), kCamnParents, kCamnParents + sizeof kCamnParents);
     Write(out + "/CAMN.TAB", camn);
 
-    // ENV.TAB: no context nodes.
+    // ENV.TAB: the context tree, nodes from 1, then the pool of their names.
+    std::vector<uint8_t> envBody, pool;
+    for (const auto& n : envNodes) {
+        envBody.push_back(uint8_t(n.parent));
+        if (pool.size() > 0x0FFF) Fail("context names do not fit");
+        U16(envBody, MakeContextName(unsigned(pool.size()), unsigned(n.name.size())));
+        pool.insert(pool.end(), n.name.begin(), n.name.end());
+    }
+    envBody.insert(envBody.end(), 3, 0);
+    envBody.insert(envBody.end(), pool.begin(), pool.end());
     std::vector<uint8_t> env(15, 0);
+    env[0] = uint8_t(envNodes.size());
     PutU32(env.data() + 9, kStampEnv);
-    PutU16(env.data() + 13, 3);
-    env.insert(env.end(), 3, 0);
+    PutU16(env.data() + 13, uint16_t(envBody.size()));
+    env.insert(env.end(), envBody.begin(), envBody.end());
     Write(out + "/ENV.TAB", env);
+    auto nodeOf = [&](const std::string& name) {
+        for (size_t k = 0; k < envNodes.size(); ++k)
+            if (envNodes[k].name == name) return int(k + 1);
+        Fail("a rule names no context node");
+    };
 
     // Lexicon.
     std::vector<Word> sections[4];
@@ -169,6 +308,41 @@ int main(int argc, char** argv) {
     };
     for (auto* c : numerals) addSingle(c, 0);
     for (auto* c : measures) addSingle(c, 1);
+    // Polyphones with rules: the first reading without rules, then every
+    // reading that needs one, each with its own extra-data entry (from 2 on).
+    std::vector<std::vector<uint8_t>> ruleEntries;
+    std::vector<int> ruled;
+    for (const auto& r : ruleSpecs) {
+        if (r.cell < 0 || r.cell >= kCellCount) continue;
+        auto& list = readings[size_t(r.cell)];
+        auto it = std::find(list.begin(), list.end(), r.code);
+        if (it == list.end() || it == list.begin()) {
+            std::fprintf(stderr, "tabmaker: rule reading %04X of cell %d is not a second reading; left out\n", r.code, r.cell);
+            continue;
+        }
+        if (std::find(ruled.begin(), ruled.end(), r.cell) == ruled.end()) {
+            ruled.push_back(r.cell);
+            Word w;
+            w.cells = {r.cell};
+            w.codes = {list[0]};
+            w.rec.bucketPos = unsigned(r.cell % 8);
+            sections[0].push_back(w);
+        }
+        std::vector<int> nodes;
+        for (const auto& name : r.context) nodes.push_back(nodeOf(name));
+        std::vector<uint8_t> entry = {kClassDefault, 0};
+        auto block = RuleBlock(r, nodes);
+        entry.insert(entry.end(), block.begin(), block.end());
+        ruleEntries.push_back(entry);
+        Word w;
+        w.cells = {r.cell};
+        w.codes = {r.code};
+        w.rec.extra = unsigned(2 + ruleEntries.size() - 1);
+        w.rec.readingIndex = unsigned(it - list.begin());
+        w.rec.bucketPos = unsigned(r.cell % 8);
+        if (w.rec.extra >= kMaxExtraEntries) Fail("too many extra-data entries");
+        sections[0].push_back(w);
+    }
     {
         std::ifstream in(argv[2]);
         std::string line;
@@ -228,13 +402,15 @@ int main(int argc, char** argv) {
             main.insert(main.end(), rec, rec + kRecordSize[s]);
         }
     }
-    // Extra data: entry 0 numeral class, entry 1 measure class; no prosody,
-    // no rules.
-    std::vector<uint8_t> extra(kExtraDirBytes, 0xFF);
-    const uint8_t entries[2][3] = {{kClassNumeral, 0, 0}, {kClassMeasure, 0, 0}};
-    for (int e = 0; e < 2; ++e) {
-        PutU32(extra.data() + 4 * e, uint32_t(extra.size() - 0));
-        extra.insert(extra.end(), entries[e], entries[e] + 3);
+    // Extra data: entry 0 numeral class, entry 1 measure class (no prosody,
+    // no rules), then the readings with rules.
+    std::vector<std::vector<uint8_t>> entries = {{kClassNumeral, 0, 0}, {kClassMeasure, 0, 0}};
+    entries.insert(entries.end(), ruleEntries.begin(), ruleEntries.end());
+    std::vector<uint8_t> extra(ExtraDirBytes(unsigned(entries.size())), 0xFF);
+    PutU32(extra.data(), uint32_t(entries.size()));
+    for (size_t e = 0; e < entries.size(); ++e) {
+        PutU32(extra.data() + 4 + 4 * e, uint32_t(extra.size()));
+        extra.insert(extra.end(), entries[e].begin(), entries[e].end());
     }
     main.insert(main.end(), extra.begin(), extra.end());
     for (int s = 0; s < 4; ++s)
@@ -251,7 +427,7 @@ int main(int argc, char** argv) {
     U32(s2p, uint32_t(extra.size()));
     s2p.insert(s2p.end(), main.begin(), main.end());
     Write(out + "/S2P.TAB", s2p);
-    std::printf("tabmaker: %zu list words, sections %u %u %u %u\n", list.size(), counts[0], counts[1],
-                counts[2], counts[3]);
+    std::printf("tabmaker: %zu list words, sections %u %u %u %u, %zu context nodes, %zu readings with rules\n",
+                list.size(), counts[0], counts[1], counts[2], counts[3], envNodes.size(), ruleEntries.size());
     return 0;
 }
