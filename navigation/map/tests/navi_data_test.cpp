@@ -1,0 +1,134 @@
+// The road network of the tiny set read back against the maker's answers.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "MapData.h"
+#include "map_test_util.h"
+
+namespace {
+
+class RoadNetwork : public ::testing::Test {
+protected:
+    void SetUp() override {
+        maptest::UseFolder(maptest::TinyDir());
+        ASSERT_TRUE(map.Open());
+    }
+    CMapData map;
+};
+
+TEST_F(RoadNetwork, EveryLinkMatchesTheMaker) {
+    auto links = maptest::Answers("link");
+    ASSERT_GT(links.size(), 30u);
+    CNaviData& nd = map.GetNaviData();
+    for (const auto& w : links) {
+        int cell = std::stoi(w[1]), link = std::stoi(w[2]);
+        SCOPED_TRACE("cell " + w[1] + " link " + w[2]);
+        EXPECT_EQ(nd.GetRoadClass(cell, link), std::stoi(w[3]));
+        EXPECT_EQ(nd.GetOneWay(cell, link), std::stoi(w[4]));
+        EXPECT_EQ(nd.GetLinkForm(cell, link), std::stoi(w[5]));
+        EXPECT_EQ(nd.GetRoadKind(cell, link), std::stoi(w[6]));
+        EXPECT_EQ(nd.GetRoadNumber(cell, link), std::stoi(w[7]));
+        EXPECT_EQ(nd.GetLinkZipCode(cell, link), std::stoi(w[8]));
+        EXPECT_EQ(nd.GetLinkSpeedLimit(cell, link), std::stoi(w[9]));
+        EXPECT_EQ(nd.GetLinkPointCount(cell, link), std::stoi(w[10]));
+        // the two sides: "|step a:A:B ..."
+        size_t i = 12;
+        for (int end = 0; end < 2; ++end) {
+            ASSERT_EQ(w[i][0], '|');
+            int stepCode = std::stoi(w[i].substr(1));
+            static const int cols = nd.GetColumnCount();
+            const int steps[5] = {0, -cols, -1, 1, cols};
+            EXPECT_EQ(nd.GetEndCellDelta(cell, link, end), steps[stepCode]);
+            ++i;
+            int k = 0;
+            NaviConnection conns[8];
+            int n = nd.GetConnections(cell, link, end, conns);
+            for (; i < w.size() && w[i][0] != '|'; ++i, ++k) {
+                int l2, a, b;
+                char c1, c2;
+                std::istringstream in(w[i]);
+                in >> l2 >> c1 >> a >> c2 >> b;
+                EXPECT_EQ(nd.GetConnectedLink(cell, link, end, k), l2) << "entry " << k;
+                EXPECT_EQ(nd.TestConnectionFlagA(cell, link, end, k), a) << "entry " << k;
+                EXPECT_EQ(nd.TestConnectionFlagB(cell, link, end, k), b) << "entry " << k;
+                EXPECT_EQ(map.TestConnectionFlagA(cell, link, end, k), a);
+                ASSERT_LT(k, n);
+                EXPECT_EQ(conns[k].link, l2);
+                EXPECT_EQ(conns[k].direction, 1 - a);
+                EXPECT_EQ(conns[k].cell, (k == 1 && stepCode) ? cell + steps[stepCode] : cell);
+            }
+            EXPECT_EQ(nd.GetConnectionCount(cell, link, end), k);
+            EXPECT_EQ(n, k);
+        }
+        std::string name = w.back() == "|" ? "" : w.back();
+        EXPECT_EQ(maptest::Utf8(nd.GetRoadName(cell, link)), name);
+    }
+}
+
+TEST_F(RoadNetwork, GridDateAndFixedValues) {
+    CNaviData& nd = map.GetNaviData();
+    EXPECT_EQ(nd.GetColumnCount(), 28);
+    EXPECT_EQ(nd.GetRowCount(), 38);
+    EXPECT_EQ(nd.GetCellCount(), 1064);
+    EXPECT_EQ(nd.GetMapDate(), 20070305);
+    EXPECT_EQ(nd.GetRecordSize(0, 1), 12);  // the header says 16
+    int minX, minY;
+    nd.GetBounds(minX, minY);
+    EXPECT_EQ(map.CellOfPoint(POINT{minX * 10000, minY * 10000}), 0);
+    EXPECT_EQ(map.CellOfPoint(POINT{minX * 10000 + 10000, minY * 10000}), 1);
+    EXPECT_EQ(map.CellOfPoint(POINT{minX * 10000, minY * 10000 + 10000}), 28);
+}
+
+TEST_F(RoadNetwork, TravelCostAndPointsOfAFreewayLink) {
+    CNaviData& nd = map.GetNaviData();
+    bool seen = false;
+    for (const auto& w : maptest::Answers("link")) {
+        int cell = std::stoi(w[1]), link = std::stoi(w[2]);
+        if (w[3] != "1" || w[9] != "100" || nd.GetLinkWidth(cell, link) != 4) continue;
+        // class 1, width 4, limit 100: (110 x 60 + 100 x 40) / 360
+        EXPECT_EQ(nd.GetLinkTravelCost(cell, link), 29);
+        std::vector<POINT> pts;
+        nd.GetLinkPoints(cell, link, pts);
+        ASSERT_EQ(pts.size(), 2u);
+        POINT a = nd.GetNodePosition(cell, link, 0), b = nd.GetNodePosition(cell, link, 1);
+        EXPECT_EQ(pts[0].x, a.x);
+        EXPECT_EQ(pts[1].y, b.y);
+        seen = true;
+    }
+    EXPECT_TRUE(seen);
+}
+
+TEST_F(RoadNetwork, AStepAcrossTheBorderReachesTheTwinNode) {
+    CNaviData& nd = map.GetNaviData();
+    int checked = 0;
+    for (int cell = 0; cell < nd.GetCellCount(); ++cell)
+        for (int link = 0; link < nd.GetLinkCount(cell); ++link)
+            for (int end = 0; end < 2; ++end) {
+                if (nd.GetEndCellDelta(cell, link, end) == 0) continue;
+                NaviConnection c[8];
+                ASSERT_GE(nd.GetConnections(cell, link, end, c), 2);
+                POINT here = nd.GetNodePosition(cell, link, end);
+                POINT there = nd.GetNodePosition(c[1].cell, c[1].link, 1 - c[1].direction);
+                EXPECT_EQ(here.x, there.x);
+                EXPECT_EQ(here.y, there.y);
+                EXPECT_EQ(nd.GetEndCell(cell, link, end), c[1].cell);
+                ++checked;
+            }
+    EXPECT_GT(checked, 0);
+}
+
+TEST_F(RoadNetwork, OffGridAndMissingLinksAnswerNothing) {
+    CNaviData& nd = map.GetNaviData();
+    for (int cell : {-1, 1064, 5000})
+        for (int link : {-1, 0, 70000}) {
+            EXPECT_EQ(nd.GetRoadClass(cell, link), 0);
+            EXPECT_EQ(nd.GetConnectionFlags(cell, link, 0), 0u);
+            EXPECT_EQ(nd.GetLinkPointCount(cell, link), 0);
+            EXPECT_TRUE(nd.GetRoadName(cell, link).IsEmpty());
+        }
+    EXPECT_EQ(nd.GetLinkCount(0), 0);
+    EXPECT_EQ(map.LoadBlock(0, 0, 1), -1);
+}
+
+}  // namespace

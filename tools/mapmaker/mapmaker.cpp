@@ -1,0 +1,674 @@
+// mapmaker: writes the map data sets of the navigation program.
+//   mapmaker tiny|demo|large OUTPUT_FOLDER [ANSWERS_FILE]
+// tiny: a few cells with the cases the readers must handle (and the answers
+// the tests expect); demo: the whole island at town density; large: the
+// demo set with dense street grids everywhere towns are, for benchmarks.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "MapWriter.h"
+
+using namespace mapmaker;
+
+namespace {
+
+struct ZipRow {
+    int zip;
+    const char* county;
+    const char* town;
+};
+const ZipRow kZip[] = {
+#include "twzipcode_table.inc"
+};
+
+// County order of the map data (1-22); the code is the address file name part.
+struct County {
+    const char* name;
+    const char* code;
+    double lon, lat;  // county seat
+    double spread;    // degrees around it where its townships lie
+};
+const County kCounties[] = {
+    {"", "", 0, 0, 0},
+    {"基隆市", "klu", 121.741, 25.128, 0.05},  {"台北市", "tpec", 121.540, 25.050, 0.06},
+    {"台北縣", "tpeh", 121.460, 25.010, 0.22}, {"桃園縣", "tyu", 121.300, 24.990, 0.16},
+    {"新竹市", "hchc", 120.968, 24.804, 0.04}, {"新竹縣", "hchh", 121.050, 24.760, 0.18},
+    {"苗栗縣", "mli", 120.820, 24.560, 0.22},  {"台中市", "tchc", 120.670, 24.150, 0.05},
+    {"台中縣", "tchh", 120.720, 24.250, 0.22}, {"彰化縣", "cgh", 120.480, 23.990, 0.16},
+    {"南投縣", "nto", 120.800, 23.850, 0.30},  {"雲林縣", "yli", 120.400, 23.700, 0.18},
+    {"嘉義市", "ciac", 120.449, 23.480, 0.03}, {"嘉義縣", "ciah", 120.400, 23.430, 0.25},
+    {"台南市", "tnac", 120.200, 22.990, 0.04}, {"台南縣", "tnah", 120.300, 23.200, 0.20},
+    {"高雄市", "khsc", 120.300, 22.630, 0.06}, {"高雄縣", "khsh", 120.500, 22.850, 0.28},
+    {"屏東縣", "ptn", 120.600, 22.500, 0.30},  {"台東縣", "ttn", 121.100, 22.900, 0.45},
+    {"花蓮縣", "hln", 121.450, 23.700, 0.45},  {"宜蘭縣", "iln", 121.700, 24.650, 0.18},
+};
+constexpr int kCountyCount = 22;
+
+int CountyNumber(const std::string& name) {
+    for (int i = 1; i <= kCountyCount; ++i)
+        if (name == kCounties[i].name) return i;
+    return 0;
+}
+
+// Coarse outline of the island (lon, lat).
+const double kIsland[][2] = {
+    {121.53, 25.30}, {121.75, 25.15}, {122.00, 25.02}, {121.83, 24.85}, {121.85, 24.55}, {121.65, 24.20},
+    {121.60, 23.90}, {121.50, 23.50}, {121.40, 23.10}, {121.20, 22.80}, {120.98, 22.50}, {120.88, 22.00},
+    {120.72, 21.95}, {120.62, 22.30}, {120.45, 22.45}, {120.28, 22.60}, {120.15, 22.95}, {120.08, 23.10},
+    {120.12, 23.50}, {120.20, 23.80}, {120.35, 24.10}, {120.55, 24.40}, {120.78, 24.65}, {120.92, 24.85},
+    {121.03, 25.03}, {121.25, 25.12}, {121.40, 25.20}};
+
+bool OnIsland(double lon, double lat) {
+    const int n = int(sizeof kIsland / sizeof kIsland[0]);
+    bool in = false;
+    for (int i = 0, j = n - 1; i < n; j = i++) {
+        double xi = kIsland[i][0], yi = kIsland[i][1], xj = kIsland[j][0], yj = kIsland[j][1];
+        if ((yi > lat) != (yj > lat) && lon < (xj - xi) * (lat - yi) / (yj - yi) + xi) in = !in;
+    }
+    return in;
+}
+
+Pt P(double lon, double lat) { return Pt{int(std::lround(lon * 100000)), int(std::lround(lat * 100000))}; }
+
+// Node positions stay off the cell borders (only cut points lie on them).
+Pt OffBorder(Pt p) {
+    auto fix = [](int v) {
+        int r = ((v % 10000) + 10000) % 10000;
+        if (r < 5) return v + 5;
+        if (r > 9995) return v - 5;
+        return v;
+    };
+    return Pt{fix(p.x), fix(p.y)};
+}
+
+struct Rng {
+    uint64_t s;
+    uint32_t next() {
+        s = s * 6364136223846793005ULL + 1442695040888963407ULL;
+        return uint32_t(s >> 33);
+    }
+    int range(int n) { return int(next() % uint32_t(n)); }
+};
+
+const char* kStreetNS[] = {"中山路", "中正路", "民生路", "民權路", "民族路", "自由路", "復興路", "和平路",
+                           "信義路", "仁愛路", "忠孝路", "光復路", "建國路", "成功路", "中華路", "文化路",
+                           "博愛路", "公園路", "新生路", "大同路", "林森路", "勝利路", "三民路", "五福路",
+                           "青年路", "長春路", "重慶路", "南京路", "延平路", "環河路", "府前路"};
+const char* kStreetEW[] = {"一", "二", "三", "四", "五", "六", "七", "八", "九", "十"};
+
+struct Builder {
+    Model m;
+    Rng rng{12345};
+    std::map<Pt, int> nodeDegree;
+
+    int AddRoad(std::vector<Pt> pts, int cls, const std::string& name, int width, int limit, int kind = 0,
+                int num = 0, int dir = 0, int form = 0) {
+        Road r;
+        for (Pt& p : pts) p = OffBorder(p);
+        r.pts = pts;
+        r.cls = cls;
+        r.name = name;
+        r.width = width;
+        r.limit = limit;
+        r.kind = kind;
+        r.roadNum = num;
+        r.dir = dir;
+        r.form = form;
+        m.roads.push_back(r);
+        return int(m.roads.size()) - 1;
+    }
+};
+
+void WriteText(const std::string& path, const std::string& text) {
+    std::ofstream f(path, std::ios::binary);
+    f << text;
+}
+
+// ---- settings files ------------------------------------------------------
+void WriteSettings(const std::string& d) {
+    std::string cfg =
+        "*Config.ini of the navigation program\r\n"
+        "[Display]\r\nAutoDayNight=2\r\nCarType=0\r\nMapColorType=0\r\nOpenAntiAlias=1\r\nSwitchTo3DView=0\r\n"
+        "ZoomScale=50000,20000,10000,5000,2000,1000,500,200,100,50,25\r\n"
+        "[Guidance]\r\nOptPathMatchLevel=1\r\nSoundVolume=5\r\nOpenFreeWayPoi=1\r\nOpenServiceVoice=1\r\n"
+        "OpenSpeedPhotoVoice=1\r\nOpenTollVoice=1\r\nOpenInterSection=1\r\nSpeedLimitType=0\r\n"
+        "PreMoveSwitch=1\r\nMatchAngle=45\r\nMaxIntersectionDis=300\r\nMinIntersectionDis=30\r\n"
+        "SimulateOut=0\r\nSimulateRoute=0\r\nTouchIntervalTime=150\r\n"
+        "CheckDestDis=50\r\nDestVoiceDis=100\r\nNextVoiceMaxDis=1000\r\nNextVoiceOmitDis=50\r\nNoReturnSwitch=0\r\n"
+        "OutWayRange=60\r\nVoiceRange=300\r\n"
+        "[Path]\r\nFindPathCount=20000\r\nMessageBox=0\r\nTraceBackStep=3\r\n"
+        "FreeWayLimit=100\r\nFastWayLimit=80\r\nMainWayLimit=60\r\nNormalWayLimit=40\r\n"
+        "[GPS]\r\nBaudRate=4800\r\nComPort=1\r\nSTNMEA=0\r\n";
+    WriteText(d + "/Config.ini", cfg);
+    std::string lay = "; map layout\r\nZoomScale = 12000, 6000, 3000, 1500, 800, 400, 200, 100, 50, 25\r\n";
+    const char* names[] = {"Water", "Road", "County", "Town", "RailRoad", "Place", "Shape", "Self", "RoadIcon",
+                           "FreeWay", "FastWay", "ProvWay", "HsienWay", "ImportantWay", "CountryWay", "NormalWay",
+                           "AlleyWay", "NoClass", "Goverment", "Aid", "Bank", "School", "Entertain", "Restarant",
+                           "Traffic", "PlaceName", "OtherPlace"};
+    for (int i = 0; i < 27; ++i) {
+        // which zoom indexes (0 widest .. 9 closest) show the layer and its text
+        int from = i < 9 ? 0 : i < 13 ? 0 : i < 17 ? (i - 12) * 2 : 5;
+        if (i == 1 || i == 0) from = 0;
+        std::string v, t;
+        for (int z = 0; z < 10; ++z) {
+            v += std::string(z ? "," : "") + (z >= from ? "1" : "0");
+            t += std::string(z ? "," : "") + (z >= std::min(9, from + 3) ? "1" : "0");
+        }
+        lay += std::string("Layer") + names[i] + " = " + v + "\r\n";
+        lay += std::string("Text") + names[i] + " = " + t + "\r\n";
+    }
+    lay += "PoiIconZoom = 6,7,8,9\r\nPoiTextZoom = 8,9\r\nLandmarkZoom = 3,4,5,6,7,8,9\r\nLandmarkBand = 1,1,2,2,3,3,3\r\n";
+    WriteText(d + "/MapLayout.ini", lay);
+    std::string res = "; colours R,G,B and widths\r\n";
+    const char* styles[] = {"FreeWay", "FastWay", "ProvWay", "HsienWay", "ImportantWay", "CountryWay",
+                            "NormalWay", "AlleyWay", "Boundary", "Rail", "Ferry"};
+    const char* dayColour[] = {"255,160,40", "250,200,60", "255,230,90", "255,240,150", "255,255,200",
+                               "255,255,255", "255,255,255", "240,240,240", "160,110,160", "90,90,90", "80,120,200"};
+    const char* nightColour[] = {"200,110,20", "190,150,40", "170,150,60", "150,140,90", "130,130,110",
+                                 "120,120,120", "110,110,110", "90,90,90", "120,80,120", "70,70,70", "50,80,150"};
+    for (int i = 0; i < 11; ++i) {
+        res += std::string(styles[i]) + "Day = " + dayColour[i] + "\r\n";
+        res += std::string(styles[i]) + "Night = " + nightColour[i] + "\r\n";
+    }
+    res += "LineWidthDay = 7,6,5,4,4,3,2,1,1,2,2\r\nLineWidthNight = 7,6,5,4,4,3,2,1,1,2,2\r\n";
+    const char* zooms[] = {"ZOOM_20KM", "ZOOM_10KM", "ZOOM_5KM", "ZOOM_2KM", "ZOOM_1KM", "ZOOM_500M",
+                           "ZOOM_200M", "ZOOM_100M", "ZOOM_50M", "ZOOM_25M"};
+    for (int z = 0; z < 10; ++z) {
+        std::string v;
+        for (int c = 0; c < 11; ++c) {
+            int w = std::max(1, (z + 2) * (11 - c) / 8);
+            v += (c ? "," : "") + std::to_string(std::min(w, 14));
+        }
+        res += std::string(zooms[z]) + " = " + v + "\r\n";
+    }
+    res += "BkColorDayStart = 238,234,222\r\nBkColorNightStart = 30,34,48\r\nTransColorDay = 128,128,0\r\n"
+           "TransColorNight = 128,128,0\r\nSkyColorDay = 150,200,255\r\nSkyColorNight = 10,20,60\r\n"
+           "ParkColorDay = 170,220,160\r\nParkColorNight = 50,90,50\r\nSchoolColorDay = 240,210,200\r\n"
+           "SchoolColorNight = 100,80,70\r\nWaterColorDay = 150,190,240\r\nWaterColorNight = 30,50,100\r\n"
+           "ColorPath = 40,90,255\r\nTextColorRoadDay = 40,40,40\r\nTextColorRoadNight = 230,230,230\r\n"
+           "TextColorPlaceDay = 20,20,120\r\nTextColorPlaceNight = 220,220,255\r\nTextColorSelfPtDay = 200,0,0\r\n"
+           "TextColorSelfPtNight = 255,120,120\r\n";
+    WriteText(d + "/Resource.ini", res);
+    WriteText(d + "/SysSetting.ini", "; system settings\r\nDayNightMode = 0\r\n");
+}
+
+// ---- POIs --------------------------------------------------------------------
+struct PoiKind {
+    int code;
+    const char* suffix;
+};
+const PoiKind kPoiKinds[] = {
+    {1001, "區公所"},  {1101, "地方法院"}, {1201, "稅捐處"},  {2101, "汽車修理廠"}, {2301, "消防隊"},
+    {2401, "醫院"},    {2238, "衛生所"},   {3001, "銀行"},    {3101, "郵局"},       {3201, "農會"},
+    {4101, "國小"},    {4201, "國中"},     {4301, "高中"},    {4401, "大學"},       {5001, "游泳池"},
+    {5201, "體育場"},  {5801, "電影院"},   {5901, "書局"},    {6001, "餐廳"},       {6201, "便利商店"},
+    {6301, "速食店"},  {7001, "加油站"},   {7101, "火車站"},  {7201, "停車場"},     {7301, "客運站"},
+    {8001, "里"},      {8101, "社區"},     {8501, "廟"},      {9001, "地標"},       {9101, "公園"}};
+
+void AddTownPois(Builder& b, const Town& t, int density, const std::vector<std::string>& streets) {
+    int n = 0;
+    for (const PoiKind& k : kPoiKinds)
+        for (int rep = 0; rep < density; ++rep) {
+            Point p;
+            double a = (n * 2.399963) + rep, r = 0.0015 + 0.0009 * std::sqrt(double(n));
+            p.p = OffBorder(Pt{t.centre.x + int(std::cos(a) * r * 100000), t.centre.y + int(std::sin(a) * r * 100000)});
+            p.code = k.code;
+            std::string base = t.name.substr(0, t.name.size() - 3);  // without 區/鄉/鎮/市
+            p.name = base + (rep ? streets[size_t(rep) % streets.size()].substr(0, 6) : "") + k.suffix;
+            if (k.code == 7101 && n % 3 == 0) p.name = base + "高鐵站";
+            p.road = streets[size_t(n) % streets.size()];
+            p.addrWord = n % 8;
+            p.town = t.code;
+            p.areaCode = (t.code / 1000) % 4;
+            p.phone = 2000000 + (t.code % 1000) * 1000 + n;
+            b.m.points.push_back(p);
+            ++n;
+        }
+}
+
+// A town street grid centred on the town; returns the centre node.
+Pt AddStreetGrid(Builder& b, const Town& t, int lines, double spacing, std::vector<std::string>& names,
+                 int townIndex) {
+    const double lon = t.centre.x / 100000.0, lat = t.centre.y / 100000.0;
+    const int half = lines / 2;
+    names.clear();
+    for (int i = 0; i < lines; ++i) {
+        // north-south streets take the road names, east-west ones are numbered
+        bool mainRoad = i == half;
+        std::string ns = kStreetNS[size_t(townIndex + i) % (sizeof kStreetNS / sizeof *kStreetNS)];
+        if (i >= int(sizeof kStreetNS / sizeof *kStreetNS)) ns = ns.substr(0, ns.size() - 3) + kStreetEW[size_t(i) % 10] + "街";
+        std::string ew = i < 10 ? std::string(kStreetEW[i]) + "街" : std::string("第") + kStreetEW[size_t(i) % 10] + kStreetEW[size_t(i / 10) % 10] + "街";
+        names.push_back(ns);
+        for (int j = 0; j + 1 < lines; ++j) {
+            Pt a = P(lon + (i - half) * spacing, lat + (j - half) * spacing);
+            Pt c = P(lon + (i - half) * spacing, lat + (j + 1 - half) * spacing);
+            b.AddRoad({a, c}, mainRoad ? 5 : (i % 4 == 0 ? 6 : 7), ns, mainRoad ? 3 : 2, mainRoad ? 10 : 8);
+            Pt e = P(lon + (j - half) * spacing, lat + (i - half) * spacing);
+            Pt f = P(lon + (j + 1 - half) * spacing, lat + (i - half) * spacing);
+            b.AddRoad({e, f}, i == half ? 5 : (lines > 12 && i % 2 ? 8 : 7), ew, 2, 8);
+        }
+    }
+    return OffBorder(P(lon, lat));
+}
+
+// Freeway interchanges (approximate), north to south.
+struct Ic {
+    const char* name;
+    double lon, lat;
+};
+const Ic kFreeway1[] = {
+    {"基隆端", 121.735, 25.125}, {"八堵", 121.715, 25.105}, {"汐止", 121.655, 25.068}, {"內湖", 121.597, 25.066},
+    {"圓山", 121.524, 25.073},   {"台北", 121.505, 25.062}, {"三重", 121.486, 25.058}, {"五股", 121.445, 25.075},
+    {"林口", 121.376, 25.066},   {"桃園", 121.300, 25.010}, {"中壢", 121.230, 24.965}, {"楊梅", 121.140, 24.915},
+    {"湖口", 121.050, 24.880},   {"竹北", 121.010, 24.832}, {"新竹", 120.990, 24.795}, {"頭份", 120.905, 24.690},
+    {"苗栗", 120.820, 24.570},   {"三義", 120.770, 24.420}, {"后里", 120.730, 24.310}, {"台中", 120.650, 24.180},
+    {"南屯", 120.610, 24.130},   {"王田", 120.580, 24.080}, {"彰化", 120.560, 24.060}, {"北斗", 120.520, 23.880},
+    {"西螺", 120.465, 23.790},   {"斗南", 120.480, 23.680}, {"大林", 120.470, 23.600}, {"嘉義", 120.420, 23.470},
+    {"水上", 120.400, 23.420},   {"新營", 120.320, 23.300}, {"麻豆", 120.270, 23.180}, {"永康", 120.250, 23.030},
+    {"台南", 120.240, 22.980},   {"仁德", 120.250, 22.940}, {"路竹", 120.270, 22.850}, {"岡山", 120.300, 22.780},
+    {"楠梓", 120.320, 22.720},   {"鼎金", 120.320, 22.670}, {"高雄", 120.340, 22.610}};
+const Ic kFreeway3[] = {
+    {"基金", 121.770, 25.120}, {"汐止系統", 121.640, 25.060}, {"木柵", 121.570, 24.995}, {"新店", 121.530, 24.965},
+    {"土城", 121.450, 24.975}, {"三鶯", 121.380, 24.940},     {"大溪", 121.290, 24.880}, {"龍潭", 121.220, 24.850},
+    {"關西", 121.160, 24.790}, {"竹林", 121.070, 24.760},     {"香山", 120.920, 24.760}, {"竹南", 120.880, 24.690},
+    {"苑裡", 120.670, 24.420}, {"大甲", 120.640, 24.350},     {"沙鹿", 120.580, 24.230}, {"龍井", 120.550, 24.190},
+    {"快官", 120.590, 24.090}, {"霧峰", 120.700, 24.050},     {"草屯", 120.690, 23.980}, {"南投", 120.680, 23.900},
+    {"名間", 120.680, 23.840}, {"竹山", 120.650, 23.760},     {"斗六", 120.580, 23.700}, {"古坑", 120.570, 23.640},
+    {"梅山", 120.540, 23.580}, {"竹崎", 120.520, 23.520},     {"中埔", 120.510, 23.430}, {"白河", 120.450, 23.350},
+    {"烏山頭", 120.400, 23.220}, {"善化", 120.330, 23.130},   {"新化", 120.330, 23.030}, {"關廟", 120.340, 22.960},
+    {"田寮", 120.380, 22.860}, {"燕巢", 120.390, 22.790},     {"九如", 120.500, 22.730}, {"長治", 120.530, 22.690},
+    {"麟洛", 120.530, 22.650}, {"竹田", 120.530, 22.590},     {"南州", 120.520, 22.500}, {"林邊", 120.520, 22.440}};
+
+void AddFreeway(Builder& b, const Ic* ics, int n, int number, int group, const char* roadName,
+                const std::vector<Pt>& townCentres) {
+    // facility list: interchanges, with toll stations and rest areas between
+    std::vector<Facility>& fac = b.m.freewayGroups[size_t(group)];
+    std::vector<std::pair<Pt, int>> stops;  // freeway point, facility index
+    const double off = 0.0003;              // carriageways apart
+    std::vector<Pt> line;
+    for (int i = 0; i < n; ++i) line.push_back(P(ics[i].lon, ics[i].lat));
+    for (int i = 0; i < n; ++i) {
+        fac.push_back(Facility{std::string(ics[i].name) + (i == 0 ? "" : "交流道"), OffBorder(line[size_t(i)])});
+        if (i + 1 < n && i % 6 == 3) {
+            Pt mid{(line[size_t(i)].x + line[size_t(i + 1)].x) / 2, (line[size_t(i)].y + line[size_t(i + 1)].y) / 2};
+            fac.push_back(Facility{std::string(ics[i].name) + "收費站", OffBorder(mid)});
+        }
+        if (i + 1 < n && i % 8 == 5) {
+            Pt q{(line[size_t(i)].x * 2 + line[size_t(i + 1)].x) / 3, (line[size_t(i)].y * 2 + line[size_t(i + 1)].y) / 3};
+            fac.push_back(Facility{std::string(ics[i].name) + "服務區(南下)", OffBorder(q)});
+            Pt q2{(line[size_t(i)].x + line[size_t(i + 1)].x * 2) / 3, (line[size_t(i)].y + line[size_t(i + 1)].y * 2) / 3};
+            fac.push_back(Facility{std::string(ics[i + 1].name) + "服務區(北上)", OffBorder(q2)});
+        }
+    }
+    // carriageway links between consecutive facilities
+    for (size_t k = 0; k + 1 < fac.size(); ++k) {
+        Pt a = fac[k].p, c = fac[k + 1].p;
+        double dx = c.x - a.x, dy = c.y - a.y, len = std::sqrt(dx * dx + dy * dy);
+        int sx = int(-dy / len * off * 100000), sy = int(dx / len * off * 100000);
+        Pt a1{a.x + sx, a.y + sy}, c1{c.x + sx, c.y + sy};
+        Pt a2{a.x - sx, a.y - sy}, c2{c.x - sx, c.y - sy};
+        // southbound (ascending list order): facility k+1 is the next ahead
+        int s = b.AddRoad({a1, c1}, 1, roadName, 4, 20, 2, number, 1);
+        b.m.roads[size_t(s)].fwIndex = int(k + 1);
+        b.m.roads[size_t(s)].fwDir = 1;
+        int nb = b.AddRoad({c2, a2}, 1, roadName, 4, 20, 2, number, 1);
+        b.m.roads[size_t(nb)].fwIndex = int(k);
+        b.m.roads[size_t(nb)].fwDir = 0;
+        // ramps at interchanges to the nearest town centre
+        if (fac[k].name.find("交流道") != std::string::npos) {
+            Pt best = townCentres.empty() ? a : townCentres[0];
+            double bd = 1e18;
+            for (const Pt& t : townCentres) {
+                double d = double(t.x - a.x) * (t.x - a.x) + double(t.y - a.y) * (t.y - a.y);
+                if (d < bd) { bd = d; best = t; }
+            }
+            if (bd < 8000.0 * 8000.0) {
+                std::string ramp = fac[k].name;
+                b.AddRoad({a1, best}, 2, ramp, 2, 12, 1, 0, 0, 2);
+                b.AddRoad({best, a2}, 2, ramp, 2, 12, 1, 0, 0, 2);
+            } else {
+                b.AddRoad({a1, a2}, 2, fac[k].name, 2, 12, 1, 0, 0, 2);
+            }
+        }
+    }
+    for (size_t k = 0; k < fac.size(); ++k)
+        if (k % 5 == 2)
+            b.m.cameras.push_back(Camera{std::string(roadName) + "測速照相 限速100", fac[k].p, 100});
+}
+
+void BuildTownRaster(Model& m) {
+    m.townRaster.assign(size_t(m.cols * 10) * size_t(m.rows * 10), 0);
+    for (int sy = 0; sy < m.rows * 10; ++sy)
+        for (int sx = 0; sx < m.cols * 10; ++sx) {
+            double lon = m.minX / 10.0 + (sx + 0.5) / 100.0, lat = m.minY / 10.0 + (sy + 0.5) / 100.0;
+            if (!OnIsland(lon, lat)) continue;
+            double best = 1e18;
+            int code = 0;
+            for (const Town& t : m.towns) {
+                double dx = t.centre.x / 100000.0 - lon, dy = t.centre.y / 100000.0 - lat;
+                double d = dx * dx + dy * dy;
+                if (d < best) { best = d; code = t.code; }
+            }
+            m.townRaster[size_t(sy) * size_t(m.cols * 10) + size_t(sx)] = code;
+        }
+}
+
+void AddBoundaries(Model& m) {
+    // county (layer 2) and town (layer 3) borders along the town raster
+    const int W = m.cols * 10, H = m.rows * 10;
+    auto at = [&](int x, int y) { return (x < 0 || y < 0 || x >= W || y >= H) ? 0 : m.townRaster[size_t(y) * size_t(W) + size_t(x)]; };
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            int a = at(x, y);
+            if (!a) continue;
+            int nbs[2] = {at(x + 1, y), at(x, y + 1)};
+            for (int k = 0; k < 2; ++k) {
+                int b = nbs[k];
+                if (!b || b == a) continue;
+                int layer = (a / 1000 != b / 1000) ? 2 : 3;
+                int x0 = m.minX * 10000 + (x + 1) * 1000, y0 = m.minY * 10000 + y * 1000;
+                Pt p1 = k == 0 ? Pt{x0 - 5, y0 + 20} : Pt{x0 - 1000 + 20, y0 + 995};
+                Pt p2 = k == 0 ? Pt{x0 - 5, y0 + 980} : Pt{x0 - 20, y0 + 995};
+                m.areas.push_back(Area{layer, {p1, p2}, "", 0});
+            }
+        }
+}
+
+void BuildIsland(Builder& b, bool large) {
+    Model& m = b.m;
+    m.addrWords = {"1號", "2號", "10號", "15號", "21號", "33號", "50號", "88號"};
+    m.areaCodes = {"02", "03", "04", "07", "049"};
+    // towns: the county seat first, the rest around it on the island
+    std::map<int, std::vector<const ZipRow*>> rows;
+    for (const ZipRow& z : kZip) rows[CountyNumber(z.county)].push_back(&z);
+    for (auto& [county, list] : rows) {
+        if (county == 0) continue;
+        const County& C = kCounties[county];
+        std::vector<Pt> placed;
+        int k = 0;
+        for (const ZipRow* z : list) {
+            Pt pos{};
+            for (int tries = 0; tries < 400; ++tries, ++k) {
+                double r = k == 0 ? 0 : C.spread * std::sqrt(k / double(list.size() * 3));
+                double a = k * 2.399963;
+                double lon = C.lon + r * std::cos(a), lat = C.lat + r * std::sin(a);
+                if (!OnIsland(lon, lat)) continue;
+                Pt p = OffBorder(P(lon, lat));
+                bool clash = false;
+                for (const Town& t : m.towns)
+                    clash = clash || std::abs(t.centre.x - p.x) + std::abs(t.centre.y - p.y) < 1800;
+                if (clash) continue;
+                pos = p;
+                break;
+            }
+            if (pos.x == 0) continue;
+            placed.push_back(pos);
+            m.towns.push_back(Town{county * 1000 + z->zip, z->county, z->town, pos});
+            ++k;
+        }
+    }
+    BuildTownRaster(m);
+    AddBoundaries(m);
+    // streets, points and addresses of every town
+    std::vector<Pt> centres;
+    for (size_t i = 0; i < m.towns.size(); ++i) {
+        const Town& t = m.towns[i];
+        std::vector<std::string> streets;
+        bool city = t.name.find("區") != std::string::npos;
+        int lines = large ? (city ? 41 : 31) : (city ? 7 : 5);
+        double spacing = large ? 0.0012 : 0.003;
+        centres.push_back(AddStreetGrid(b, t, lines, spacing, streets, int(i)));
+        AddTownPois(b, t, large ? 2 : 1, streets);
+        // house numbers along each north-south street
+        int county = t.code / 1000;
+        auto& roads = m.addresses[kCounties[county].code];
+        const int half = lines / 2;
+        for (int s = 0; s < lines && s < 8; ++s) {
+            AddressRoad r;
+            r.district = t.name;
+            r.road = streets[size_t(s)];
+            double x = t.centre.x + (s - half) * spacing * 100000;
+            double y0 = t.centre.y - half * spacing * 100000, y1 = t.centre.y + half * spacing * 100000;
+            for (int lane : {0, 5, 12})
+                for (int alley : {0, 3}) {
+                    if (lane == 0 && alley) continue;
+                    int count = lane ? 12 : 80;
+                    for (int num = 1; num <= count; ++num) {
+                        double f = (num - 1) / double(count);
+                        int side = (num % 2) ? 15 : -15;
+                        Pt kerb{int(x), int(y0 + f * (y1 - y0))};
+                        if (lane) kerb = Pt{int(x + lane * 8 + alley * 5 + f * 300), int(y0 + (lane / 20.0) * (y1 - y0))};
+                        r.houses.push_back({lane, alley, num, Pt{kerb.x + side, kerb.y}, kerb});
+                    }
+                }
+            roads.push_back(r);
+        }
+        // a park and a school per town
+        Pt c = t.centre;
+        m.areas.push_back(Area{6, {Pt{c.x + 200, c.y + 200}, Pt{c.x + 500, c.y + 200}, Pt{c.x + 500, c.y + 450}, Pt{c.x + 200, c.y + 450}},
+                               t.name.substr(0, t.name.size() - 3) + "公園", 0});
+        m.areas.push_back(Area{6, {Pt{c.x - 500, c.y - 450}, Pt{c.x - 250, c.y - 450}, Pt{c.x - 250, c.y - 200}, Pt{c.x - 500, c.y - 200}},
+                               t.name.substr(0, t.name.size() - 3) + "國小", 1});
+    }
+    // roads between towns: each town to its two nearest neighbours
+    std::set<std::pair<int, int>> done;
+    int countyRoad = 101;
+    const int provNums[] = {1, 3, 9, 17, 19, 61, 2, 4, 5, 14, 20, 21, 26, 27};
+    for (size_t i = 0; i < m.towns.size(); ++i) {
+        std::vector<std::pair<double, size_t>> d;
+        for (size_t j = 0; j < m.towns.size(); ++j)
+            if (j != i) {
+                double dx = m.towns[j].centre.x - m.towns[i].centre.x, dy = m.towns[j].centre.y - m.towns[i].centre.y;
+                d.push_back({dx * dx + dy * dy, j});
+            }
+        std::partial_sort(d.begin(), d.begin() + std::min<size_t>(3, d.size()), d.end());
+        for (size_t k = 0; k < 3 && k < d.size(); ++k) {
+            size_t j = d[k].second;
+            if (d[k].first > 30000.0 * 30000.0 || done.count({std::min(i, j), std::max(i, j)})) continue;
+            done.insert({std::min(i, j), std::max(i, j)});
+            Pt a = centres[i], c = centres[j];
+            Pt mid{(a.x + c.x) / 2 + b.rng.range(600) - 300, (a.y + c.y) / 2 + b.rng.range(600) - 300};
+            if (k == 0 && m.towns[i].code / 1000 != m.towns[j].code / 1000) {
+                int num = provNums[(a.y / 20000) % 14];
+                b.AddRoad({a, mid, c}, 3, "台" + std::to_string(num) + "線", 3, 14, 1, num * 10);
+                if (i % 4 == 0) m.cameras.push_back(Camera{"台" + std::to_string(num) + "線測速照相 限速70", mid, 70});
+            } else if (k == 1) {
+                int num = countyRoad++;
+                if (countyRoad > 200) countyRoad = 101;
+                b.AddRoad({a, mid, c}, 4, "縣道" + std::to_string(num), 3, 12, 1, num * 10);
+            } else {
+                b.AddRoad({a, mid, c}, 6, "鄉道", 2, 10);
+            }
+        }
+    }
+    AddFreeway(b, kFreeway1, int(sizeof kFreeway1 / sizeof *kFreeway1), 10, 0, "國道一號", centres);
+    AddFreeway(b, kFreeway3, int(sizeof kFreeway3 / sizeof *kFreeway3), 30, 2, "國道三號", centres);
+    // water
+    auto lake = [&](double lon, double lat, double r, const char* name) {
+        Area a{0, {}, name, 0};
+        for (int i = 0; i < 12; ++i)
+            a.pts.push_back(P(lon + r * std::cos(i * M_PI / 6), lat + r * 0.8 * std::sin(i * M_PI / 6)));
+        m.areas.push_back(a);
+    };
+    lake(120.915, 23.865, 0.012, "日月潭");
+    lake(120.385, 22.655, 0.006, "澄清湖");
+    lake(121.235, 24.815, 0.008, "石門水庫");
+    // landmarks the renderer draws as pictures
+    const std::pair<const char*, Pt> marks[] = {{"台北101", P(121.5645, 25.0340)}, {"中正紀念堂", P(121.5217, 25.0355)},
+                                                {"總統府", P(121.5119, 25.0400)},   {"國父紀念館", P(121.5600, 25.0400)},
+                                                {"故宮博物院", P(121.5485, 25.1024)}, {"圓山大飯店", P(121.5262, 25.0788)},
+                                                {"龍山寺", P(121.4999, 25.0372)},   {"台北車站", P(121.5170, 25.0478)},
+                                                {"赤崁樓", P(120.2025, 22.9975)},   {"愛河", P(120.2880, 22.6290)},
+                                                {"八卦山大佛", P(120.5510, 24.0790)}, {"日月潭", P(120.9130, 23.8600)}};
+    for (const auto& [name, p] : marks) {
+        Point q;
+        q.p = OffBorder(p);
+        q.code = 9001;
+        q.name = name;
+        q.town = m.TownAt(q.p);
+        q.road = "中山路";
+        m.points.push_back(q);
+    }
+}
+
+// ---- the tiny set --------------------------------------------------------------
+void BuildTiny(Builder& b, std::string& answers) {
+    Model& m = b.m;
+    m.roadRecordSizeByte = 16;  // the reader must still use 12
+    m.forbidOneTurn = true;
+    m.padToBit7Names = {"星形路"};
+    m.addrWords = {"1號", "2號"};
+    m.areaCodes = {"02", "04", "049"};
+    // cells (col 20..21, row 30..31) around 121.55,25.05 and an isolated one
+    const int c0x = (m.minX + 20) * 10000, c0y = (m.minY + 30) * 10000;  // 121.5, 24.7
+    auto at = [&](int dx, int dy) { return Pt{c0x + dx, c0y + dy}; };
+    m.towns = {Town{2100, "台北市", "中正區", at(5000, 5000)}, Town{2106, "台北市", "大安區", at(15000, 5000)},
+               Town{2110, "台北市", "信義區", at(5000, 15000)}, Town{3220, "台北縣", "板橋區", at(15000, 15000)},
+               Town{3231, "台北縣", "新店區", at(-40000, -50000)}};
+    // A west-east main road crossing the border of cells 0|1 and a
+    // south-north one crossing rows 0|1.
+    int r;
+    r = b.AddRoad({at(3000, 5000), at(7000, 5000)}, 5, "中山路", 3, 12);
+    m.roads[size_t(r)].town = 2100;
+    r = b.AddRoad({at(7000, 5000), at(13000, 5200)}, 5, "中山路", 3, 12);  // crosses x border
+    m.roads[size_t(r)].town = -1;
+    r = b.AddRoad({at(7000, 2000), at(7000, 5000)}, 0, "仁愛路", 2, 0);  // class 0 -> 8
+    m.roads[size_t(r)].town = 2100;
+    r = b.AddRoad({at(7000, 5000), at(7000, 8000), at(7100, 9000), at(7000, 12000)}, 4, "縣道106", 3, 12, 1, 1061);
+    r = b.AddRoad({at(7000, 5000), at(6000, 6000)}, 7, "中正路", 2, 8, 0, 0, 1);  // one way
+    r = b.AddRoad({at(6000, 6000), at(5000, 6500)}, 7, "1號道路", 2, 8);        // digit first
+    r = b.AddRoad({at(6000, 6000), at(6500, 7000)}, 7, "一般道路", 2, 8, 0, 0, 0, 2);  // form 2
+    r = b.AddRoad({at(5000, 6500), at(4500, 7500)}, 7, "banana路", 2, 8);
+    // the star: a link whose both ends have 8 connections, string at bit 7
+    Pt h1 = at(3000, 3000), h2 = at(4000, 3000);
+    b.AddRoad({h1, h2}, 6, "星形路", 2, 8);
+    for (int i = 0; i < 7; ++i) {
+        double a = M_PI / 2 + i * M_PI / 7;
+        b.AddRoad({h1, Pt{h1.x + int(700 * std::cos(a)), h1.y + int(700 * std::sin(a))}}, 7, "民生路", 2, 8);
+        b.AddRoad({h2, Pt{h2.x - int(700 * std::cos(a)), h2.y - int(700 * std::sin(a))}}, 7, "民權路", 2, 8);
+    }
+    // freeway through cells 2|3 (north row), both carriageways, and the facility list
+    m.freewayGroups[0] = {Facility{"起點", at(2000, 14000)},        Facility{"甲交流道", at(6000, 14000)},
+                          Facility{"乙服務區(北上)", at(9000, 14000)}, Facility{"丙服務區(南下)", at(11000, 14000)},
+                          Facility{"丁收費站", at(14000, 14000)},   Facility{"戊交流道", at(18000, 14000)}};
+    for (int k = 0; k + 1 < 6; ++k) {
+        Pt a = m.freewayGroups[0][size_t(k)].p, c = m.freewayGroups[0][size_t(k + 1)].p;
+        int s = b.AddRoad({Pt{a.x, a.y + 30}, Pt{c.x, c.y + 30}}, 1, "國道一號", 4, 20, 2, 10, 1);
+        m.roads[size_t(s)].fwIndex = k + 1;
+        m.roads[size_t(s)].fwDir = 1;
+        int n = b.AddRoad({Pt{c.x, c.y - 30}, Pt{a.x, a.y - 30}}, 1, "國道一號", 4, 20, 2, 10, 1);
+        m.roads[size_t(n)].fwIndex = k;
+        m.roads[size_t(n)].fwDir = 0;
+    }
+    // a freeway link whose index lies past its group
+    r = b.AddRoad({at(2000, 16000), at(3000, 16000)}, 1, "國道三號", 4, 20, 2, 30, 1);
+    m.roads[size_t(r)].fwIndex = 9;
+    m.roads[size_t(r)].fwDir = 1;
+    m.freewayGroups[2] = {Facility{"三號起點", at(1000, 16000)}};
+    // isolated cell
+    b.AddRoad({at(-40000, -50000), at(-38000, -50000)}, 3, "台9線", 3, 14, 1, 90);
+    // points
+    auto point = [&](Pt p, int code, const char* name, int town, int addrWord, const char* road) {
+        Point q;
+        q.p = p;
+        q.code = code;
+        q.name = name;
+        q.town = town;
+        q.addrWord = addrWord;
+        q.road = road;
+        q.areaCode = 0;
+        q.phone = 23456789;
+        m.points.push_back(q);
+    };
+    point(at(5200, 5100), 6001, "中正餐廳", 2100, 0, "中山路");
+    point(at(5400, 5100), 6001, "阿美小吃", 2100, 1, "中山路");
+    point(at(5000, 5300), 7674, "不列出", 2100, 0, "中山路");
+    point(at(5100, 5300), 7001, "中正加油站", 2100, 0, "中山路");
+    point(at(5600, 5300), 7101, "台北高鐵站", 2100, 0, "中山路");
+    point(at(5700, 5300), 7101, "台北車站", 2100, 0, "中山路");
+    point(at(5900, 5300), 2238, "中正衛生所", 2100, 0, "中山路");
+    point(at(6100, 5300), 2238, "城中衛生所", 2100, 0, "中山路");
+    point(at(6300, 5300), 4101, "中正國小", 2100, 5, "中山路");  // address word out of range
+    point(at(15200, 5100), 6001, "大安餐廳", 2106, 0, "中山路");
+    point(at(15300, 5200), 9001, "台北101", 2106, 0, "中山路");
+    point(at(5000, 15100), 1001, "信義區公所", 2110, 0, "縣道106");
+    // nearest: equal distances in the order found
+    point(at(8000, 8000), 5001, "甲泳池", 2100, 0, "中山路");
+    point(at(8000, 8200), 5001, "乙泳池", 2100, 0, "中山路");
+    point(at(8200, 8000), 5001, "丙泳池", 2100, 0, "中山路");
+    // areas
+    m.areas.push_back(Area{0, {at(1000, 1000), at(2000, 1000), at(2000, 2000), at(1000, 2000)}, "", 0});
+    m.areas.push_back(Area{2, {at(100, 9900), at(9900, 9900)}, "", 0});
+    m.areas.push_back(Area{3, {at(100, 8000), at(5000, 8000), at(9000, 8100)}, "", 0});
+    m.areas.push_back(Area{4, {at(100, 100), at(9900, 100), at(9900, 9900), at(100, 9900)}, "", 0});
+    m.areas.push_back(Area{6, {at(2000, 7000), at(2500, 7000), at(2500, 7500)}, "大安森林公園", 0});
+    m.areas.push_back(Area{6, {at(3000, 7000), at(3500, 7000), at(3500, 7500)}, "中正國小", 1});
+    m.areas.push_back(Area{6, {at(4000, 7000), at(4500, 7000), at(4500, 7500)}, "里民活動中心", 0});
+    m.areas.push_back(Area{6, {at(4600, 7000), at(4800, 7000), at(4800, 7200)}, "", 0});
+    // cameras
+    m.cameras = {Camera{"測速照相一", at(5500, 5000), 60}, Camera{"測速照相二", at(6500, 5000), 60},
+                 Camera{"測速照相三", at(15000, 5100), 50}};
+    // addresses
+    AddressRoad road;
+    road.district = "中正區";
+    road.road = "中山路";
+    for (int n : {1, 3, 5, 10, 14, 20})
+        road.houses.push_back({0, 0, n, at(5000 + n * 10, 5010), at(5000 + n * 10, 5000)});
+    for (int n : {2, 4, 7})
+        road.houses.push_back({5, 0, n, at(6000 + n * 10, 5110), at(6000 + n * 10, 5100)});
+    for (int n : {1, 3})
+        road.houses.push_back({5, 2, n, at(6200 + n * 10, 5210), at(6200 + n * 10, 5200)});
+    m.addresses["tpec"].push_back(road);
+    AddressRoad r2 = road;
+    r2.district = "板橋區";
+    m.addresses["tpeh"].push_back(r2);
+    AddressRoad r3 = road;
+    r3.district = "新店區";
+    r3.road = "中正路";
+    m.addresses["tpeh"].push_back(r3);
+    BuildTownRaster(m);
+    answers += "# expected answers of the tiny set\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: mapmaker tiny|demo|large FOLDER [ANSWERS]\n");
+        return 2;
+    }
+    auto t0 = std::chrono::steady_clock::now();
+    std::string mode = argv[1], dir = argv[2];
+    ::mkdir(dir.c_str(), 0755);
+    Builder b;
+    std::string answers;
+    if (mode == "tiny")
+        BuildTiny(b, answers);
+    else if (mode == "demo" || mode == "large")
+        BuildIsland(b, mode == "large");
+    else {
+        std::fprintf(stderr, "mapmaker: unknown set %s\n", mode.c_str());
+        return 2;
+    }
+    WriteStats st;
+    if (!WriteAll(b.m, dir, st, argc > 3 ? &answers : nullptr)) {
+        std::fprintf(stderr, "mapmaker: cannot write into %s\n", dir.c_str());
+        return 1;
+    }
+    WriteSettings(dir);
+    if (argc > 3) WriteText(argv[3], answers);
+    double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    std::printf("mapmaker %s: %zu links, %zu nodes, %zu points, %zu road names, %zu place names, %.2f s\n",
+                mode.c_str(), st.links, st.nodes, st.points, st.roadNames, st.placeNames, s);
+    return 0;
+}
