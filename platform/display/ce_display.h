@@ -1,0 +1,51 @@
+// Where the screen's pixels go and where input comes from.
+//
+// The window layer draws into one screen buffer (ce::window::Screen()) and
+// tells the backend which area changed; the backend shows it (or keeps it in
+// memory) and feeds input back through ce::window::InjectPointer/InjectKey.
+// CE_DISPLAY picks the backend: "headless" (the default) or a backend that
+// registers itself under another name.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "../base/ce_types.h"
+
+namespace ce::display {
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+    virtual const char* Name() const = 0;
+    // The rectangle of the screen (in screen pixels) changed.
+    virtual void Present(const RECT& rc) = 0;
+    // A top-level window appeared, moved, changed title or went away; a
+    // backend with real windows follows these, the headless one ignores them.
+    virtual void WindowChanged(HWND hwnd) {}
+    virtual void WindowDestroyed(HWND hwnd) {}
+    // Called from every message wait of the UI threads with nothing to do:
+    // the backend may feed input. Returns true when it fed something.
+    virtual bool Pump() { return false; }
+};
+
+typedef Backend* (*BackendFactory)();
+// A backend in another area registers its factory under its CE_DISPLAY name.
+CE_API void RegisterBackend(const char* name, BackendFactory factory);
+// The backend of the process, made on first use from CE_DISPLAY.
+CE_API Backend& Current();
+
+// PNG files of the screen or of any 0x00RRGGBB buffer.
+CE_API bool WritePng(const std::string& path, const uint32_t* pixels, int width, int height);
+CE_API bool ReadPng(const std::string& path, std::basic_string<uint32_t>& pixels, int& width, int& height);
+CE_API bool SaveScreen(const std::string& path);
+
+// Runs an input script (the lines of CE_SCRIPT): tap X Y, down X Y, move X Y,
+// up X Y, key VK, wait MS, shot FILE.png, quit. The script runs on its own
+// thread and posts into the window layer; "wait" follows the platform clock.
+// "quit" posts WM_QUIT to the thread that started the script.
+CE_API bool StartScript(const std::string& path);
+// Runs one script line now (tests use it); returns false for "quit" or a bad line.
+CE_API bool RunScriptLine(const std::string& line);
+
+}  // namespace ce::display

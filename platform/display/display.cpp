@@ -1,0 +1,211 @@
+// The screen buffer, the backend registry, the headless backend, PNG files
+// and input scripts.
+#include "ce_display.h"
+
+#include <png.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+#include "../base/ce_debug.h"
+#include "../window/ce_window.h"
+
+namespace ce::window {
+
+uint32_t* Screen() {
+    static uint32_t screen[kScreenWidth * kScreenHeight];
+    return screen;
+}
+
+void ScreenChanged(const RECT& rc) {
+    RECT r{std::max<LONG>(0, rc.left), std::max<LONG>(0, rc.top), std::min<LONG>(kScreenWidth, rc.right),
+           std::min<LONG>(kScreenHeight, rc.bottom)};
+    if (r.right <= r.left || r.bottom <= r.top) return;
+    ce::display::Current().Present(r);
+}
+
+}  // namespace ce::window
+
+namespace ce::display {
+namespace {
+
+// The screen stays in memory; tests and scripts read it and save it.
+class Headless : public Backend {
+public:
+    const char* Name() const override { return "headless"; }
+    void Present(const RECT&) override {}
+};
+
+std::mutex g_mutex;
+std::map<std::string, BackendFactory>& Factories() {
+    static std::map<std::string, BackendFactory> f;
+    return f;
+}
+
+}  // namespace
+
+void RegisterBackend(const char* name, BackendFactory factory) {
+    std::lock_guard<std::mutex> lk(g_mutex);
+    Factories()[name] = factory;
+}
+
+Backend& Current() {
+    static std::atomic<Backend*> current{nullptr};
+    Backend* b = current.load();
+    if (b) return *b;
+    std::lock_guard<std::mutex> lk(g_mutex);
+    if ((b = current.load())) return *b;
+    const char* want = std::getenv("CE_DISPLAY");
+    std::string name = want && *want ? want : (std::getenv("DISPLAY") ? "x11" : "headless");
+    auto it = Factories().find(name);
+    if (it != Factories().end()) b = it->second();
+    if (!b) {
+        if (name != "headless" && want && *want)
+            std::fprintf(stderr, "display: backend \"%s\" is not available, using headless\n", name.c_str());
+        b = new Headless();
+    }
+    current = b;
+    return *b;
+}
+
+bool WritePng(const std::string& path, const uint32_t* pixels, int width, int height) {
+    if (!pixels || width <= 0 || height <= 0) return false;
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!png || !info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(f);
+        return false;
+    }
+    png_init_io(png, f);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<png_byte> row(static_cast<size_t>(width) * 3);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            uint32_t p = pixels[static_cast<size_t>(y) * width + x];
+            row[x * 3] = (p >> 16) & 0xFF;
+            row[x * 3 + 1] = (p >> 8) & 0xFF;
+            row[x * 3 + 2] = p & 0xFF;
+        }
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return std::fclose(f) == 0;
+}
+
+bool ReadPng(const std::string& path, std::basic_string<uint32_t>& pixels, int& width, int& height) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!png || !info || setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        std::fclose(f);
+        return false;
+    }
+    png_init_io(png, f);
+    png_read_info(png, info);
+    png_set_expand(png);
+    png_set_strip_16(png);
+    png_set_gray_to_rgb(png);
+    png_set_strip_alpha(png);
+    png_read_update_info(png, info);
+    width = static_cast<int>(png_get_image_width(png, info));
+    height = static_cast<int>(png_get_image_height(png, info));
+    size_t rowBytes = png_get_rowbytes(png, info);
+    if (rowBytes < static_cast<size_t>(width) * 3) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        std::fclose(f);
+        return false;
+    }
+    std::vector<png_byte> row(rowBytes);
+    pixels.assign(static_cast<size_t>(width) * height, 0);
+    for (int y = 0; y < height; ++y) {
+        png_read_row(png, row.data(), nullptr);
+        for (int x = 0; x < width; ++x)
+            pixels[static_cast<size_t>(y) * width + x] =
+                (uint32_t(row[x * 3]) << 16) | (uint32_t(row[x * 3 + 1]) << 8) | row[x * 3 + 2];
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(f);
+    return true;
+}
+
+bool SaveScreen(const std::string& path) {
+    return WritePng(path, ce::window::Screen(), ce::window::kScreenWidth, ce::window::kScreenHeight);
+}
+
+namespace {
+DWORD g_scriptOwner = 0;
+}
+
+bool RunScriptLine(const std::string& line) {
+    std::istringstream in(line);
+    std::string cmd;
+    if (!(in >> cmd) || cmd[0] == '#') return true;
+    auto coords = [&](int& x, int& y) { return static_cast<bool>(in >> x >> y); };
+    int x = 0, y = 0;
+    if (cmd == "tap") {
+        if (!coords(x, y)) return false;
+        ce::window::InjectPointer(x, y, WM_LBUTTONDOWN);
+        Sleep(100);
+        ce::window::InjectPointer(x, y, WM_LBUTTONUP);
+    } else if (cmd == "down" || cmd == "move" || cmd == "up") {
+        if (!coords(x, y)) return false;
+        ce::window::InjectPointer(x, y, cmd == "down" ? WM_LBUTTONDOWN : cmd == "up" ? WM_LBUTTONUP : WM_MOUSEMOVE);
+    } else if (cmd == "key") {
+        std::string v;
+        if (!(in >> v)) return false;
+        int vk = static_cast<int>(std::strtol(v.c_str(), nullptr, 0));
+        if (vk <= 0 || vk > 255) return false;
+        ce::window::InjectKey(static_cast<BYTE>(vk), true);
+        ce::window::InjectKey(static_cast<BYTE>(vk), false);
+    } else if (cmd == "wait") {
+        long ms;
+        if (!(in >> ms) || ms < 0) return false;
+        Sleep(static_cast<DWORD>(ms));
+    } else if (cmd == "shot") {
+        std::string file;
+        if (!(in >> file)) return false;
+        if (!SaveScreen(file)) std::fprintf(stderr, "script: cannot write %s\n", file.c_str());
+    } else if (cmd == "quit") {
+        if (g_scriptOwner) PostThreadMessage(g_scriptOwner, WM_QUIT, 0, 0);
+        return false;
+    } else {
+        std::fprintf(stderr, "script: unknown line \"%s\"\n", line.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool StartScript(const std::string& path) {
+    std::ifstream in(path);
+    if (!in) return false;
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    g_scriptOwner = GetCurrentThreadId();
+    std::thread([lines] {
+        for (const auto& l : lines) {
+            std::istringstream probe(l);
+            std::string cmd;
+            probe >> cmd;
+            bool quit = cmd == "quit";
+            if (!RunScriptLine(l) && quit) break;
+        }
+    }).detach();
+    return true;
+}
+
+}  // namespace ce::display

@@ -1,0 +1,193 @@
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+
+#include "base/ce_clock.h"
+#include "kernel/ce_kernel.h"
+#include "test_root.h"
+
+namespace {
+
+// A pseudo-terminal pair: the test holds the master, the port under test
+// opens the slave through the COMn mapping.
+class SerialTest : public DeviceRootTest {
+protected:
+    void SetUp() override {
+        DeviceRootTest::SetUp();
+        master_ = posix_openpt(O_RDWR | O_NOCTTY);
+        ASSERT_GE(master_, 0);
+        ASSERT_EQ(grantpt(master_), 0);
+        ASSERT_EQ(unlockpt(master_), 0);
+        slave_ = ptsname(master_);
+        // The master side must not change bytes either.
+        termios t;
+        tcgetattr(master_, &t);
+        cfmakeraw(&t);
+        tcsetattr(master_, TCSANOW, &t);
+    }
+    void TearDown() override {
+        if (master_ >= 0) close(master_);
+        unsetenv("CE_COM3");
+        DeviceRootTest::TearDown();
+    }
+    std::string ReadMaster(size_t n) {
+        std::string got;
+        while (got.size() < n) {
+            pollfd p{master_, POLLIN, 0};
+            if (poll(&p, 1, 5000) <= 0) break;
+            char buf[64];
+            ssize_t r = read(master_, buf, std::min(sizeof buf, n - got.size()));
+            if (r <= 0) break;
+            got.append(buf, static_cast<size_t>(r));
+        }
+        return got;
+    }
+    int master_ = -1;
+    std::string slave_;
+};
+
+TEST_F(SerialTest, BytesPassUnchangedBothWays) {
+    // Mapped through the platform settings file.
+    Put(".ce/platform.ini", "; ports\nCOM3 = " + slave_ + "\n");
+    EXPECT_EQ(ce::SerialDevicePath(3), slave_);
+    HANDLE port = CreateFile(u"COM3:", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(port, INVALID_HANDLE_VALUE) << GetLastError();
+    DCB dcb{};
+    dcb.DCBlength = sizeof dcb;
+    ASSERT_TRUE(GetCommState(port, &dcb));
+    dcb.BaudRate = CBR_9600;
+    dcb.ByteSize = 8;
+    dcb.Parity = NOPARITY;
+    dcb.StopBits = ONESTOPBIT;
+    ASSERT_TRUE(SetCommState(port, &dcb));
+    DCB back{};
+    GetCommState(port, &back);
+    EXPECT_EQ(back.BaudRate, 9600u);
+    COMMTIMEOUTS t{MAXDWORD, 0, 0, 0, 0};  // return at once with what is there
+    ASSERT_TRUE(SetCommTimeouts(port, &t));
+    EXPECT_TRUE(PurgeComm(port, PURGE_RXCLEAR | PURGE_TXCLEAR));
+    EXPECT_TRUE(EscapeCommFunction(port, SETDTR));
+
+    // Carriage return, XON, XOFF, the controller's frame start, newline, NUL, DEL.
+    const std::string bytes("\x0D\x11\x13\xE0\x04\x0A\x00\x7F\xFF", 9);
+    ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    EXPECT_TRUE(SetCommMask(port, EV_RXCHAR));
+    DWORD ev = 0;
+    ASSERT_TRUE(WaitCommEvent(port, &ev, nullptr));
+    EXPECT_EQ(ev, EV_RXCHAR);
+    std::string got;
+    for (int i = 0; i < 1000 && got.size() < bytes.size(); ++i) {
+        char buf[16];
+        DWORD n = 0;
+        ASSERT_TRUE(ReadFile(port, buf, sizeof buf, &n, nullptr));
+        got.append(buf, n);
+        if (!n) usleep(1000);
+    }
+    EXPECT_EQ(got, bytes);
+    DWORD errors = 1;
+    COMSTAT st;
+    EXPECT_TRUE(ClearCommError(port, &errors, &st));
+    EXPECT_EQ(errors, 0u);
+    EXPECT_EQ(st.cbInQue, 0u);
+
+    DWORD put = 0;
+    ASSERT_TRUE(WriteFile(port, bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr));
+    EXPECT_EQ(put, bytes.size());
+    EXPECT_EQ(ReadMaster(bytes.size()), bytes);
+    EXPECT_TRUE(CloseHandle(port));
+}
+
+TEST_F(SerialTest, ReadTimeOutsFollowTheVirtualClock) {
+    setenv("CE_COM3", slave_.c_str(), 1);  // the environment wins over the file
+    Put(".ce/platform.ini", "COM3=/dev/null\n");
+    ce::clock::UseVirtual(0);
+    HANDLE port = CreateFile(u"com3:", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(port, INVALID_HANDLE_VALUE);
+    COMMTIMEOUTS t{0, 0, 500, 0, 0};
+    SetCommTimeouts(port, &t);
+    std::atomic<int> state{0};
+    DWORD n = 99;
+    std::thread reader([&] {
+        char buf[8];
+        state = 1;
+        BOOL ok = ReadFile(port, buf, sizeof buf, &n, nullptr);
+        state = ok ? 2 : 3;
+    });
+    while (state == 0) std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(state.load(), 1);  // no time has passed on the platform clock
+    ce::clock::Advance(500);
+    reader.join();
+    EXPECT_EQ(state.load(), 2);
+    EXPECT_EQ(n, 0u);  // timed out with nothing
+
+    // The interval time-out ends a read after the bytes that came.
+    COMMTIMEOUTS t2{50, 0, 0, 0, 0};
+    SetCommTimeouts(port, &t2);
+    ASSERT_EQ(write(master_, "$GP", 3), 3);
+    state = 0;
+    std::string got;
+    std::thread reader2([&] {
+        char buf[8];
+        state = 1;
+        ReadFile(port, buf, sizeof buf, &n, nullptr);
+        got.assign(buf, n);
+        state = 2;
+    });
+    while (state == 0) std::this_thread::yield();
+    for (int i = 0; i < 4000 && state != 2; ++i) {
+        ce::clock::Advance(10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    reader2.join();
+    EXPECT_EQ(got, "$GP");
+
+    // A new mask from another thread ends a blocked WaitCommEvent.
+    SetCommMask(port, EV_RXCHAR);
+    std::atomic<int> waited{0};
+    std::thread w([&] {
+        DWORD ev = 0;
+        waited = WaitCommEvent(port, &ev, nullptr) ? 1 : 2;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    SetCommMask(port, 0);
+    w.join();
+    EXPECT_EQ(waited.load(), 1);
+    CloseHandle(port);
+    ce::clock::UseReal();
+}
+
+TEST_F(SerialTest, PortsThatCannotBeOpenedOrConfiguredFail) {
+    Put("plain.txt", "not a port");
+    Put(".ce/platform.ini", "COM4=/nonexistent/tty\nCOM5=" + Host("plain.txt") + "\nCOM3=" + slave_ + "\n");
+    EXPECT_EQ(CreateFile(u"COM4:", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(CreateFile(u"COM5:", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr), INVALID_HANDLE_VALUE);
+    EXPECT_NE(GetLastError(), 0u);
+    EXPECT_EQ(CreateFile(u"COM11:", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr), INVALID_HANDLE_VALUE);
+    HANDLE port = CreateFile(u"COM3:", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(port, INVALID_HANDLE_VALUE);
+    DCB dcb{};
+    GetCommState(port, &dcb);
+    for (auto bad : {std::make_pair(12345u, 8), std::make_pair(9600u, 9), std::make_pair(0u, 8)}) {
+        DCB d = dcb;
+        d.BaudRate = bad.first;
+        d.ByteSize = static_cast<BYTE>(bad.second);
+        EXPECT_FALSE(SetCommState(port, &d));
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    }
+    CloseHandle(port);
+    // Comm calls on something that is not a port.
+    HANDLE file = CreateFile(u"\\plain.txt", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_FALSE(GetCommState(file, &dcb));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+    CloseHandle(file);
+    // Without a setting: the USB adapter's name when present, else the UART's.
+    EXPECT_TRUE(ce::SerialDevicePath(7) == "/dev/ttyUSB6" || ce::SerialDevicePath(7) == "/dev/ttyS6");
+}
+
+}  // namespace

@@ -1,0 +1,106 @@
+// Inner state of the window layer shared by its source files.
+#pragma once
+
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "ce_window.h"
+
+namespace ce::window::detail {
+
+// Everything of the message system (windows, queues, timers) is guarded by
+// the platform clock's wait mutex, so that a message wait can sleep on the
+// platform clock. Window procedures are never called with it held.
+inline std::mutex& Lock() { return ce::clock::WaitMutex(); }
+
+struct ClassInfo {
+    WNDCLASS wc{};
+    std::u16string name;
+};
+
+struct Timer {
+    HWND hwnd = nullptr;
+    UINT_PTR id = 0;
+    UINT period = 0;
+    uint64_t due = 0;
+    TIMERPROC proc = nullptr;
+};
+
+struct SentMsg {
+    HWND hwnd;
+    UINT msg;
+    WPARAM wp;
+    LPARAM lp;
+    LRESULT result = 0;
+    bool done = false;
+};
+
+struct Queue {
+    DWORD tid = 0;
+    std::deque<MSG> posted;   // posted and input messages, in order
+    std::deque<SentMsg*> sent;  // sent from other threads, waiting
+    std::vector<Timer> timers;
+    bool quit = false;
+    int quitCode = 0;
+    HWND focus = nullptr;
+    HWND active = nullptr;
+    int inSend = 0;
+    MSG last{};
+};
+
+struct Wnd {
+    HWND h = nullptr;
+    const ClassInfo* cls = nullptr;
+    WNDPROC proc = nullptr;
+    DWORD style = 0, exStyle = 0;
+    RECT rc{};  // relative to the parent's client area; top-level: screen
+    HWND parent = nullptr, owner = nullptr;
+    std::vector<HWND> children;  // creation order
+    DWORD tid = 0;
+    std::u16string text;
+    int id = 0;
+    HINSTANCE inst = nullptr;
+    LONG_PTR userData = 0;
+    std::vector<LONG_PTR> extra;
+    // dialogs
+    DLGPROC dlgProc = nullptr;
+    LONG_PTR msgResult = 0, dlgUser = 0;
+    bool isDialog = false, dlgEnded = false;
+    INT_PTR dlgResult = 0;
+    // painting
+    bool invalid = false, erase = false;
+    RECT update{};  // client coordinates
+    bool destroying = false;
+    HFONT font = nullptr;
+    void* control = nullptr;  // state of a standard control
+    void (*freeControl)(void*) = nullptr;
+};
+
+Wnd* Find(HWND h);            // lock held
+Queue* QueueOf(DWORD tid, bool create);  // lock held
+Wnd* TopLevelOf(Wnd* w);      // lock held
+RECT ScreenRectOf(Wnd* w);    // lock held: the window (= client) rect on screen
+bool VisibleChain(Wnd* w);    // lock held
+
+// What a window device context needs: the client origin on screen and the
+// visible parts of the client area (screen coordinates).
+struct DrawArea {
+    POINT origin{};
+    RECT clip{};
+    std::vector<RECT> occluders;  // screen rects of top-level windows above
+};
+bool GetDrawArea(HWND h, DrawArea* area);
+
+// Controls (controls.cpp).
+void RegisterStandardClasses();
+LRESULT DefDlgProcInternal(HWND h, UINT msg, WPARAM wp, LPARAM lp);
+
+// GDI (gdi.cpp): a device context on a window.
+HDC MakeWindowDC(HWND h, const RECT* paintClip);
+void FreeWindowDC(HDC dc);
+HBRUSH SysColorBrush(int index);
+
+}  // namespace ce::window::detail
