@@ -378,6 +378,14 @@ size_t CMapData::GetPointNameBig5(int cell, int item, char* buf, size_t cap) {
     return m_placeNames.BuildName(id, buf, cap);
 }
 
+uint16_t CMapData::GetPointNameId(int cell, int item) {
+    Scope s(this);
+    int n = 0;
+    const uint8_t* b = Ensure(cell, 0, 5, &n);
+    if (!b || item < 0 || item >= n) return 0xFFFF;
+    return RdU16(b + size_t(item) * size_t(GetRecordSize(0, 5)) + 8);
+}
+
 CString CMapData::GetPointName(int cell, int item) {
     char buf[40];
     GetPointNameBig5(cell, item, buf, sizeof buf);

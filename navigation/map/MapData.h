@@ -129,6 +129,7 @@ public:
     int GetPointTown(int cell, int item);
     CString GetPointName(int cell, int item);
     size_t GetPointNameBig5(int cell, int item, char* buf, size_t cap);
+    uint16_t GetPointNameId(int cell, int item);
     CString GetPointAddress(int cell, int item);
     CString GetPointPhone(int cell, int item);
     CString GetAreaName(int cell, int item);

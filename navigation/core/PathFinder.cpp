@@ -1,0 +1,381 @@
+#include "PathFinder.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+
+#include "base/ce_clock.h"
+#include "base/ce_debug.h"
+#include "base/ce_text.h"
+
+namespace {
+std::atomic<bool> g_uTurnFlag{false};
+constexpr int32_t kUnreached = 99999999;
+
+void DebugBox(bool on, const char* text) {
+    // Never a modal box in the middle of a search: the debug channel only.
+    if (on) ce::DebugLog("%s\n", text);
+}
+}  // namespace
+
+void SetPathUTurnFlag(bool on) { g_uTurnFlag.store(on); }
+bool GetPathUTurnFlag() { return g_uTurnFlag.load(); }
+
+int RouteMethodCode(int index) {
+    static const int map[5] = {1, 4, 0, 3, 2};
+    return index >= 0 && index < 5 ? map[index] : 1;
+}
+
+void RouteMethodRules(int code, int& metric, int& method) {
+    switch (code) {
+    case 0: metric = CPathFinder::kMetricDistance; method = -1; break;
+    case 2: metric = CPathFinder::kMetricTime; method = 2; break;
+    case 3: metric = CPathFinder::kMetricTime; method = 0; break;
+    case 4: metric = CPathFinder::kMetricTime; method = 1; break;
+    default: metric = CPathFinder::kMetricTime; method = -1; break;
+    }
+}
+
+CPathFinder::CPathFinder(INaviNetwork* net) : m_net(net) {
+    int cells = net->GetCellCount();
+    m_cellBase.resize(size_t(cells) + 1);
+    int64_t total = 0;
+    for (int c = 0; c < cells; ++c) {
+        m_cellBase[size_t(c)] = int32_t(total);
+        total += std::max(0, net->GetNodeCount(c));
+    }
+    m_cellBase[size_t(cells)] = int32_t(total);
+    m_labels.resize(size_t(total));
+    m_heap.resize(kHeapSize + 1);
+    m_clock = [] { return ce::clock::NowMs(); };
+}
+
+CPathFinder::~CPathFinder() = default;
+
+void CPathFinder::SetPlaceText(const char* big5) {
+    std::strncpy(m_placeText, big5 ? big5 : "", sizeof m_placeText - 1);
+    m_placeText[sizeof m_placeText - 1] = 0;
+}
+
+int CPathFinder::LabelIndex(int cell, int node) const {
+    if (cell < 0 || size_t(cell) + 1 >= m_cellBase.size()) return -1;
+    int base = m_cellBase[size_t(cell)], count = m_cellBase[size_t(cell) + 1] - base;
+    return node >= 0 && node < count ? base + node : -1;
+}
+
+// The same junction as seen from the neighbouring cell, when a link end lies
+// on the cell border: the connection there gives its node number.
+int CPathFinder::TwinIndex(int cell, int link, int end) {
+    if (m_net->GetEndCellDelta(cell, link, end) == 0) return -1;
+    NetConnection conns[kMaxConnections];
+    int n = m_net->GetConnections(cell, link, end, conns);
+    for (int i = 0; i < n; ++i)
+        if (conns[i].cell != cell)
+            return LabelIndex(conns[i].cell, m_net->GetLinkNode(conns[i].cell, conns[i].link, conns[i].enterEnd));
+    return -1;
+}
+
+bool CPathFinder::Push(const HeapEntry& e) {
+    if (m_heapCount >= kHeapSize) return false;
+    int i = ++m_heapCount;
+    m_heap[size_t(i)] = e;
+    while (i > 1 && m_heap[size_t(i / 2)].cost >= m_heap[size_t(i)].cost) {
+        std::swap(m_heap[size_t(i / 2)], m_heap[size_t(i)]);
+        i /= 2;
+    }
+    return true;
+}
+
+CPathFinder::HeapEntry CPathFinder::Pop() {
+    HeapEntry top = m_heap[1];
+    m_heap[1] = m_heap[size_t(m_heapCount--)];
+    int i = 1;
+    for (;;) {
+        int l = 2 * i, r = l + 1, c = i;
+        if (l > m_heapCount) break;
+        c = (r <= m_heapCount && m_heap[size_t(r)].cost < m_heap[size_t(l)].cost) ? r : l;
+        if (m_heap[size_t(c)].cost < m_heap[size_t(i)].cost) {
+            std::swap(m_heap[size_t(c)], m_heap[size_t(i)]);
+            i = c;
+        } else {
+            break;
+        }
+    }
+    return top;
+}
+
+// How far a node still is from the goal along each axis, in shares of the
+// whole trip. An axis on which start and goal coincide has no share of its
+// own; the other axis stands in for it.
+int CPathFinder::AxisEstimate(POINT n) const {
+    double gx = double(m_goalPt.x) - m_startPt.x, gy = double(m_goalPt.y) - m_startPt.y;
+    double ax = gx != 0 ? std::fabs(1.0 - (double(n.x) - m_startPt.x) / gx) : -1;
+    double ay = gy != 0 ? std::fabs(1.0 - (double(n.y) - m_startPt.y) / gy) : -1;
+    if (ax < 0) ax = ay;
+    if (ay < 0) ay = ax;
+    if (ax < 0) return 0;
+    double v = (ax + ay) * m_T * 0.5;
+    return v > 1e9 ? 1000000000 : int(v);
+}
+
+void CPathFinder::LinkCosts(int cell, int link, int& L, int& W) {
+    L = m_net->GetLinkLength(cell, link);
+    if (L <= 0) L = 1;
+    W = m_net->GetLinkTravelCost(cell, link);
+    int cls = m_net->GetRoadClass(cell, link);
+    switch (m_method) {
+    case 0:
+        if (cls == 1) W /= 5;
+        break;
+    case 1:
+        if (cls == 1) W = m_net->GetRoadKind(cell, link) == 5 ? W / 2 : W * 2;
+        else if (cls == 2) W = int(W * 1.5);
+        else W /= 2;
+        break;
+    case 2:
+        if (cls == 1) W /= 5;
+        else if (cls == 2) W *= 2;
+        break;
+    default: break;
+    }
+}
+
+int CPathFinder::FindPath(bool goalOnFreeway, int startCell, int startLink, int endCell, int endLink,
+                          int startEnd, bool replan, const std::vector<RouteItem>* previous) {
+    m_placeText[0] = 0;
+    m_progress = 0;
+    m_items.clear();
+    m_totals[0] = m_totals[1] = 0;
+    m_taken = 0;
+    m_status = 0;
+    if (!m_net->IsValidCell(startCell) || !m_net->IsValidCell(endCell)) return 0;
+    if (startLink < 0 || startLink >= m_net->GetLinkCount(startCell)) return 0;
+    if (endLink < 0 || endLink >= m_net->GetLinkCount(endCell)) return 0;
+    m_startCell = startCell;
+    m_startLink = startLink;
+    m_endCell = endCell;
+    m_endLink = endLink;
+
+    int s = startEnd < 0 ? 0 : startEnd > 1 ? 1 : startEnd;
+    int sow = m_net->GetOneWay(startCell, startLink);
+    if (sow == kOneWayForward) s = 1;
+    else if (sow == kOneWayBackward) s = 0;
+    m_startLeave = s;
+
+    int g = m_net->GetOneWay(endCell, endLink) == kOneWayForward ? 0 : 1;
+    int startIdx = LabelIndex(startCell, m_net->GetLinkNode(startCell, startLink, s));
+    auto goalIdxOf = [&](int end) { return LabelIndex(endCell, m_net->GetLinkNode(endCell, endLink, end)); };
+    int startTwin = TwinIndex(startCell, startLink, s);
+    auto sameNode = [&](int a, int b, int bTwin) { return a >= 0 && (a == b || a == bTwin); };
+    if ((startCell != endCell || startLink != endLink) &&
+        (sameNode(goalIdxOf(g), startIdx, startTwin)))
+        g = 1 - g;
+    int behindIdx = LabelIndex(startCell, m_net->GetLinkNode(startCell, startLink, 1 - s));
+    if (m_noReturn && g_uTurnFlag.load() && behindIdx >= 0 && behindIdx == goalIdxOf(g)) g = 1 - g;
+    m_goalEnd = g;
+    m_goalIdx = goalIdxOf(g);
+    m_goalTwin = TwinIndex(endCell, endLink, g);
+    m_goalPt = m_net->GetNodePosition(endCell, endLink, g);
+    m_startPt = m_net->GetNodePosition(startCell, startLink, s);
+    if (startIdx < 0 || m_goalIdx < 0) return 0;
+    return Search(goalOnFreeway, replan, previous);
+}
+
+int CPathFinder::Search(bool goalOnFreeway, bool replan, const std::vector<RouteItem>* previous) {
+    m_T = DistanceEstimate(m_startPt, m_goalPt);
+    if (m_T <= 0 || (m_startCell == m_endCell && m_startLink == m_endLink)) return 0;
+
+    m_status = 0;
+    for (Label& l : m_labels) {
+        l.dist = l.time = kUnreached;
+        l.pred = -1;
+        l.viaCell = l.viaLink = -1;
+        l.viaLeave = -1;
+    }
+    m_heapCount = 0;
+    int startNode = m_net->GetLinkNode(m_startCell, m_startLink, m_startLeave);
+    int startIdx = LabelIndex(m_startCell, startNode);
+    Label& sl = m_labels[size_t(startIdx)];
+    sl = {0, 0, -1, int16_t(m_startCell), int16_t(m_startLink), int8_t(m_startLeave)};
+    if (int tw = TwinIndex(m_startCell, m_startLink, m_startLeave); tw >= 0) m_labels[size_t(tw)] = sl;
+    int startKey = m_metric == kMetricTime ? int(float(m_T) * 0.035714287f) : m_T;
+    Push({int16_t(m_startCell), int16_t(m_startLink), int8_t(m_startLeave), int16_t(startNode), startKey});
+
+    m_settings = m_settingsFn ? m_settingsFn() : PathSettings{};
+    m_startCounty = m_net->GetLinkZipCode(m_startCell, m_startLink) / 1000;
+    m_goalZip = m_net->GetLinkZipCode(m_endCell, m_endLink);
+    m_goalCounty = m_goalZip / 1000;
+
+    int joinStart = 0;
+    if (replan && previous) {
+        int n = int(previous->size());
+        joinStart = m_T <= 200000 ? n * 7 / 10 : m_T <= 300000 ? n * 6 / 10 : n * 5 / 10;
+    }
+    uint64_t t0 = m_clock ? m_clock() : 0;
+
+    int bestE = 0x7fffffff, bestIdx = startIdx;
+    int endIdx = -1, joinItem = -1;
+    while (m_heapCount > 0) {
+        HeapEntry e = m_heap[1];
+        int idx = LabelIndex(e.cell, e.node);
+        Label& cur = m_labels[size_t(idx)];
+        // An entry whose node has since been reached more cheaply by another
+        // link: expanding it would join that arrival's costs to this link's
+        // turns.
+        bool stale = !(cur.viaCell == e.cell && cur.viaLink == e.link && cur.viaLeave == e.leave);
+        if (stale) {
+            Pop();
+            continue;
+        }
+        ++m_taken;
+        if (m_taken > m_settings.findPathCount) {
+            DebugBox(m_settings.messageBox, "Count>FindPathCount!");
+            endIdx = idx;
+            break;
+        }
+        POINT np = m_net->GetNodePosition(e.cell, e.link, e.leave);
+        int E = DistanceEstimate(np, m_goalPt);
+        if (goalOnFreeway && E < 500 && m_net->GetRoadClass(e.cell, e.link) == 1) {
+            int k = m_net->GetRoadKind(e.cell, e.link);
+            if (k == 3 || k == 5) {
+                endIdx = idx;
+                break;
+            }
+        }
+        if (E < bestE) {
+            bestE = E;
+            bestIdx = idx;
+            m_progress = int(int64_t(m_T - E) * 100 / m_T);
+            std::string text = ce::ToBig5(m_net->GetDistrictName(e.cell, e.link) + m_net->GetRoadName(e.cell, e.link));
+            SetPlaceText(text.c_str());
+            if (m_progressFn) m_progressFn(m_progress, m_placeText);
+        }
+        if (idx == m_goalIdx || idx == m_goalTwin) {
+            DebugBox(m_settings.messageBox, "Path found!");
+            endIdx = idx;
+            break;
+        }
+        if (replan && previous && m_clock && m_clock() - t0 > 3000) {
+            for (int i = joinStart; i < int(previous->size()); ++i) {
+                const RouteItem& it = (*previous)[size_t(i)];
+                if (it.cell == e.cell && it.link == e.link && 1 - it.end == e.leave) {
+                    joinItem = i;
+                    break;
+                }
+            }
+            if (joinItem >= 0) {
+                endIdx = idx;
+                break;
+            }
+        }
+        Pop();
+
+        NetConnection conns[kMaxConnections];
+        int nc = std::clamp(m_net->GetConnections(e.cell, e.link, e.leave, conns), 0, kMaxConnections);
+        for (int i = 0; i < nc; ++i) {
+            const NetConnection& c = conns[i];
+            if (!c.allowed) continue;
+            int ow = m_net->GetOneWay(c.cell, c.link);
+            if (ow == kClosed || (ow == kOneWayForward && c.enterEnd != 0) || (ow == kOneWayBackward && c.enterEnd != 1))
+                continue;
+            int leave = 1 - c.enterEnd;
+            POINT q = m_net->GetNodePosition(c.cell, c.link, leave);
+            int Eq = DistanceEstimate(q, m_goalPt);
+            int cls = m_net->GetRoadClass(c.cell, c.link);
+            if (cls >= 7 && DistanceEstimate(m_startPt, q) > 5000 && Eq > 5000) {
+                int county = m_net->GetLinkZipCode(c.cell, c.link) / 1000;
+                if (county != m_startCounty && county != m_goalCounty) continue;
+            }
+            int L, W;
+            LinkCosts(c.cell, c.link, L, W);
+            int64_t dist = int64_t(cur.dist) + L;
+            int64_t time = int64_t(cur.time) + (W < 1 ? 9999999 : std::max(1, L / W));
+            int node = m_net->GetLinkNode(c.cell, c.link, leave);
+            int nidx = LabelIndex(c.cell, node);
+            if (nidx < 0) continue;
+            Label& nl = m_labels[size_t(nidx)];
+            int64_t metricCost = m_metric == kMetricTime ? time : dist;
+            int64_t stored = m_metric == kMetricTime ? nl.time : nl.dist;
+            if (metricCost >= stored) continue;
+            nl = {int32_t(std::min<int64_t>(dist, kUnreached)), int32_t(std::min<int64_t>(time, kUnreached)), idx,
+                  int16_t(c.cell), int16_t(c.link), int8_t(leave)};
+            if (int tw = TwinIndex(c.cell, c.link, leave); tw >= 0 && tw != idx) m_labels[size_t(tw)] = nl;
+            if (metricCost >= 999999) continue;
+            int64_t key;
+            if (m_metric == kMetricDistance) {
+                key = metricCost + AxisEstimate(q);
+            } else if (m_T - Eq < 10000 || Eq < 10000 || m_goalCounty == 11) {
+                key = metricCost + int64_t(float(Eq) * 0.035714287f);
+            } else if ((((m_startCounty >= 1 && m_startCounty <= 3) || m_startCounty == 22) &&
+                        (m_goalCounty == 20 || m_goalCounty == 21 || (m_goalZip >= 19943 && m_goalZip <= 19947))) ||
+                       (m_startCounty == 18 && m_goalCounty == 21)) {
+                key = metricCost + int64_t(double(AxisEstimate(q)) * (1.0 / 28.0));
+            } else {
+                key = metricCost + AxisEstimate(q) / std::max(1, W);
+            }
+            if (m_noReturn && g_uTurnFlag.load() && c.cell == m_startCell && c.link == m_startLink &&
+                leave == 1 - m_startLeave)
+                key = 900000;
+            key = std::min<int64_t>(key, 0x7fffffff);
+            if (!Push({int16_t(c.cell), int16_t(c.link), int8_t(leave), int16_t(node), int32_t(key)})) m_status = -1;
+        }
+    }
+    if (endIdx < 0) {
+        DebugBox(m_settings.messageBox, "Path almost found!");
+        m_status = 1;
+        endIdx = bestIdx;
+    }
+    return TraceBack(endIdx, joinItem >= 0, previous, joinItem);
+}
+
+int CPathFinder::TraceBack(int endIdx, bool join, const std::vector<RouteItem>* previous, int joinItem) {
+    std::vector<RouteItem> rev;
+    int idx = endIdx;
+    size_t guard = m_labels.size() + 1;
+    while (idx >= 0 && guard-- > 0) {
+        const Label& l = m_labels[size_t(idx)];
+        if (l.pred < 0) break;  // the start itself
+        int node = m_net->GetLinkNode(l.viaCell, l.viaLink, l.viaLeave);
+        rev.push_back({l.viaCell, l.viaLink, int16_t(1 - l.viaLeave), int16_t(node), l.dist, l.time});
+        idx = l.pred;
+    }
+    std::vector<RouteItem> items(rev.rbegin(), rev.rend());
+    const Label& endLabel = m_labels[size_t(endIdx)];
+    if (!m_settings.findNodePath) {
+        if (items.empty() || items.front().cell != m_startCell || items.front().link != m_startLink) {
+            int node = m_net->GetLinkNode(m_startCell, m_startLink, m_startLeave);
+            items.insert(items.begin(), {int16_t(m_startCell), int16_t(m_startLink), int16_t(1 - m_startLeave),
+                                         int16_t(node), 0, 0});
+        }
+        if (!join) {
+            size_t n = items.size();
+            if (n >= 2 && items[n - 1].cell == items[n - 2].cell && items[n - 1].link == items[n - 2].link)
+                items.pop_back();
+            const RouteItem& last = items.back();
+            if (last.cell != m_endCell || last.link != m_endLink) {
+                int L, W;
+                LinkCosts(m_endCell, m_endLink, L, W);
+                int leave = 1 - m_goalEnd;
+                int node = m_net->GetLinkNode(m_endCell, m_endLink, leave);
+                items.push_back({int16_t(m_endCell), int16_t(m_endLink), int16_t(m_goalEnd), int16_t(node),
+                                 last.distance + L, last.time + (W < 1 ? 9999999 : std::max(1, L / W))});
+            }
+        }
+    }
+    if (join && previous) {
+        int32_t d = items.empty() ? 0 : items.back().distance, t = items.empty() ? 0 : items.back().time;
+        const RouteItem& at = (*previous)[size_t(joinItem)];
+        for (size_t i = size_t(joinItem) + 1; i < previous->size(); ++i) {
+            RouteItem it = (*previous)[i];
+            it.distance = d + (it.distance - at.distance);
+            it.time = t + (it.time - at.time);
+            items.push_back(it);
+        }
+    }
+    m_totals[0] = int(int64_t(endLabel.dist) * 9 / 10);
+    m_totals[1] = int(int64_t(endLabel.time) * 9 / 10);
+    DebugBox(m_settings.messageBox, "TraceBackPath finished!");
+    m_items = std::move(items);
+    return int(m_items.size());
+}

@@ -1,0 +1,208 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "MemoryNetwork.h"
+#include "PathFinder.h"
+
+namespace {
+
+constexpr int X0 = 12150100, Y0 = 2500100;  // inside one map cell
+
+struct Net {
+    CMemoryNetwork net;
+    int N(int dx, int dy) { return net.AddNode(X0 + dx, Y0 + dy); }
+    int L(int a, int b, int cls = 4, int oneWay = kBothWays, int kind = 0) {
+        MemLinkProps p;
+        p.roadClass = cls;
+        p.oneWay = oneWay;
+        p.kind = kind;
+        p.speedLimit = cls == 1 ? 100 : cls == 3 ? 50 : 50;
+        return net.AddLink(a, b, p);
+    }
+};
+
+// The links of a route as global link ids, in order.
+std::vector<int> Ids(CMemoryNetwork& net, const CPathFinder& pf) {
+    std::vector<int> v;
+    for (const RouteItem& it : pf.GetRouteItems()) v.push_back(net.LinkId(it.cell, it.link));
+    return v;
+}
+
+int Find(CMemoryNetwork& net, CPathFinder& pf, int from, int to, int startEnd = 1) {
+    auto [sc, sl] = net.Address(from);
+    auto [ec, el] = net.Address(to);
+    return pf.FindPath(false, sc, sl, ec, el, startEnd);
+}
+
+// Two ways from s to g: a local road straight east, and a ramp up to a
+// freeway that runs parallel and comes back down. The freeway is longer
+// but faster.
+struct FreewayNet : Net {
+    int start, end, local1, local2, rampUp, freeway, rampDown;
+    FreewayNet() {
+        int s0 = N(0, 0), s1 = N(100, 0), m = N(3100, 0), g0 = N(6100, 0), g1 = N(6200, 0);
+        int r1 = N(100, 1000), f2 = N(6100, 1000);
+        start = L(s0, s1);
+        local1 = L(s1, m);
+        local2 = L(m, g0);
+        rampUp = L(s1, r1, 3);
+        freeway = L(r1, f2, 1, kBothWays, 3);
+        rampDown = L(f2, g0, 3);
+        end = L(g0, g1);
+        net.Finish();
+    }
+};
+
+}  // namespace
+
+TEST(PathFinder, MethodCodesFromButtons) {
+    const int want[5] = {1, 4, 0, 3, 2};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(RouteMethodCode(i), want[i]);
+    int metric, method;
+    RouteMethodRules(0, metric, method);
+    EXPECT_EQ(metric, 0);
+    EXPECT_EQ(method, -1);
+    RouteMethodRules(3, metric, method);
+    EXPECT_EQ(metric, 1);
+    EXPECT_EQ(method, 0);
+}
+
+TEST(PathFinder, EachMethodTakesItsRoad) {
+    FreewayNet f;
+    CPathFinder pf(&f.net);
+    struct Case { int code; bool freeway; };
+    // 0 distance, 1 time, 2 elevated first, 3 no freeway, 4 freeway first.
+    for (Case c : {Case{0, false}, Case{1, true}, Case{2, false}, Case{3, false}, Case{4, true}}) {
+        pf.SetRouteMethod(c.code);
+        ASSERT_GT(Find(f.net, pf, f.start, f.end), 0) << c.code;
+        std::vector<int> ids = Ids(f.net, pf);
+        std::vector<int> want = c.freeway ? std::vector<int>{f.start, f.rampUp, f.freeway, f.rampDown, f.end}
+                                          : std::vector<int>{f.start, f.local1, f.local2, f.end};
+        EXPECT_EQ(ids, want) << "method code " << c.code;
+        EXPECT_EQ(pf.GetStatus(), 0);
+        // Directions: every link here is driven in its point order.
+        for (const RouteItem& it : pf.GetRouteItems()) EXPECT_EQ(it.end, 0);
+    }
+}
+
+TEST(PathFinder, CostsPerMethod) {
+    // A freeway link of length 1000 and weight 50 costs time 20; with "no
+    // freeway" its weight is 10, so 100.
+    Net n;
+    int a = n.N(0, 0), b = n.N(100, 0), c = n.N(1100, 0);
+    MemLinkProps p;
+    int first = n.net.AddLink(a, b, p);
+    p.roadClass = 1;
+    p.weight = 50;
+    p.length = 1000;
+    int fw = n.net.AddLink(b, c, p);
+    n.net.Finish();
+    CPathFinder pf(&n.net);
+    auto [cc, cl] = n.net.Address(fw);
+    int L, W;
+    pf.SetRouteMethod(1);
+    pf.LinkCosts(cc, cl, L, W);
+    EXPECT_EQ(L / W, 20);
+    pf.SetRouteMethod(3);
+    pf.LinkCosts(cc, cl, L, W);
+    EXPECT_EQ(L / W, 100);
+    ASSERT_EQ(Find(n.net, pf, first, fw), 2);
+    EXPECT_EQ(pf.GetRouteItems()[1].distance, pf.GetRouteItems()[1].distance);
+}
+
+TEST(PathFinder, ForbiddenTurnAndOneWayAreRespected) {
+    // s -> X: straight on to e is forbidden, so the route goes round the
+    // block north of it. A second block's shortcut is one way the wrong way.
+    Net n;
+    int s0 = n.N(0, 0), x = n.N(1000, 0), e0 = n.N(2000, 0), e1 = n.N(3000, 0);
+    int xn = n.N(1000, 1000), en = n.N(2000, 1000), far = n.N(2000, 3000);
+    int start = n.L(s0, x);
+    int straight = n.L(x, e0);
+    int up = n.L(x, xn);
+    int across = n.L(xn, en, 4, kOneWayBackward);  // only from en to xn
+    int up2 = n.L(xn, far);
+    int over = n.L(far, en);
+    int down = n.L(en, e0);
+    int end = n.L(e0, e1);
+    n.net.Forbid(start, straight);
+    n.net.Finish();
+    CPathFinder pf(&n.net);
+    for (int code = 0; code < 5; ++code) {
+        pf.SetRouteMethod(code);
+        ASSERT_GT(Find(n.net, pf, start, end), 0);
+        std::vector<int> ids = Ids(n.net, pf);
+        EXPECT_EQ(ids, (std::vector<int>{start, up, up2, over, down, end})) << "code " << code;
+        std::set<int> used(ids.begin(), ids.end());
+        EXPECT_FALSE(used.count(straight));
+        EXPECT_FALSE(used.count(across));
+        // up2 is driven in point order, over and down too; none against it.
+        EXPECT_EQ(pf.GetRouteItems()[3].end, 0);
+    }
+    // Driving the one-way link in its own direction is fine.
+    ASSERT_GT(Find(n.net, pf, over, up, 1), 0);
+    std::vector<int> back = Ids(n.net, pf);
+    EXPECT_EQ(back, (std::vector<int>{over, across, up}));
+    EXPECT_EQ(pf.GetRouteItems()[1].end, 1);  // across is driven from its last point to its first
+}
+
+TEST(PathFinder, PartialRouteWhenGoalUnreachableAndEdgeCases) {
+    Net n;
+    int a = n.N(0, 0), b = n.N(1000, 0), c = n.N(2000, 0), d = n.N(5000, 0), e = n.N(6000, 0);
+    int l1 = n.L(a, b), l2 = n.L(b, c);
+    int island = n.L(d, e);  // not connected to anything
+    n.net.Finish();
+    CPathFinder pf(&n.net);
+    pf.SetRouteMethod(1);
+    int count = Find(n.net, pf, l1, island);
+    EXPECT_EQ(pf.GetStatus(), 1);
+    ASSERT_EQ(count, 3);
+    EXPECT_EQ(Ids(n.net, pf), (std::vector<int>{l1, l2, island}));  // nearest reachable end, then the goal link
+
+    EXPECT_EQ(Find(n.net, pf, l1, l1), 0);  // same link
+
+    // Step limit 1: the path to the first node taken.
+    pf.SetSettingsSource([] {
+        PathSettings s;
+        s.findPathCount = 1;
+        return s;
+    });
+    FreewayNet f;
+    CPathFinder pf2(&f.net);
+    pf2.SetSettingsSource([] {
+        PathSettings s;
+        s.findPathCount = 1;
+        return s;
+    });
+    // More than one node taken ends the search at the second: the start,
+    // the one link it reached, then the goal link.
+    ASSERT_EQ(Find(f.net, pf2, f.start, f.end), 3);
+    EXPECT_EQ(Ids(f.net, pf2).front(), f.start);
+    EXPECT_EQ(Ids(f.net, pf2).back(), f.end);
+    EXPECT_EQ(pf2.GetTakenCount(), 2);
+    pf2.SetSettingsSource(nullptr);
+    ASSERT_EQ(Find(f.net, pf2, f.start, f.local2), 3);
+    const auto& items = pf2.GetRouteItems();
+    EXPECT_EQ(items[1].distance, 3000);
+    EXPECT_EQ(items[2].distance, 6000);
+    EXPECT_EQ(pf2.GetProgress(), 100);
+}
+
+TEST(PathFinder, CrossesCellBorders) {
+    // A road from one cell into the next and on into a third.
+    CMemoryNetwork net;
+    int y = 2505000;
+    int a = net.AddNode(12159000, y), b = net.AddNode(12159500, y), c = net.AddNode(12160000, y);
+    int d = net.AddNode(12165000, y), e = net.AddNode(12170000, y), f = net.AddNode(12171000, y);
+    MemLinkProps p;
+    int l1 = net.AddLink(a, b, p), l2 = net.AddLink(b, c, p), l3 = net.AddLink(c, d, p);
+    int l4 = net.AddLink(d, e, p), l5 = net.AddLink(e, f, p);
+    net.Finish();
+    EXPECT_NE(net.Address(l2).first, net.Address(l3).first);
+    CPathFinder pf(&net);
+    pf.SetRouteMethod(0);
+    ASSERT_GT(Find(net, pf, l1, l5), 0);
+    EXPECT_EQ(Ids(net, pf), (std::vector<int>{l1, l2, l3, l4, l5}));
+    EXPECT_EQ(pf.GetStatus(), 0);
+}

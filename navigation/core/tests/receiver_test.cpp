@@ -1,0 +1,223 @@
+// The receiver on a real serial line: a pseudo-terminal stands for the GPS.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <pty.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "GpsReceiver.h"
+#include "base/ce_clock.h"
+#include "test_util.h"
+
+namespace {
+
+struct Msg { HWND wnd; UINT msg; WPARAM wp; LPARAM lp; };
+std::mutex g_m;
+std::condition_variable g_cv;
+std::vector<Msg> g_msgs;
+
+BOOL Record(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    std::lock_guard<std::mutex> g(g_m);
+    g_msgs.push_back({w, m, wp, lp});
+    g_cv.notify_all();
+    return TRUE;
+}
+
+HWND Wnd(intptr_t v) { return reinterpret_cast<HWND>(v); }
+
+// Waits for a condition on the recorded messages; the bound only keeps a
+// broken build from hanging, it is not a timing assumption.
+template <class Pred>
+bool WaitFor(Pred pred) {
+    std::unique_lock<std::mutex> l(g_m);
+    return g_cv.wait_for(l, std::chrono::seconds(20), [&] { return pred(g_msgs); });
+}
+
+int Count(const std::vector<Msg>& v, UINT msg, int status = -1) {
+    int n = 0;
+    for (const Msg& m : v) n += m.msg == msg && (status < 0 || int(m.wp) == status);
+    return n;
+}
+
+class Pty {
+public:
+    Pty() {
+        char name[256];
+        EXPECT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+        path = name;
+    }
+    ~Pty() {
+        StopRepeat();
+        if (master >= 0) close(master);
+        if (slave >= 0) close(slave);
+    }
+    void Send(const std::string& s) { ASSERT_EQ(write(master, s.data(), s.size()), ssize_t(s.size())); }
+    // The reader flushes the line when it opens it, so a GPS that talks
+    // before that is not heard: repeat, as a real receiver does every second.
+    void Repeat(const std::string& s) {
+        feeder = std::thread([this, s] {
+            while (!stop.load()) {
+                if (write(master, s.data(), s.size()) < 0) break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        });
+    }
+    void StopRepeat() {
+        stop.store(true);
+        if (feeder.joinable()) feeder.join();
+    }
+    std::thread feeder;
+    std::atomic<bool> stop{false};
+    int master = -1, slave = -1;
+    std::string path;
+};
+
+class ReceiverTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ce::clock::UseVirtual(0);
+        SetGpsMessagePoster(&Record);
+        std::lock_guard<std::mutex> g(g_m);
+        g_msgs.clear();
+    }
+    void TearDown() override {
+        SetGpsMessagePoster(nullptr);
+        for (int p = 0; p <= 10; ++p) unsetenv(("CE_COM" + std::to_string(p)).c_str());
+    }
+};
+
+const std::string kRmc = Nmea("GPRMC,123519,A,2502.000,N,12133.000,E,022.4,084.4,230394,003.1,W") + "\r\n";
+const std::string kGga = Nmea("GPGGA,123519,2502.000,N,12133.000,E,1,08,0.9,545.4,M,46.9,M,,") + "\r\n";
+
+}  // namespace
+
+TEST_F(ReceiverTest, DriveThroughPtyArrivesAsFixesAndStatus) {
+    Pty pty;
+    setenv("CE_COM3", pty.path.c_str(), 1);
+    std::string cfg = (std::filesystem::temp_directory_path() / ("cfg_" + std::to_string(getpid()) + ".ini")).string();
+    { std::ofstream(cfg, std::ios::binary) << "; ComPort=7 in a comment\r\nComPort=3\r\nBaudRate=4800\r\n"; }
+    GpsSettings s;
+    s.comPort = 3;
+    s.baudRate = 9600;
+    s.configPath = cfg;
+    CGpsReceiver rx(Wnd(1), s);
+    rx.SetListener(Wnd(2));
+    EXPECT_FALSE(rx.Start(12));
+    ASSERT_TRUE(rx.Start(-2));
+    EXPECT_TRUE(rx.IsStarted());
+    pty.Repeat("garbage\r\n$GP\r\n" + kRmc + kGga);
+    ASSERT_TRUE(WaitFor([](auto& v) { return Count(v, WM_GPS_SENTENCE) >= 2; }));
+    pty.StopRepeat();
+    GpsFixRecord f = rx.GetFix();
+    EXPECT_EQ(f.x, 12155000);
+    EXPECT_EQ(f.y, 2503333);
+    EXPECT_EQ(f.ggaSeen, 1);
+    EXPECT_EQ(f.satsUsed, 8);
+    EXPECT_TRUE(rx.IsReceiving());
+    EXPECT_EQ(rx.GetLastSentence(), kGga.substr(0, kGga.size() - 2));
+    {
+        std::lock_guard<std::mutex> g(g_m);
+        ASSERT_EQ(Count(g_msgs, WM_GPS_STATUS, 0), 1);
+        for (const Msg& m : g_msgs) {
+            if (m.msg == WM_GPS_STATUS) {
+                EXPECT_EQ(m.wnd, Wnd(1));
+                EXPECT_EQ(m.lp, 3);
+            }
+            if (m.msg == WM_GPS_SENTENCE) {
+                EXPECT_EQ(m.wnd, Wnd(2));
+            }
+        }
+    }
+    // Start on another port while running: keeps port 3, remembers 4.
+    EXPECT_TRUE(rx.Start(4));
+    EXPECT_EQ(rx.GetPort(), 4);
+    rx.SignalStop();
+    ASSERT_TRUE(WaitFor([](auto& v) { return Count(v, WM_GPS_STATUS, 5) == 1; }));
+    rx.ClosePort();
+    EXPECT_FALSE(rx.IsReceiving());
+    EXPECT_FALSE(rx.IsStarted());
+    std::ifstream in(cfg, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(text, "; ComPort=7 in a comment\r\nComPort=03\r\nBaudRate=4800\r\n");
+    std::filesystem::remove(cfg);
+}
+
+TEST_F(ReceiverTest, ComPortTenIsPortZeroAndIsWrittenBackAsTen) {
+    Pty pty;
+    setenv("CE_COM10", pty.path.c_str(), 1);  // port 0 is the tenth port
+    std::string cfg = (std::filesystem::temp_directory_path() / ("cfg0_" + std::to_string(getpid()) + ".ini")).string();
+    { std::ofstream(cfg, std::ios::binary) << "ComPort=10\nBaudRate=4800"; }
+    GpsSettings s;
+    s.comPort = 10;
+    s.configPath = cfg;
+    CGpsReceiver rx(Wnd(1), s);
+    EXPECT_EQ(rx.GetPort(), 0);
+    rx.SetListener(Wnd(2));
+    ASSERT_TRUE(rx.Start(-2));
+    pty.Repeat("$PXYZ,no checksum here\r\n" + kGga);  // the first line proves nothing
+    ASSERT_TRUE(WaitFor([](auto& v) { return Count(v, WM_GPS_SENTENCE) >= 2; }));
+    pty.StopRepeat();
+    rx.ClosePort();
+    std::ifstream in(cfg, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(text, "ComPort=10\nBaudRate=4800");
+    std::filesystem::remove(cfg);
+}
+
+TEST_F(ReceiverTest, SilentPortShutsDownAndOpenFailureReportsOne) {
+    {
+        Pty pty;
+        setenv("CE_COM2", pty.path.c_str(), 1);
+        GpsSettings s;
+        s.comPort = 2;
+        auto rx = std::make_unique<CGpsReceiver>(Wnd(1), s);
+        ASSERT_TRUE(rx->Start(-2));
+        EXPECT_TRUE(rx->IsStarted());
+        rx.reset();  // never a byte: the destructor still wakes and joins the reader
+        std::lock_guard<std::mutex> g(g_m);
+        EXPECT_EQ(Count(g_msgs, WM_GPS_STATUS, 5), 1);
+    }
+    setenv("CE_COM5", "/nonexistent/tty", 1);
+    GpsSettings s;
+    s.comPort = 5;
+    CGpsReceiver rx(Wnd(1), s);
+    ASSERT_TRUE(rx.Start(-2));
+    ASSERT_TRUE(WaitFor([](auto& v) { return Count(v, WM_GPS_STATUS, 1) == 1; }));
+    rx.ClosePort();
+    EXPECT_FALSE(rx.IsStarted());
+    // A rate the line cannot run at (the settings page offers "112500").
+    Pty pty;
+    setenv("CE_COM6", pty.path.c_str(), 1);
+    GpsSettings bad;
+    bad.comPort = 6;
+    bad.baudRate = 112500;
+    CGpsReceiver rx2(Wnd(1), bad);
+    ASSERT_TRUE(rx2.Start(-2));
+    ASSERT_TRUE(WaitFor([](auto& v) { return Count(v, WM_GPS_STATUS, 1) == 2; }));
+}
+
+TEST_F(ReceiverTest, ProbeFindsGgaOnPty) {
+    Pty pty;
+    setenv("CE_COM7", pty.path.c_str(), 1);
+    pty.Repeat(kRmc + kGga);
+    CSerialProbe probe;
+    EXPECT_EQ(probe.Probe(7, 4800), 3);
+    setenv("CE_COM8", "/nonexistent/tty", 1);
+    EXPECT_EQ(probe.Probe(8, 4800), 0);
+    Pty quiet;
+    setenv("CE_COM9", quiet.path.c_str(), 1);
+    probe.m_listenMs = 100;
+    ce::clock::UseReal();  // a silent line ends the probe by its read time-out
+    EXPECT_EQ(probe.Probe(9, 4800), 4);
+    ce::clock::UseVirtual(0);
+}

@@ -1,0 +1,176 @@
+// nmea make: writes an NMEA log of a drive (stdout or -o FILE).
+// nmea replay LOG: plays a log into a pseudo-terminal at its real pace (one
+// group of sentences a second) and prints the terminal's path, so the running
+// program can be pointed at it (CE_COMn=PATH); or into --device PATH.
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "NmeaGen.h"
+
+namespace {
+
+void Usage() {
+    std::fprintf(stderr,
+                 "usage:\n"
+                 "  nmea make [-o FILE] [--route LON,LAT;LON,LAT;...] [--speed KMH] [--noise M]\n"
+                 "            [--dropout P] [--void P] [--damage P] [--seed N]\n"
+                 "  nmea replay LOG [--device PATH] [--speed FACTOR] [--loop]\n");
+}
+
+std::vector<nmeagen::Point> ParseRoute(const std::string& s) {
+    std::vector<nmeagen::Point> r;
+    std::stringstream ss(s);
+    std::string item;
+    while (std::getline(ss, item, ';')) {
+        double lon, lat;
+        if (std::sscanf(item.c_str(), "%lf,%lf", &lon, &lat) == 2) r.push_back({lon, lat});
+    }
+    return r;
+}
+
+int Make(int argc, char** argv) {
+    nmeagen::Options o;
+    std::string outPath;
+    std::vector<nmeagen::Point> route = nmeagen::DemoRoute();
+    for (int i = 0; i < argc; ++i) {
+        std::string a = argv[i];
+        auto next = [&]() -> std::string {
+            if (i + 1 >= argc) {
+                Usage();
+                std::exit(2);
+            }
+            return argv[++i];
+        };
+        if (a == "-o") outPath = next();
+        else if (a == "--route") route = ParseRoute(next());
+        else if (a == "--speed") o.speedKmh = std::atof(next().c_str());
+        else if (a == "--noise") o.noiseMeters = std::atof(next().c_str());
+        else if (a == "--dropout") o.dropoutRate = std::atof(next().c_str());
+        else if (a == "--void") o.voidRate = std::atof(next().c_str());
+        else if (a == "--damage") o.damageRate = std::atof(next().c_str());
+        else if (a == "--seed") o.seed = uint32_t(std::strtoul(next().c_str(), nullptr, 10));
+        else {
+            Usage();
+            return 2;
+        }
+    }
+    if (route.size() < 2) {
+        std::fprintf(stderr, "nmea make: a route needs two points or more\n");
+        return 2;
+    }
+    std::ofstream file;
+    std::ostream* out = &std::cout;
+    if (!outPath.empty()) {
+        file.open(outPath, std::ios::binary);
+        if (!file) {
+            std::perror(outPath.c_str());
+            return 1;
+        }
+        out = &file;
+    }
+    for (const std::string& l : nmeagen::MakeDrive(route, o)) *out << l << "\r\n";
+    return out->good() ? 0 : 1;
+}
+
+int Replay(int argc, char** argv) {
+    if (argc < 1) {
+        Usage();
+        return 2;
+    }
+    std::string logPath = argv[0], device;
+    double factor = 1.0;
+    bool loop = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--device" && i + 1 < argc) device = argv[++i];
+        else if (a == "--speed" && i + 1 < argc) factor = std::atof(argv[++i]);
+        else if (a == "--loop") loop = true;
+        else {
+            Usage();
+            return 2;
+        }
+    }
+    if (factor <= 0) factor = 1.0;
+    std::ifstream in(logPath, std::ios::binary);
+    if (!in) {
+        std::perror(logPath.c_str());
+        return 1;
+    }
+    // Seconds of the log: a new group starts at each RMC.
+    std::vector<std::string> groups(1);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty() || line[0] == '#') continue;
+        if (line.size() > 6 && line.compare(3, 3, "RMC") == 0 && !groups.back().empty()) groups.emplace_back();
+        groups.back() += line + "\r\n";
+    }
+    int fd;
+    if (!device.empty()) {
+        fd = open(device.c_str(), O_WRONLY | O_NOCTTY);
+        if (fd < 0) {
+            std::perror(device.c_str());
+            return 1;
+        }
+    } else {
+        fd = posix_openpt(O_RDWR | O_NOCTTY);
+        if (fd < 0 || grantpt(fd) != 0 || unlockpt(fd) != 0) {
+            std::perror("pseudo-terminal");
+            return 1;
+        }
+        const char* name = ptsname(fd);
+        std::printf("%s\n", name ? name : "?");
+        std::fflush(stdout);
+    }
+    auto period = std::chrono::microseconds(int64_t(1e6 / factor));
+    auto t = std::chrono::steady_clock::now();
+    do {
+        for (const std::string& g : groups) {
+            const char* p = g.data();
+            size_t left = g.size();
+            while (left > 0) {
+                ssize_t w = write(fd, p, left);
+                if (w < 0) {
+                    if (errno == EINTR) continue;
+                    // Nobody listens on the terminal yet: drop this second, as
+                    // a receiver with no one attached does.
+                    if (errno == EAGAIN || errno == EIO) break;
+                    std::perror("write");
+                    return 1;
+                }
+                p += w;
+                left -= size_t(w);
+            }
+            t += period;
+            std::this_thread::sleep_until(t);
+        }
+    } while (loop);
+    close(fd);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        Usage();
+        return 2;
+    }
+    std::string cmd = argv[1];
+    if (cmd == "make") return Make(argc - 2, argv + 2);
+    if (cmd == "replay") return Replay(argc - 2, argv + 2);
+    Usage();
+    return 2;
+}
