@@ -275,8 +275,12 @@
 #define QS_SENDMESSAGE 0x0040
 #define QS_INPUT (QS_KEY | QS_MOUSEMOVE | QS_MOUSEBUTTON)
 #define QS_ALLINPUT 0x00FF
-#define WAIT_OBJECT_0 0
+#ifndef WAIT_OBJECT_0
+#define WAIT_OBJECT_0 0x00000000u
+#endif
+#ifndef WAIT_FAILED
 #define WAIT_FAILED 0xFFFFFFFFu
+#endif
 
 #define IDOK 1
 #define IDCANCEL 2
