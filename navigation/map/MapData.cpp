@@ -197,7 +197,7 @@ int CMapData::MinRecordSize(int level, int layer) const {
 
 int CMapData::LoadBlock(int cell, int level, int layer) {
     Scope s(this);
-    if (!IsValidCell(cell) || m_cellOffsets[size_t(cell)] == 0xFFFFFFFFu || !m_headers[size_t(cell)]) return -1;
+    if (!HasHeader(cell)) return -1;
     if (level < 0 || level > 1 || layer < 0 || layer >= kLayers) return -1;
     const int key = cell * kBlocks + level * kLayers + layer;
     if (std::find(m_keys.begin(), m_keys.end(), key) != m_keys.end()) return 0;
@@ -256,7 +256,7 @@ bool CMapData::EvictOldest() {
 
 void CMapData::FreeBlockOfKey(int key) {
     int cell = key / kBlocks, level = (key % kBlocks) / kLayers, layer = key % kLayers;
-    if (IsValidCell(cell) && m_headers[size_t(cell)]) {
+    if (HasHeader(cell)) {
         CellHeader& h = *m_headers[size_t(cell)];
         int b = level * kLayers + layer;
         if (h.block[b]) m_heap.Free(h.block[b], size_t(h.count[b]) * size_t(GetRecordSize(level, layer)));
@@ -276,7 +276,7 @@ bool CMapData::IsPinned(int key) const { return std::find(m_pins.begin(), m_pins
 
 const uint8_t* CMapData::Ensure(int cell, int level, int layer, int* count) {
     if (count) *count = 0;
-    if (!IsValidCell(cell) || !m_headers[size_t(cell)]) return nullptr;
+    if (!HasHeader(cell)) return nullptr;
     const int b = level * kLayers + layer;
     const int key = cell * kBlocks + b;
     // Pin first: loading this block must not evict blocks the caller holds.
@@ -287,13 +287,13 @@ const uint8_t* CMapData::Ensure(int cell, int level, int layer, int* count) {
 }
 
 const uint8_t* CMapData::GetBlock(int cell, int level, int layer) const {
-    if (!IsValidCell(cell) || !m_headers[size_t(cell)] || level < 0 || level > 1 || layer < 0 || layer >= kLayers)
+    if (!HasHeader(cell) || level < 0 || level > 1 || layer < 0 || layer >= kLayers)
         return nullptr;
     return m_headers[size_t(cell)]->block[level * kLayers + layer];
 }
 
 int CMapData::GetBlockCount(int cell, int level, int layer) const {
-    if (!IsValidCell(cell) || !m_headers[size_t(cell)] || level < 0 || level > 1 || layer < 0 || layer >= kLayers)
+    if (!HasHeader(cell) || level < 0 || level > 1 || layer < 0 || layer >= kLayers)
         return 0;
     return m_headers[size_t(cell)]->count[level * kLayers + layer];
 }

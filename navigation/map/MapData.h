@@ -190,6 +190,9 @@ private:
     void Pin(int key);
     bool IsPinned(int key) const;
     int MinRecordSize(int level, int layer) const;
+    bool HasHeader(int cell) const {
+        return cell >= 0 && size_t(cell) < m_headers.size() && m_headers[size_t(cell)] != nullptr;
+    }
 
     navmap::CMapFile m_file;
     std::vector<uint32_t> m_cellOffsets;

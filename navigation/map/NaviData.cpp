@@ -54,13 +54,16 @@ bool CNaviData::Open() {
         m_nodeCounts[size_t(c)] = RdU32(&arrays[size_t(cells + c) * 4]);
     }
     m_blocks.assign(size_t(cells), nullptr);
+    // per-cell side arrays exist (empty) even when a side table is missing
+    m_nodeFirst.assign(size_t(cells), 0);
+    m_sdstGrid.assign(size_t(cells), 0xFFFFFFFFu);
+    m_limitFirst.assign(size_t(cells), 0);
 
     CString f = Folder();
     if (!m_roadNames.Load(f + u"RoadName.dat", f + u"RoadIndex.tab", f + u"RoadOffset.idx")) return false;
     if (!navmap::ReadWholeFile(f + u"RoadNum.tab", m_roadNum)) return false;
     std::vector<uint8_t> raw;
     if (!navmap::ReadWholeFile(f + u"RoadNode.dat", raw) || raw.size() < size_t(cells) * 4) return false;
-    m_nodeFirst.resize(size_t(cells));
     for (int c = 0; c < cells; ++c) m_nodeFirst[size_t(c)] = RdU32(&raw[size_t(c) * 4]);
     m_nodes.assign(raw.begin() + long(cells) * 4, raw.end());
     if (!navmap::ReadWholeFile(f + u"SDST.dat", m_sdst)) return false;
@@ -72,7 +75,6 @@ bool CNaviData::Open() {
     for (size_t c = 0; c < size_t(cells) && c * 4 + 4 <= raw.size(); ++c) m_sdstGrid[c] = RdU32(&raw[c * 4]);
     if (!navmap::ReadWholeFile(f + u"ZipCode.tab", m_zip)) return false;
     if (!navmap::ReadWholeFile(f + u"SpeedLimit.dat", raw) || raw.size() < size_t(cells) * 4) return false;
-    m_limitFirst.resize(size_t(cells));
     for (int c = 0; c < cells; ++c) m_limitFirst[size_t(c)] = RdU32(&raw[size_t(c) * 4]);
     m_limits.assign(raw.begin() + long(cells) * 4, raw.end());
     m_open = true;

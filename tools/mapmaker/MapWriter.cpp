@@ -435,6 +435,11 @@ bool WriteAll(const Model& m, const std::string& dir, WriteStats& st, std::strin
                 links.u32(w2);
                 links.u32(w3);
             }
+            // the link record holds 18 bits of connection index and 16 of node
+            if (conns.size() > 0x3FFFF || n > 0xFFFF || C.nodes.size() > 0xFFFF) {
+                std::fprintf(stderr, "mapmaker: cell %d has too many links (%d) for the format\n", c, n);
+                return false;
+            }
             navi.u32(uint32_t(n));
             navi.u32(uint32_t(conns.size()));
             navi.append(links);

@@ -425,7 +425,7 @@ void BuildIsland(Builder& b, bool large) {
         const Town& t = m.towns[i];
         std::vector<std::string> streets;
         bool city = t.name.find("區") != std::string::npos;
-        int lines = large ? (city ? 41 : 31) : (city ? 7 : 5);
+        int lines = large ? (city ? 31 : 29) : (city ? 7 : 5);
         double spacing = large ? 0.0012 : 0.003;
         centres.push_back(AddStreetGrid(b, t, lines, spacing, streets, int(i)));
         AddTownPois(b, t, large ? 2 : 1, streets);

@@ -1,0 +1,338 @@
+// Block cache, names, points, facilities and cameras of the tiny set, and
+// damaged files.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+
+#include "MapData.h"
+#include "base/ce_text.h"
+#include "map_test_util.h"
+
+namespace {
+
+using maptest::Utf8;
+
+class MapDb : public ::testing::Test {
+protected:
+    void SetUp() override {
+        maptest::UseFolder(maptest::TinyDir());
+        ASSERT_TRUE(map.Open());
+        cell = FindCellWithPoints();
+    }
+    int FindCellWithPoints() {
+        for (int c = 0; c < map.GetCellCount(); ++c)
+            if (map.GetBlockCount(c, 0, 5) >= 8) return c;
+        return -1;
+    }
+    int FindPoint(int c, const char* name) {
+        for (int i = 0; i < map.GetRecordCount(c, 5); ++i)
+            if (Utf8(map.GetPointName(c, i)) == name) return i;
+        return -1;
+    }
+    CMapData map;
+    int cell = -1;
+};
+
+TEST_F(MapDb, NamesMatchTheMaker) {
+    CNaviData& nd = map.GetNaviData();
+    for (const auto& w : maptest::Answers("roadname"))
+        EXPECT_EQ(Utf8(nd.GetRoadNameById(uint32_t(std::stoi(w[1])))), w[2]);
+    char buf[64];
+    for (const auto& w : maptest::Answers("placename")) {
+        map.GetPlaceNameTable().BuildName(uint32_t(std::stoi(w[1])), buf, sizeof buf);
+        EXPECT_EQ(Utf8(Big5ToString(buf)), w[2]);
+    }
+    EXPECT_EQ(map.GetPlaceNameTable().BuildName(100000, buf, sizeof buf), 0u);
+}
+
+TEST_F(MapDb, BlockLoadsOnceAndEmptyCellsAnswerNothing) {
+    ASSERT_GE(cell, 0);
+    uint64_t reads = map.GetBlockReads();
+    size_t keys = map.GetLoadedBlockCount();
+    EXPECT_EQ(map.LoadBlock(cell, 0, 5), 0);
+    EXPECT_EQ(map.LoadBlock(cell, 0, 5), 0);
+    EXPECT_EQ(map.GetBlockReads(), reads + 1);
+    EXPECT_EQ(map.GetLoadedBlockCount(), keys + 1);
+    EXPECT_NE(map.GetBlock(cell, 0, 5), nullptr);
+    // cell 0 is empty; its accessors answer -1, 0 or nothing
+    EXPECT_EQ(map.LoadBlock(0, 0, 5), -1);
+    EXPECT_EQ(map.GetBlockCount(0, 0, 5), 0);
+    EXPECT_EQ(map.GetRecordCount(0, 5), -1);
+    EXPECT_TRUE(map.GetPointName(0, 0).IsEmpty());
+    EXPECT_TRUE(map.GetPointPhone(0, 0).IsEmpty());
+    EXPECT_EQ(map.LoadBlock(-1, 0, 1), -1);
+    EXPECT_EQ(map.LoadBlock(99999, 0, 1), -1);
+    // a layer without a block answers -1 every time
+    ASSERT_EQ(map.GetBlockCount(cell, 1, 5), 0);  // points have no shape pool
+    EXPECT_EQ(map.LoadBlock(cell, 1, 5), -1);
+    EXPECT_EQ(map.LoadBlock(cell, 1, 5), -1);
+}
+
+TEST_F(MapDb, EvictionIsFirstInFirstOutAndTakesTheRoadBlock) {
+    ASSERT_GE(cell, 0);
+    CNaviData& nd = map.GetNaviData();
+    // the road layer first, then two more blocks of other cells
+    ASSERT_EQ(map.LoadBlock(cell, 0, 1), 0);
+    ASSERT_TRUE(nd.IsRoadBlockLoaded(cell));
+    int other = -1;
+    for (int c = 0; c < map.GetCellCount() && other < 0; ++c)
+        if (c != cell && map.GetBlockCount(c, 0, 1) > 0) other = c;
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(map.LoadBlock(cell, 0, 5), 0);
+    const size_t used = map.GetHeap().Used();
+    map.SetHeapBudget(used);  // nothing more fits without eviction
+    ASSERT_EQ(map.LoadBlock(other, 0, 1), 0);
+    EXPECT_EQ(map.GetBlock(cell, 0, 1), nullptr);  // the oldest went first
+    EXPECT_FALSE(nd.IsRoadBlockLoaded(cell));
+    EXPECT_LE(map.GetHeap().Used(), used);
+    // the evicted road data comes back on the next access
+    EXPECT_GT(nd.GetLinkCount(cell), 0);
+    EXPECT_TRUE(nd.IsRoadBlockLoaded(cell));
+    EXPECT_LE(map.GetHeap().Peak(), CMapData::kHeapBudget);
+}
+
+TEST_F(MapDb, AHeapTooSmallForAnyBlockFails) {
+    CMapData small;
+    small.SetHeapBudget(64);
+    ASSERT_TRUE(small.Open());
+    EXPECT_EQ(small.LoadBlock(cell, 0, 5), -1);
+    EXPECT_EQ(small.GetRecordCount(cell, 5), -1);
+    EXPECT_EQ(small.GetNaviData().GetLinkCount(cell), 0);
+}
+
+TEST_F(MapDb, PointFields) {
+    ASSERT_GE(cell, 0);
+    int i = FindPoint(cell, "中正餐廳");
+    ASSERT_GE(i, 0);
+    EXPECT_EQ(map.GetPointCode(cell, i), 6001);
+    EXPECT_EQ(map.GetPointClass(cell, i), 6);
+    EXPECT_EQ(map.GetPointDetail(cell, i), 1);
+    EXPECT_EQ(map.GetPointTown(cell, i), 2100);
+    EXPECT_EQ(Utf8(map.GetPointPhone(cell, i)), "02-23456789");
+    EXPECT_EQ(Utf8(map.GetPointAddress(cell, i)), "中山路1號");
+    int school = FindPoint(cell, "中正國小");
+    ASSERT_GE(school, 0);
+    EXPECT_TRUE(map.GetPointAddress(cell, school).IsEmpty());  // address word out of range
+    POINT p = map.GetPointPosition(cell, i);
+    EXPECT_EQ(map.CellOfPoint(p), cell);
+}
+
+TEST_F(MapDb, AreasShapesAndBounds) {
+    ASSERT_GE(cell, 0);
+    std::vector<POINT> pts;
+    map.GetShapePoints(cell, 0, 0, pts);
+    ASSERT_EQ(pts.size(), 4u);
+    POINT lo, hi;
+    ASSERT_TRUE(map.GetRecordBounds(0, cell, 0, lo, hi));
+    EXPECT_LE(lo.x, pts[0].x);
+    EXPECT_GE(hi.x, pts[1].x);
+    map.GetShapePoints(cell, 1, 0, pts);
+    EXPECT_TRUE(pts.empty());  // roads go through GetLinkPoints
+    map.GetShapePoints(cell, 4, 0, pts);
+    EXPECT_EQ(pts.size(), 4u);
+    int n = map.GetRecordCount(cell, 6);
+    ASSERT_EQ(n, 4);
+    std::vector<std::string> names;
+    std::vector<int> attrs;
+    for (int k = 0; k < n; ++k) {
+        names.push_back(Utf8(map.GetAreaName(cell, k)));
+        attrs.push_back(map.GetAreaAttribute(cell, k));
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"大安森林公園", "中正國小", "里民活動中心", ""}));
+    EXPECT_EQ(attrs, (std::vector<int>{0, 1, 0, 0}));
+}
+
+TEST_F(MapDb, FreewayFacilitiesAhead) {
+    CNaviData& nd = map.GetNaviData();
+    struct Seen {
+        int index, dir, count;
+        std::vector<std::string> names;
+    };
+    std::vector<Seen> seen;
+    int pastGroup = 0;
+    for (int c = 0; c < nd.GetCellCount(); ++c)
+        for (int l = 0; l < nd.GetLinkCount(c); ++l) {
+            if (nd.GetRoadClass(c, l) != 1 || nd.GetRoadKind(c, l) != 2) continue;
+            int count, known, group, dir;
+            const FacilityRecord* r = map.FindFacility(c, l, count, known, group, dir);
+            if (nd.GetRoadNumber(c, l) == 30) {  // index 9 in a group of 1
+                EXPECT_EQ(r, nullptr);
+                EXPECT_EQ(count, -1);
+                ++pastGroup;
+                continue;
+            }
+            if (!r) continue;
+            Seen s{0, dir, count, {}};
+            for (int k = 0; k < count; ++k) s.names.push_back(Utf8(Big5ToString(r[k].name)));
+            seen.push_back(s);
+        }
+    EXPECT_EQ(pastGroup, 1);
+    bool down1 = false, up1 = false;
+    for (const Seen& s : seen) {
+        if (s.dir == 0 && s.names.size() == 2 && s.names[0] == "甲交流道" && s.names[1] == "起點") down1 = true;
+        if (s.dir == 1 && s.names.size() == 4 && s.names[0] == "乙服務區(北上)") ADD_FAILURE() << "北上 shown southbound";
+        if (s.dir == 1 && !s.names.empty() && s.names[0] == "甲交流道") {
+            EXPECT_EQ(s.names, (std::vector<std::string>{"甲交流道", "丙服務區(南下)", "丁收費站", "戊交流道"}));
+            up1 = true;
+        }
+        for (const auto& n : s.names)
+            if (s.dir == 0) EXPECT_EQ(n.find("南下"), std::string::npos);
+    }
+    EXPECT_TRUE(down1);  // index 1, direction 0: records 1 and 0
+    EXPECT_TRUE(up1);
+}
+
+TEST_F(MapDb, FacilityPointsHoldFive) {
+    CNaviData& nd = map.GetNaviData();
+    map.ClearFacilityPoints();
+    for (int c = 0; c < nd.GetCellCount(); ++c)
+        for (int l = 0; l < nd.GetLinkCount(c); ++l)
+            if (nd.GetRoadClass(c, l) == 1) map.AddFacilityPoint(c, l);
+    EXPECT_EQ(map.GetFacilityPointCount(), 5u);
+    map.ClearFacilityPoints();
+    EXPECT_EQ(map.GetFacilityPointCount(), 0u);
+}
+
+TEST_F(MapDb, SpeedCameras) {
+    ASSERT_GE(cell, 0);
+    EXPECT_EQ(map.GetCameraCount(cell), 2);
+    SpeedCamera c = map.GetCamera(cell, 1);
+    EXPECT_EQ(Utf8(Big5ToString(c.text)), "測速照相二");
+    EXPECT_EQ(c.extra, 60);
+    SpeedCamera none = map.GetCamera(cell, 2);
+    EXPECT_EQ(none.x, 0);
+    EXPECT_EQ(none.text[0], 0);
+    EXPECT_EQ(map.GetCameraCount(0), 0);
+    EXPECT_EQ(map.GetCamera(0, 0).y, 0);
+    EXPECT_EQ(map.GetCameraCount(-1), 0);
+}
+
+// ---- damaged files ---------------------------------------------------------
+class Damaged : public ::testing::Test {
+protected:
+    void SetUp() override { dir = maptest::CopyOfTiny("damaged"); maptest::UseFolder(dir); }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+    void Exercise(CMapData& m) {
+        CNaviData& nd = m.GetNaviData();
+        for (int c = 0; c < nd.GetCellCount(); ++c) {
+            for (int l = 0; l < 7; ++l) m.GetRecordCount(c, l);
+            int n = nd.GetLinkCount(c);
+            for (int k = 0; k < n; ++k) {
+                NaviConnection con[8];
+                nd.GetConnections(c, k, 0, con);
+                nd.GetConnections(c, k, 1, con);
+                std::vector<POINT> pts;
+                nd.GetLinkPoints(c, k, pts);
+                nd.GetRoadName(c, k);
+                nd.GetDistrictName(c, k);
+                nd.GetLinkTravelCost(c, k);
+                int cnt, known, g, d;
+                m.FindFacility(c, k, cnt, known, g, d);
+            }
+            for (int i = 0; i < m.GetBlockCount(c, 0, 5) + 1; ++i) {
+                m.GetPointName(c, i);
+                m.GetPointAddress(c, i);
+                m.GetPointPhone(c, i);
+            }
+            for (int i = 0; i < m.GetBlockCount(c, 0, 6) + 1; ++i) {
+                m.GetAreaName(c, i);
+                std::vector<POINT> pts;
+                m.GetShapePoints(c, 6, i, pts);
+            }
+            m.GetCamera(c, 0);
+        }
+    }
+    std::string dir;
+};
+
+TEST_F(Damaged, EveryMissingFileFailsTheOpening) {
+    const char* files[] = {"NaviData.dat", "MapData.dat", "RoadName.dat", "RoadIndex.tab", "RoadOffset.idx",
+                           "RoadNum.tab", "RoadNode.dat", "SDST.dat", "SDSTGrid.tab", "ZipCode.tab",
+                           "SpeedLimit.dat", "PlaceName.dat", "PlaceIndex.tab", "PlaceOffset.idx",
+                           "FreeWayIndex.dat", "AddrName.dat", "AreaCode.tab", "FreeWayPoi.dat", "SpeedPhoto.dat"};
+    for (const char* f : files) {
+        std::filesystem::rename(dir + "/" + f, dir + "/hidden");
+        CMapData m;
+        EXPECT_FALSE(m.Open()) << f;
+        Exercise(m);
+        std::filesystem::rename(dir + "/hidden", dir + "/" + f);
+    }
+    CMapData m;
+    EXPECT_TRUE(m.Open());
+}
+
+TEST_F(Damaged, TruncatedAndScrambledFilesNeverReadOutside) {
+    const char* files[] = {"NaviData.dat", "MapData.dat", "RoadName.dat", "RoadOffset.idx", "RoadNode.dat",
+                           "SDST.dat", "SDSTGrid.tab", "SpeedLimit.dat", "PlaceName.dat", "PlaceOffset.idx",
+                           "FreeWayIndex.dat", "FreeWayPoi.dat", "SpeedPhoto.dat", "ZipCode.tab"};
+    std::mt19937 rng(7);
+    for (const char* f : files) {
+        const std::string path = dir + "/" + f;
+        const auto original = maptest::ReadBytes(path);
+        for (int round = 0; round < 4; ++round) {
+            auto bytes = original;
+            if (round == 0) bytes.resize(bytes.size() / 2);
+            else if (round == 1) bytes.resize(bytes.size() > 3 ? bytes.size() - 3 : 0);
+            else
+                for (int k = 0; k < 40 && !bytes.empty(); ++k) bytes[rng() % bytes.size()] = uint8_t(rng());
+            maptest::WriteBytes(path, bytes);
+            CMapData m;
+            m.Open();
+            Exercise(m);
+        }
+        maptest::WriteBytes(path, original);
+    }
+}
+
+TEST_F(Damaged, WithoutTheRoadNetworkHeaderNothingOpens) {
+    maptest::WriteBytes(dir + "/NaviData.dat", std::vector<uint8_t>(20, 0));
+    CMapData m;
+    EXPECT_FALSE(m.Open());
+    EXPECT_EQ(m.GetCellCount(), 0);
+    EXPECT_EQ(m.LoadBlock(0, 0, 1), -1);
+}
+
+// ---- the name builder ------------------------------------------------------
+TEST(NameTable, FrontCodingRules) {
+    auto dir = maptest::CopyOfTiny("names");
+    maptest::UseFolder(dir);
+    auto piece = [](std::vector<uint8_t>& b, int keep, const std::string& text, int ending) {
+        uint16_t h = uint16_t((keep << 11) | (text.size() << 6) | ending);
+        b.push_back(uint8_t(h));
+        b.push_back(uint8_t(h >> 8));
+        b.insert(b.end(), text.begin(), text.end());
+    };
+    std::vector<uint8_t> blob, ends, offs(8, 0);
+    piece(blob, 0, "ABCDEFGH", 63);                      // name 0
+    piece(blob, 6, "xy", 0);                             // name 1: ABCDEF + xy + ending 0
+    piece(blob, 2, "Q", 63);                             // name 2: AB + Q
+    piece(blob, 0, std::string(31, 'z'), 1);             // name 3: 31 + 20 bytes, too long for 40
+    navmap::WrU32(&offs[4], uint32_t(blob.size()));
+    piece(blob, 0, "N", 62);                             // name 4: ending past the list
+    std::string e = std::string("ST") + '\0' + std::string(20, 'e') + '\0';
+    ends.assign(e.begin(), e.end());
+    maptest::WriteBytes(dir + "/N.dat", blob);
+    maptest::WriteBytes(dir + "/N.tab", ends);
+    maptest::WriteBytes(dir + "/N.idx", offs);
+    std::string d = dir;
+    for (char& c : d)
+        if (c == '/') c = '\\';
+    CNameTable t;
+    CString f(ce::FromUtf8(d));
+    ASSERT_TRUE(t.Load(f + u"\\N.dat", f + u"\\N.tab", f + u"\\N.idx"));
+    char buf[40];
+    struct Case {
+        uint32_t index;
+        std::string want;
+    } cases[] = {{0, "ABCDEFGH"}, {1, "ABCDEFxyST"}, {2, "ABQ"}, {4, "N"}, {9, ""}};
+    for (const Case& c : cases) {
+        t.BuildName(c.index, buf, sizeof buf);
+        EXPECT_EQ(std::string(buf), c.want) << c.index;
+    }
+    EXPECT_EQ(t.BuildName(3, buf, sizeof buf), 39u);  // cut to the buffer
+    EXPECT_EQ(buf[39], 0);
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace

@@ -1,0 +1,244 @@
+// Config.ini store and the ini reader: line rules and byte-exact rewrites.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "IniReader.h"
+#include "MapCommon.h"
+#include "map_test_util.h"
+#include "base/ce_text.h"
+
+namespace {
+
+std::string g_lastMessage;
+int g_messages = 0;
+
+class Settings : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = std::filesystem::temp_directory_path() / ("navmap_settings_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+        maptest::UseFolder(dir.string());
+        g_messages = 0;
+        navmap::SetMessageSink([](const CString& s) {
+            g_lastMessage = maptest::Utf8(s);
+            ++g_messages;
+        });
+    }
+    void TearDown() override {
+        navmap::SetMessageSink(nullptr);
+        std::filesystem::remove_all(dir);
+    }
+    std::string Write(const std::string& name, const std::string& bytes) {
+        std::string p = (dir / name).string();
+        maptest::WriteBytes(p, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+        return p;
+    }
+    std::string Read(const std::string& name) {
+        auto b = maptest::ReadBytes((dir / name).string());
+        return std::string(b.begin(), b.end());
+    }
+    CString DevicePath(const std::string& name) {
+        std::string p = (dir / name).string();
+        for (char& c : p)
+            if (c == '/') c = '\\';
+        return CString(ce::FromUtf8(p));
+    }
+    std::filesystem::path dir;
+};
+
+struct LineCase {
+    const char* text;
+    const char* name;
+    bool found;
+    const char* value;
+};
+
+TEST_F(Settings, ConfigLineRules) {
+    std::string longLine = "Long=" + std::string(251, 'x') + "Tail=7\n";  // 256 bytes kept, next byte dropped
+    Write("Config.ini",
+          "*first line skipped\n"
+          "A=1\r\n"
+          "B=x=y\n"
+          "=empty name\n"
+          ";C=3\n"
+          "[D=4]\n"
+          "E=letters\n"
+          "F=1,,3\n"
+          "G=" + std::string(81, 'v') + "\n" +
+          std::string(31, 'n') + "=1\n" + longLine +
+          "H=12\r\n"
+          "*stop\n"
+          "I=9\n");
+    CConfigFile cfg(DevicePath("Config.ini"));
+    const LineCase cases[] = {
+        {"value keeps CR", "A", true, "1\r"},
+        {"split at the last =", "B=x", true, "y"},
+        {"empty name", "", true, "empty name"},
+        {"comment", ";C", false, ""},
+        {"section", "[D", false, ""},
+        {"value too long", "G", false, ""},
+        {"after the cut", "ail", true, "7"},
+        {"after the star", "I", false, ""},
+    };
+    for (const auto& c : cases) {
+        char v[81] = "untouched";
+        EXPECT_EQ(cfg.GetString(c.name, v), c.found) << c.text;
+        if (c.found) EXPECT_STREQ(v, c.value) << c.text;
+        else EXPECT_STREQ(v, "untouched") << c.text;
+    }
+    int32_t n = -5;
+    EXPECT_TRUE(cfg.GetInt("H", n));
+    EXPECT_EQ(n, 12);
+    EXPECT_TRUE(cfg.GetInt("E", n));
+    EXPECT_EQ(n, 0);
+    int32_t list[21], count = 0;
+    EXPECT_TRUE(cfg.GetIntList("F", list, count));
+    ASSERT_EQ(count, 3);
+    EXPECT_EQ(list[0], 1);
+    EXPECT_EQ(list[1], 0);
+    EXPECT_EQ(list[2], 3);
+    EXPECT_TRUE(cfg.GetIntList("H", list, count));
+    EXPECT_EQ(count, 1);
+    n = 77;
+    EXPECT_FALSE(cfg.GetInt("Missing", n));
+    EXPECT_EQ(n, 77);
+}
+
+TEST_F(Settings, ConfigListOfMoreThanTwentyCommas) {
+    std::string v;
+    for (int i = 1; i <= 25; ++i) v += std::to_string(i) + ",";
+    Write("Config.ini", "L=" + v.substr(0, 80) + "\n");
+    CConfigFile cfg(DevicePath("Config.ini"));
+    int32_t list[21], count = 0;
+    ASSERT_TRUE(cfg.GetIntList("L", list, count));
+    EXPECT_EQ(count, 21);
+    EXPECT_EQ(list[19], 20);
+    EXPECT_EQ(list[20], 21);
+}
+
+TEST_F(Settings, ConfigLimitOf180Entries) {
+    std::string text;
+    for (int i = 0; i < 181; ++i) text += "K" + std::to_string(i) + "=" + std::to_string(i) + "\n";
+    Write("Config.ini", text);
+    CConfigFile cfg(DevicePath("Config.ini"));
+    EXPECT_EQ(cfg.GetCount(), 180);
+    EXPECT_EQ(g_messages, 2);  // at the 180th and again for the 181st
+    EXPECT_NE(g_lastMessage.find("  The fields are more then the maximun 180 "), std::string::npos);
+    int32_t v;
+    EXPECT_TRUE(cfg.GetInt("K179", v));
+    EXPECT_FALSE(cfg.GetInt("K180", v));
+}
+
+TEST_F(Settings, WriteIntPatchesTheRealLineOnly) {
+    const std::string before = "; SoundVolume: 0-10\r\nMySoundVolume=3\r\nSoundVolume=5\r\nOther=1";
+    Write("Config.ini", before);
+    CConfigFile cfg(DevicePath("Config.ini"));
+    cfg.WriteInt("SoundVolume", 10);
+    EXPECT_EQ(Read("Config.ini"), "; SoundVolume: 0-10\r\nMySoundVolume=3\r\nSoundVolume=10\r\nOther=1");
+    int32_t v;
+    EXPECT_TRUE(cfg.GetInt("SoundVolume", v));
+    EXPECT_EQ(v, 10);
+    cfg.WriteInt("SoundVolume", 5);
+    EXPECT_EQ(Read("Config.ini"), before);
+    cfg.WriteInt("Other", 22);  // last line without a line feed
+    EXPECT_EQ(Read("Config.ini").substr(before.size() - 7), "Other=22");
+    g_messages = 0;
+    cfg.WriteInt("Nowhere", 1);
+    EXPECT_EQ(g_lastMessage, "The Field Not Find!");
+    EXPECT_FALSE(std::filesystem::exists(dir / "Config.ini.new"));
+}
+
+TEST_F(Settings, WriteIntWithoutTheFile) {
+    Write("Config.ini", "A=1\n");
+    CConfigFile cfg(DevicePath("Config.ini"));
+    std::filesystem::remove(dir / "Config.ini");
+    cfg.WriteInt("A", 2);
+    EXPECT_EQ(g_lastMessage, "Can not Open Config.ini!");
+    int32_t v;
+    cfg.GetInt("A", v);
+    EXPECT_EQ(v, 1);
+}
+
+TEST_F(Settings, MissingConfigEndsTheProgram) {
+    static int calls = 0;
+    auto saved = CConfigFile::s_missingFileHandler;
+    CConfigFile::s_missingFileHandler = [] { ++calls; };
+    CConfigFile cfg(DevicePath("NoSuch.ini"));
+    CConfigFile::s_missingFileHandler = saved;
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(cfg.GetCount(), 0);
+}
+
+TEST_F(Settings, IniReaderLines) {
+    Write("Test.ini", "; comment\r\n   \r\nColor = 1, 2, 3\r\nTrail = 1,2,\r\nEmpty =\r\n*x\r\nText\r\nAfter=1\r\n");
+    CIniReader r;
+    EXPECT_FALSE(r.Load(u"Test.ini"));  // stopped at "Text"
+    ASSERT_NE(r.GetString("Color"), nullptr);
+    EXPECT_STREQ(r.GetString("Color"), "1,2,3");
+    std::vector<int> l;
+    EXPECT_TRUE(r.GetIntList("Color", l));
+    EXPECT_EQ(l, (std::vector<int>{1, 2, 3}));
+    EXPECT_TRUE(r.GetIntList("Trail", l));
+    EXPECT_EQ(l, (std::vector<int>{1, 2}));
+    EXPECT_TRUE(r.GetIntList("Empty", l));
+    EXPECT_TRUE(l.empty());
+    EXPECT_FALSE(r.GetIntList("After", l));
+    EXPECT_EQ(r.GetInt("Color"), 1);
+    EXPECT_EQ(r.GetInt("Missing"), 0);
+    EXPECT_FALSE(r.Load(u"Missing.ini"));
+}
+
+TEST_F(Settings, IniWriteValueKeepsEveryOtherByte) {
+    const std::string text = "; colours\r\nBkColorDayStart = 255,255,255\r\nKeep me\r\nTight=255,255,255\r\nLast = 1";
+    Write("Resource.ini", text);
+    ASSERT_TRUE(CIniReader::WriteValue(u"Resource.ini", "BkColorDayStart", "0,0,0"));
+    std::string want = "; colours\r\nBkColorDayStart = 0,0,0" + std::string(6, '\0') +
+                       "\r\nKeep me\r\nTight=255,255,255\r\nLast = 1\r\n";
+    EXPECT_EQ(Read("Resource.ini"), want);
+    ASSERT_TRUE(CIniReader::WriteValue(u"Resource.ini", "Tight", "20,0,0"));
+    CIniReader r;
+    r.Load(u"Resource.ini");
+    // the reader stops at "Keep me"; read the rewritten key directly
+    std::string after = Read("Resource.ini");
+    EXPECT_NE(after.find("Tight=20,0,0"), std::string::npos);
+    EXPECT_STREQ(r.GetString("BkColorDayStart"), "0,0,0");
+    EXPECT_FALSE(CIniReader::WriteValue(u"Nothing.ini", "A", "1"));
+}
+
+TEST_F(Settings, Big5Conversions) {
+    const char* a = StringToBig5(u"中山路");
+    const char* b = StringToBig5(u"民生路");
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(maptest::Utf8(Big5ToString(b)), "民生路");
+    std::u16string longText(300, u'路');
+    EXPECT_EQ(std::strlen(StringToBig5(longText.c_str())), 254u);
+    EXPECT_EQ(maptest::Utf8(Big5ToString("\xA4\xA4\xA4")), "中?");  // a lone lead byte becomes "?"
+}
+
+TEST_F(Settings, PlaceRecordLayout) {
+    PlaceRecord r{};
+    r.kind = 0x01020304;
+    r.cell = -2;
+    r.item = 7;
+    std::strcpy(r.name, "ab");
+    r.x = 12155410;
+    r.y = 2503031;
+    r.town = 2100;
+    r.reserved[0] = r.reserved[1] = 0;
+    uint8_t b[80];
+    r.Store(b);
+    EXPECT_EQ(b[0], 4);
+    EXPECT_EQ(b[4], 0xFE);
+    EXPECT_EQ(b[6], 7);
+    EXPECT_EQ(b[8], 'a');
+    EXPECT_EQ(navmap::RdI32(b + 68), 12155410);
+    EXPECT_EQ(navmap::RdI32(b + 72), 2503031);
+    EXPECT_EQ(navmap::RdI16(b + 76), 2100);
+    PlaceRecord back;
+    back.Load(b);
+    EXPECT_TRUE(back.IsSet());
+    EXPECT_STREQ(back.name, "ab");
+}
+
+}  // namespace
