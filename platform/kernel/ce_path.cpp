@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <cstdlib>
@@ -146,7 +147,10 @@ bool ReplaceHostFileContents(const std::string& hostPath, const void* data, size
         dir = slash == 0 ? "/" : hostPath.substr(0, slash);
         base = hostPath.substr(slash + 1);
     }
-    std::string tmp = (dir == "/" ? "" : dir) + "/." + base + ".new" + std::to_string(getpid());
+    // Unique per process and call, so that two writers never share a new file.
+    static std::atomic<unsigned> counter{0};
+    std::string tmp = (dir == "/" ? "" : dir) + "/." + base + ".new" + std::to_string(getpid()) + "-" +
+                      std::to_string(counter++);
     int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) {
         SetLastError(errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_PATH_NOT_FOUND);

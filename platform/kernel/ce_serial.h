@@ -72,7 +72,9 @@
 #define MS_RING_ON 0x0040u
 #define MS_RLSD_ON 0x0080u
 
+#ifndef MAXDWORD
 #define MAXDWORD 0xFFFFFFFFu
+#endif
 
 typedef struct _DCB {
     DWORD DCBlength;

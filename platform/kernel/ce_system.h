@@ -38,11 +38,6 @@ typedef struct _STARTUPINFOW {
 #define SE_ERR_FNF 2
 #define SE_ERR_NOASSOC 31
 #define ERROR_NO_ASSOCIATION 1155L
-#ifndef SW_SHOW
-#define SW_HIDE 0
-#define SW_SHOWNORMAL 1
-#define SW_SHOW 5
-#endif
 
 typedef struct _SHELLEXECUTEINFOW {
     DWORD cbSize;

@@ -1,0 +1,583 @@
+#include "ce_audio.h"
+
+#include <alsa/asoundlib.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <deque>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "../base/ce_clock.h"
+#include "../base/ce_debug.h"
+#include "../base/ce_text.h"
+#include "../kernel/ce_path.h"
+#include "../kernel/ce_sync.h"
+
+namespace ce::audio {
+
+bool ParseWave(const void* bytes, size_t size, Wave& out) {
+    const unsigned char* p = static_cast<const unsigned char*>(bytes);
+    auto u32 = [&](size_t at) {
+        uint32_t v;
+        memcpy(&v, p + at, 4);
+        return v;
+    };
+    auto u16 = [&](size_t at) {
+        uint16_t v;
+        memcpy(&v, p + at, 2);
+        return v;
+    };
+    if (size < 12 || memcmp(p, "RIFF", 4) != 0 || memcmp(p + 8, "WAVE", 4) != 0) return false;
+    bool haveFmt = false;
+    size_t at = 12;
+    while (at + 8 <= size) {
+        uint32_t len = u32(at + 4);
+        size_t body = at + 8;
+        size_t avail = size - body;
+        if (memcmp(p + at, "fmt ", 4) == 0) {
+            if (len < 16 || avail < 16) return false;
+            uint16_t tag = u16(body);
+            // WAVE_FORMAT_EXTENSIBLE carries the real tag in its sub-format.
+            if (tag == 0xFFFE && len >= 40 && avail >= 40) tag = u16(body + 24);
+            if (tag != WAVE_FORMAT_PCM) return false;
+            out.channels = u16(body + 2);
+            out.rate = u32(body + 4);
+            out.bits = u16(body + 14);
+            if (out.channels < 1 || out.channels > 8 || out.rate < 1000 || out.rate > 192000 ||
+                (out.bits != 8 && out.bits != 16 && out.bits != 24 && out.bits != 32))
+                return false;
+            haveFmt = true;
+        } else if (memcmp(p + at, "data", 4) == 0) {
+            if (!haveFmt) return false;
+            size_t n = std::min<size_t>(len, avail);
+            size_t frame = static_cast<size_t>(out.channels) * (out.bits / 8);
+            n -= n % frame;
+            out.data.assign(reinterpret_cast<const char*>(p + body), n);
+            return true;
+        }
+        if (len > avail) break;
+        at = body + len + (len & 1);
+    }
+    // A file cut before its data chunk has nothing to play.
+    if (haveFmt) {
+        out.data.clear();
+        return true;
+    }
+    return false;
+}
+
+namespace {
+
+std::atomic<WindowNotifier> g_notifier{nullptr};
+std::atomic<DWORD> g_volume{0xFFFFFFFFu};
+
+std::string Describe(DWORD rate, WORD bits, WORD ch) {
+    return std::to_string(rate) + "Hz " + std::to_string(bits) + "bit " + std::to_string(ch) + "ch";
+}
+
+// ---- sinks -----------------------------------------------------------------
+
+enum class Kind { Null, Log, Alsa };
+
+struct Setting {
+    Kind kind;
+    std::string logFile;
+};
+
+Setting CurrentSetting() {
+    const char* e = getenv("CE_AUDIO");
+    std::string s = e ? e : "alsa";
+    if (s.compare(0, 4, "log:") == 0 && s.size() > 4) return {Kind::Log, s.substr(4)};
+    if (s == "null") return {Kind::Null, {}};
+    if (s != "alsa" && !s.empty()) ce::DebugLog("CE_AUDIO=%s is not known; using alsa", s.c_str());
+    return {Kind::Alsa, {}};
+}
+
+std::mutex g_logMutex;
+
+void LogLine(const Setting& s, const std::string& line) {
+    if (s.kind != Kind::Log) return;
+    std::lock_guard<std::mutex> l(g_logMutex);
+    int fd = open(s.logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0) return;
+    std::string out = line + "\n";
+    (void)!write(fd, out.data(), out.size());
+    close(fd);
+}
+
+void ScaleVolume(std::string& buf, WORD bits, WORD channels) {
+    DWORD v = g_volume;
+    if (v == 0xFFFFFFFFu) return;
+    unsigned left = v & 0xFFFF, right = v >> 16;
+    if (bits == 16) {
+        size_t n = buf.size() / 2;
+        for (size_t i = 0; i < n; ++i) {
+            int16_t s;
+            memcpy(&s, &buf[i * 2], 2);
+            unsigned g = (channels == 2 && (i & 1)) ? right : left;
+            s = static_cast<int16_t>(static_cast<int32_t>(s) * static_cast<int32_t>(g) / 65535);
+            memcpy(&buf[i * 2], &s, 2);
+        }
+    } else if (bits == 8) {
+        for (size_t i = 0; i < buf.size(); ++i) {
+            unsigned g = (channels == 2 && (i & 1)) ? right : left;
+            int s = static_cast<unsigned char>(buf[i]) - 128;
+            buf[i] = static_cast<char>(s * static_cast<int>(g) / 65535 + 128);
+        }
+    }
+}
+
+// One output stream on the sound card.
+class Pcm {
+public:
+    // Null when there is no card; the first failure says so once.
+    static std::unique_ptr<Pcm> Open(DWORD rate, WORD bits, WORD channels) {
+        // The library's own complaints would repeat on every play; the one
+        // warning below says it all.
+        static std::once_flag quiet;
+        std::call_once(quiet, [] { snd_lib_error_set_handler(&Quiet); });
+        if (s_noCard) return nullptr;
+        snd_pcm_t* h = nullptr;
+        if (snd_pcm_open(&h, "default", SND_PCM_STREAM_PLAYBACK, 0) < 0) {
+            s_noCard = true;  // from now on the null sink, as the setting says
+            Warn();
+            return nullptr;
+        }
+        snd_pcm_format_t f = bits == 8    ? SND_PCM_FORMAT_U8
+                             : bits == 16 ? SND_PCM_FORMAT_S16_LE
+                             : bits == 24 ? SND_PCM_FORMAT_S24_3LE
+                                          : SND_PCM_FORMAT_S32_LE;
+        if (snd_pcm_set_params(h, f, SND_PCM_ACCESS_RW_INTERLEAVED, channels, rate, 1, 100000) < 0) {
+            snd_pcm_close(h);
+            Warn();
+            return nullptr;
+        }
+        auto p = std::make_unique<Pcm>();
+        p->h_ = h;
+        p->frame_ = static_cast<size_t>(channels) * (bits / 8);
+        return p;
+    }
+    ~Pcm() {
+        if (h_) snd_pcm_close(h_);
+    }
+    // Writes whole frames, blocking as the card plays them.
+    void Write(const char* data, size_t bytes) {
+        size_t frames = bytes / frame_;
+        while (frames > 0) {
+            snd_pcm_sframes_t r = snd_pcm_writei(h_, data, frames);
+            if (r == -EAGAIN) continue;
+            if (r < 0) {
+                if (snd_pcm_recover(h_, static_cast<int>(r), 1) < 0) return;
+                continue;
+            }
+            frames -= static_cast<size_t>(r);
+            data += static_cast<size_t>(r) * frame_;
+        }
+    }
+    void Drain() { snd_pcm_drain(h_); }
+    void Drop() { snd_pcm_drop(h_); }
+
+private:
+    static void Quiet(const char*, int, const char*, int, const char*, ...) {}
+    static inline std::atomic<bool> s_noCard{false};
+    static void Warn() {
+        static std::once_flag once;
+        std::call_once(once, [] {
+            ce::DebugLog("audio: no sound card; sounds are not heard (CE_AUDIO=null)");
+            fprintf(stderr, "warning: no sound card; playing nothing\n");
+        });
+    }
+    snd_pcm_t* h_ = nullptr;
+    size_t frame_ = 1;
+};
+
+// ---- the sound-file player -------------------------------------------------
+
+struct Player {
+    std::mutex m;  // one play starts at a time
+    std::thread async;
+    std::atomic<unsigned> gen{0};
+    std::string asyncName;
+    std::atomic<bool> asyncRunning{false};
+};
+// Never destroyed: a play may still run while the process ends.
+Player& g_player = *new Player;
+
+uint64_t DurationMs(const Wave& w) {
+    uint64_t perSec = static_cast<uint64_t>(w.rate) * w.channels * (w.bits / 8);
+    return perSec ? w.data.size() * 1000 / perSec : 0;
+}
+
+// Plays until the end or until a newer play (gen changed). True when it ran
+// to the end.
+bool Play(const Setting& s, Wave& w, unsigned myGen, bool sync, uint64_t endMs) {
+    if (s.kind == Kind::Alsa) {
+        auto pcm = Pcm::Open(w.rate, w.bits, w.channels);
+        if (!pcm) return true;  // fell back to null: heard nothing, at once
+        ScaleVolume(w.data, w.bits, w.channels);
+        size_t slice = static_cast<size_t>(w.rate / 50) * w.channels * (w.bits / 8);  // 20 ms
+        if (slice == 0) slice = w.data.size();
+        for (size_t at = 0; at < w.data.size(); at += slice) {
+            if (g_player.gen != myGen) {
+                pcm->Drop();
+                return false;
+            }
+            pcm->Write(w.data.data() + at, std::min(slice, w.data.size() - at));
+        }
+        pcm->Drain();
+        return true;
+    }
+    if (sync) return true;
+    // Null and log sinks: an asynchronous play lasts its length on the
+    // platform clock, and a newer play ends it early.
+    std::unique_lock<std::mutex> l(ce::clock::WaitMutex());
+    return !ce::clock::WaitUntil(l, endMs, [&] { return g_player.gen != myGen; });
+}
+
+// Ends a running asynchronous play (its stop is logged) and waits for it.
+void StopAsync(const Setting& s) {
+    ++g_player.gen;
+    ce::clock::Notify();
+    if (g_player.async.joinable()) g_player.async.join();
+    if (g_player.asyncRunning.exchange(false)) LogLine(s, "stop \"" + g_player.asyncName + "\"");
+}
+
+bool ReadWaveFile(LPCWSTR name, Wave& w) {
+    std::string host;
+    if (!ce::HostPath(std::u16string_view(name), host)) return false;
+    std::ifstream f(host, std::ios::binary);
+    if (!f) return false;
+    std::stringstream ss;
+    ss << f.rdbuf();
+    std::string bytes = ss.str();
+    if (!ParseWave(bytes.data(), bytes.size(), w)) {
+        ce::DebugLog("PlaySound: %s is not a PCM wave file", host.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void SetWindowNotifier(WindowNotifier fn) { g_notifier = fn; }
+
+}  // namespace ce::audio
+
+using namespace ce::audio;
+
+extern "C" BOOL PlaySoundW(LPCWSTR sound, HMODULE, DWORD flags) {
+    Setting s = CurrentSetting();
+    std::lock_guard<std::mutex> l(g_player.m);
+    if (!sound) {
+        StopAsync(s);
+        return TRUE;
+    }
+    if ((flags & SND_MEMORY) || (flags & SND_RESOURCE) == SND_RESOURCE || ((flags & SND_ALIAS) && !(flags & SND_FILENAME))) {
+        // Sounds here are files; the system's named sounds do not exist.
+        ce::DebugLog("PlaySound: only files are played");
+        return FALSE;
+    }
+    if ((flags & SND_NOSTOP) && g_player.asyncRunning) return FALSE;
+    Wave w;
+    std::string name = ce::ToUtf8(sound);
+    if (!ReadWaveFile(sound, w)) {
+        // Nothing plays: neither the file nor a default sound.
+        ce::DebugLog("PlaySound: cannot play %s", name.c_str());
+        StopAsync(s);
+        return FALSE;
+    }
+    StopAsync(s);
+    bool async = (flags & SND_ASYNC) != 0;
+    LogLine(s, "play \"" + name + "\" " + (async ? "async " : "sync ") + Describe(w.rate, w.bits, w.channels) + " " +
+                   std::to_string(DurationMs(w)) + "ms");
+    unsigned gen = g_player.gen;
+    if (!async) {
+        Play(s, w, gen, true, 0);
+        return TRUE;
+    }
+    g_player.asyncName = name;
+    g_player.asyncRunning = true;
+    // The length counts from now, not from when the player thread runs.
+    uint64_t end = ce::clock::NowMs() + DurationMs(w);
+    g_player.async = std::thread([s, w = std::move(w), gen, end]() mutable {
+        if (Play(s, w, gen, false, end)) g_player.asyncRunning = false;
+    });
+    return TRUE;
+}
+
+extern "C" BOOL sndPlaySoundW(LPCWSTR sound, UINT flags) {
+    return PlaySoundW(sound, nullptr, (flags & (SND_ASYNC | SND_NODEFAULT | SND_LOOP | SND_NOSTOP)) | SND_FILENAME);
+}
+
+// ---- the wave-out device ---------------------------------------------------
+
+namespace ce::audio {
+namespace {
+
+using ce::clock::WaitMutex;
+
+// One open device. Buffers are played in order by the device's own thread;
+// each finished buffer gets WHDR_DONE and a WOM_DONE notice.
+struct WaveOut {
+    WAVEFORMATEX fmt{};
+    DWORD_PTR callback = 0;
+    DWORD_PTR instance = 0;
+    DWORD type = CALLBACK_NULL;
+    Setting sink;
+    std::unique_ptr<Pcm> pcm;
+    // Under WaitMutex:
+    std::deque<WAVEHDR*> queue;
+    WAVEHDR* playing = nullptr;
+    bool paused = false;
+    bool closing = false;
+    unsigned resets = 0;
+    std::thread th;
+};
+
+std::mutex g_devsMutex;
+std::set<WaveOut*>& Devs() {
+    static auto* s = new std::set<WaveOut*>;
+    return *s;
+}
+
+WaveOut* Dev(HWAVEOUT h) {
+    std::lock_guard<std::mutex> l(g_devsMutex);
+    auto* d = reinterpret_cast<WaveOut*>(h);
+    return Devs().count(d) ? d : nullptr;
+}
+
+void Notice(WaveOut& d, UINT msg, WAVEHDR* hdr) {
+    HWAVEOUT h = reinterpret_cast<HWAVEOUT>(&d);
+    switch (d.type) {
+        case CALLBACK_FUNCTION:
+            if (d.callback)
+                reinterpret_cast<LPWAVECALLBACK>(d.callback)(h, msg, d.instance, reinterpret_cast<DWORD_PTR>(hdr), 0);
+            break;
+        case CALLBACK_WINDOW:
+            if (auto fn = g_notifier.load())
+                fn(reinterpret_cast<HWND>(d.callback), msg, reinterpret_cast<WPARAM>(h), reinterpret_cast<LPARAM>(hdr));
+            break;
+        case CALLBACK_EVENT:
+            SetEvent(reinterpret_cast<HANDLE>(d.callback));
+            break;
+        default:
+            break;
+    }
+}
+
+void MarkDone(WaveOut& d, WAVEHDR* hdr) {
+    {
+        std::lock_guard<std::mutex> l(WaitMutex());
+        hdr->dwFlags = (hdr->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
+        ce::clock::Notify();
+    }
+    Notice(d, WOM_DONE, hdr);
+}
+
+void DeviceLoop(WaveOut* d) {
+    for (;;) {
+        WAVEHDR* hdr = nullptr;
+        unsigned resets;
+        {
+            std::unique_lock<std::mutex> l(WaitMutex());
+            ce::clock::WaitUntil(l, UINT64_MAX, [&] { return d->closing || (!d->paused && !d->queue.empty()); });
+            if (d->closing) return;
+            hdr = d->queue.front();
+            d->queue.pop_front();
+            d->playing = hdr;
+            resets = d->resets;
+        }
+        // A buffer that begins and ends a loop plays dwLoops times.
+        DWORD loops = ((hdr->dwFlags & WHDR_BEGINLOOP) && (hdr->dwFlags & WHDR_ENDLOOP) && hdr->dwLoops > 1)
+                          ? std::min<DWORD>(hdr->dwLoops, 1000)
+                          : 1;
+        LogLine(d->sink, "buffer " + std::to_string(hdr->dwBufferLength) + " bytes " +
+                             Describe(d->fmt.nSamplesPerSec, d->fmt.wBitsPerSample, d->fmt.nChannels) +
+                             (loops > 1 ? " x" + std::to_string(loops) : std::string()));
+        if (d->pcm) {
+            std::string buf(hdr->lpData, hdr->dwBufferLength);
+            ScaleVolume(buf, d->fmt.wBitsPerSample, d->fmt.nChannels);
+            size_t slice = static_cast<size_t>(d->fmt.nAvgBytesPerSec / 50);
+            slice -= slice % (d->fmt.nBlockAlign ? d->fmt.nBlockAlign : 1);
+            if (slice == 0) slice = buf.size();
+            bool cut = false;
+            for (DWORD loop = 0; loop < loops && !cut; ++loop)
+                for (size_t at = 0; at < buf.size(); at += slice) {
+                    {
+                        // Pause holds the rest of the buffer; a reset drops it.
+                        std::unique_lock<std::mutex> l(WaitMutex());
+                        ce::clock::WaitUntil(l, UINT64_MAX,
+                                             [&] { return !d->paused || d->closing || d->resets != resets; });
+                        if (d->closing || d->resets != resets) {
+                            cut = true;
+                            break;
+                        }
+                    }
+                    d->pcm->Write(buf.data() + at, std::min(slice, buf.size() - at));
+                }
+        }
+        {
+            std::lock_guard<std::mutex> l(WaitMutex());
+            d->playing = nullptr;
+        }
+        MarkDone(*d, hdr);
+    }
+}
+
+}  // namespace
+}  // namespace ce::audio
+
+extern "C" UINT waveOutGetNumDevs() { return 1; }
+
+extern "C" MMRESULT waveOutGetDevCapsW(UINT_PTR device, LPWAVEOUTCAPSW caps, UINT size) {
+    if (device != 0 && device != WAVE_MAPPER) return MMSYSERR_BADDEVICEID;
+    if (!caps || size < sizeof *caps) return MMSYSERR_INVALPARAM;
+    memset(caps, 0, sizeof *caps);
+    const char16_t name[] = u"Audio Output";
+    memcpy(caps->szPname, name, sizeof name);
+    caps->dwFormats = 0xFFF;
+    caps->wChannels = 2;
+    caps->dwSupport = WAVECAPS_VOLUME | WAVECAPS_LRVOLUME;
+    return MMSYSERR_NOERROR;
+}
+
+extern "C" MMRESULT waveOutOpen(LPHWAVEOUT out, UINT device, LPCWAVEFORMATEX fmt, DWORD_PTR callback,
+                                DWORD_PTR instance, DWORD flags) {
+    if (device != 0 && device != WAVE_MAPPER) return MMSYSERR_BADDEVICEID;
+    if (!fmt) return MMSYSERR_INVALPARAM;
+    bool okFormat = fmt->wFormatTag == WAVE_FORMAT_PCM && fmt->nChannels >= 1 && fmt->nChannels <= 8 &&
+                    fmt->nSamplesPerSec >= 1000 && fmt->nSamplesPerSec <= 192000 &&
+                    (fmt->wBitsPerSample == 8 || fmt->wBitsPerSample == 16);
+    if (!okFormat) return WAVERR_BADFORMAT;
+    if (flags & WAVE_FORMAT_QUERY) return MMSYSERR_NOERROR;
+    if (!out) return MMSYSERR_INVALPARAM;
+    DWORD type = flags & CALLBACK_TYPEMASK;
+    if (type != CALLBACK_NULL && type != CALLBACK_WINDOW && type != CALLBACK_FUNCTION && type != CALLBACK_EVENT)
+        return MMSYSERR_INVALFLAG;
+    auto* d = new WaveOut;
+    d->fmt = *fmt;
+    d->fmt.cbSize = 0;
+    d->fmt.nBlockAlign = static_cast<WORD>(fmt->nChannels * fmt->wBitsPerSample / 8);
+    d->fmt.nAvgBytesPerSec = fmt->nSamplesPerSec * d->fmt.nBlockAlign;
+    d->callback = callback;
+    d->instance = instance;
+    d->type = type;
+    d->sink = CurrentSetting();
+    if (d->sink.kind == Kind::Alsa) d->pcm = Pcm::Open(fmt->nSamplesPerSec, fmt->wBitsPerSample, fmt->nChannels);
+    {
+        std::lock_guard<std::mutex> l(g_devsMutex);
+        Devs().insert(d);
+    }
+    d->th = std::thread(DeviceLoop, d);
+    *out = reinterpret_cast<HWAVEOUT>(d);
+    Notice(*d, WOM_OPEN, nullptr);
+    return MMSYSERR_NOERROR;
+}
+
+extern "C" MMRESULT waveOutClose(HWAVEOUT h) {
+    WaveOut* d = Dev(h);
+    if (!d) return MMSYSERR_INVALHANDLE;
+    {
+        std::lock_guard<std::mutex> l(WaitMutex());
+        if (!d->queue.empty() || d->playing) return WAVERR_STILLPLAYING;
+        d->closing = true;
+        ce::clock::Notify();
+    }
+    d->th.join();
+    {
+        std::lock_guard<std::mutex> l(g_devsMutex);
+        Devs().erase(d);
+    }
+    if (d->pcm) d->pcm->Drain();
+    Notice(*d, WOM_CLOSE, nullptr);
+    delete d;
+    return MMSYSERR_NOERROR;
+}
+
+extern "C" MMRESULT waveOutPrepareHeader(HWAVEOUT h, LPWAVEHDR hdr, UINT size) {
+    if (!Dev(h)) return MMSYSERR_INVALHANDLE;
+    if (!hdr || size < sizeof(WAVEHDR) || (!hdr->lpData && hdr->dwBufferLength)) return MMSYSERR_INVALPARAM;
+    std::lock_guard<std::mutex> l(WaitMutex());
+    hdr->dwFlags = (hdr->dwFlags & ~WHDR_DONE) | WHDR_PREPARED;
+    return MMSYSERR_NOERROR;
+}
+
+extern "C" MMRESULT waveOutUnprepareHeader(HWAVEOUT h, LPWAVEHDR hdr, UINT size) {
+    if (!Dev(h)) return MMSYSERR_INVALHANDLE;
+    if (!hdr || size < sizeof(WAVEHDR)) return MMSYSERR_INVALPARAM;
+    std::lock_guard<std::mutex> l(WaitMutex());
+    if (hdr->dwFlags & WHDR_INQUEUE) return WAVERR_STILLPLAYING;
+    hdr->dwFlags &= ~WHDR_PREPARED;
+    return MMSYSERR_NOERROR;
+}
+
+extern "C" MMRESULT waveOutWrite(HWAVEOUT h, LPWAVEHDR hdr, UINT size) {
+    WaveOut* d = Dev(h);
+    if (!d) return MMSYSERR_INVALHANDLE;
+    if (!hdr || size < sizeof(WAVEHDR)) return MMSYSERR_INVALPARAM;
+    std::lock_guard<std::mutex> l(WaitMutex());
+    if (!(hdr->dwFlags & WHDR_PREPARED)) return WAVERR_UNPREPARED;
+    if (hdr->dwFlags & WHDR_INQUEUE) return WAVERR_STILLPLAYING;
+    hdr->dwFlags = (hdr->dwFlags & ~WHDR_DONE) | WHDR_INQUEUE;
+    d->queue.push_back(hdr);
+    ce::clock::Notify();
+    return MMSYSERR_NOERROR;
+}
+
+extern "C" MMRESULT waveOutReset(HWAVEOUT h) {
+    WaveOut* d = Dev(h);
+    if (!d) return MMSYSERR_INVALHANDLE;
+    std::deque<WAVEHDR*> dropped;
+    {
+        std::unique_lock<std::mutex> l(WaitMutex());
+        dropped.swap(d->queue);
+        ++d->resets;
+        d->paused = false;
+        ce::clock::Notify();
+        // The buffer being played ends early and is handed back by the device thread.
+        ce::clock::WaitUntil(l, UINT64_MAX, [&] { return d->playing == nullptr; });
+    }
+    if (d->pcm) d->pcm->Drop();
+    for (WAVEHDR* hdr : dropped) MarkDone(*d, hdr);
+    return MMSYSERR_NOERROR;
+}
+
+extern "C" MMRESULT waveOutPause(HWAVEOUT h) {
+    WaveOut* d = Dev(h);
+    if (!d) return MMSYSERR_INVALHANDLE;
+    std::lock_guard<std::mutex> l(WaitMutex());
+    d->paused = true;
+    return MMSYSERR_NOERROR;
+}
+
+extern "C" MMRESULT waveOutRestart(HWAVEOUT h) {
+    WaveOut* d = Dev(h);
+    if (!d) return MMSYSERR_INVALHANDLE;
+    std::lock_guard<std::mutex> l(WaitMutex());
+    d->paused = false;
+    ce::clock::Notify();
+    return MMSYSERR_NOERROR;
+}
+
+extern "C" MMRESULT waveOutSetVolume(HWAVEOUT h, DWORD volume) {
+    if (h && !Dev(h)) return MMSYSERR_INVALHANDLE;
+    g_volume = volume;
+    char b[32];
+    snprintf(b, sizeof b, "volume 0x%08x", volume);
+    LogLine(CurrentSetting(), b);
+    return MMSYSERR_NOERROR;
+}
+
+extern "C" MMRESULT waveOutGetVolume(HWAVEOUT h, LPDWORD volume) {
+    if (h && !Dev(h)) return MMSYSERR_INVALHANDLE;
+    if (!volume) return MMSYSERR_INVALPARAM;
+    *volume = g_volume;
+    return MMSYSERR_NOERROR;
+}

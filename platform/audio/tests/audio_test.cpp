@@ -1,0 +1,278 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "audio/ce_audio.h"
+#include "base/ce_clock.h"
+#include "kernel/ce_kernel.h"
+
+namespace {
+
+std::string Le32(uint32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); }
+std::string Le16(uint16_t v) { return std::string(reinterpret_cast<const char*>(&v), 2); }
+
+// A PCM wave file; dataLen may claim more than the samples given (a cut file).
+std::string WaveBytes(uint32_t rate, uint16_t bits, uint16_t ch, const std::string& samples,
+                      int64_t dataLen = -1) {
+    std::string fmt = Le16(1) + Le16(ch) + Le32(rate) + Le32(rate * ch * bits / 8) + Le16(ch * bits / 8) + Le16(bits);
+    std::string body = "WAVE" + std::string("fmt ") + Le32(16) + fmt + "LIST" + Le32(3) + "abc" + std::string(1, '\0') +
+                       "data" + Le32(dataLen < 0 ? static_cast<uint32_t>(samples.size()) : static_cast<uint32_t>(dataLen)) +
+                       samples;
+    return "RIFF" + Le32(static_cast<uint32_t>(body.size())) + body;
+}
+
+bool Eventually(const std::function<bool()>& f) {
+    for (int i = 0; i < 4000; ++i) {
+        if (f()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return f();
+}
+
+TEST(WaveFile, ParsesWhatItHasAndRefusesTheRest) {
+    ce::audio::Wave w;
+    std::string s(1600, '\x80');
+    ASSERT_TRUE(ce::audio::ParseWave(WaveBytes(8000, 8, 1, s).data(), WaveBytes(8000, 8, 1, s).size(), w));
+    EXPECT_EQ(w.rate, 8000u);
+    EXPECT_EQ(w.bits, 8);
+    EXPECT_EQ(w.channels, 1);
+    EXPECT_EQ(w.data.size(), 1600u);
+    // Cut: the header claims 16000 bytes, 1001 are there; 16-bit stereo keeps whole frames.
+    std::string cut = WaveBytes(22050, 16, 2, std::string(1001, '\x01'), 16000);
+    ASSERT_TRUE(ce::audio::ParseWave(cut.data(), cut.size(), w));
+    EXPECT_EQ(w.data.size(), 1000u);
+    // Cut inside the header, not a wave file, not PCM, nonsense format.
+    std::string whole = WaveBytes(8000, 8, 1, s);
+    std::string notPcm = whole;
+    notPcm[20] = 3;  // float
+    std::string zeroCh = whole;
+    zeroCh[22] = 0;
+    for (const std::string& bad : {whole.substr(0, 30), std::string("RIFX") + whole.substr(4), std::string(),
+                                   std::string("RIFF\xff\xff\xff\xffWAVEdata\xff\xff\xff\xff", 20), notPcm, zeroCh}) {
+        ce::audio::Wave b;
+        EXPECT_FALSE(ce::audio::ParseWave(bad.data(), bad.size(), b)) << bad.size();
+    }
+    // The format, then the end of the file: a wave with nothing to play.
+    std::string noData = whole.substr(0, 12 + 8 + 16);
+    ASSERT_TRUE(ce::audio::ParseWave(noData.data(), noData.size(), w));
+    EXPECT_TRUE(w.data.empty());
+}
+
+class SoundLogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/ce_audio_XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        root_ = tmpl;
+        setenv("CE_ROOT", root_.c_str(), 1);
+        setenv("CE_AUDIO", ("log:" + root_ + "/sound.log").c_str(), 1);
+        std::filesystem::create_directories(root_ + "/Sound");
+        ce::clock::UseVirtual(0);
+    }
+    void TearDown() override {
+        PlaySound(nullptr, nullptr, 0);
+        ce::clock::UseReal();
+        std::filesystem::remove_all(root_);
+        setenv("CE_AUDIO", "null", 1);
+    }
+    void PutWave(const std::string& rel, const std::string& bytes) {
+        std::ofstream(root_ + "/" + rel, std::ios::binary) << bytes;
+    }
+    std::vector<std::string> Log() {
+        std::ifstream f(root_ + "/sound.log");
+        std::vector<std::string> v;
+        for (std::string l; std::getline(f, l);) v.push_back(l);
+        return v;
+    }
+    std::string root_;
+};
+
+TEST_F(SoundLogTest, SynchronousAndAsynchronousPlaysInOrder) {
+    PutWave("Sound/Start.wav", WaveBytes(8000, 8, 1, std::string(8000, '\x80')));      // 1000 ms
+    PutWave("Sound/Dir1.wav", WaveBytes(16000, 16, 1, std::string(16000, '\0')));      // 500 ms
+    PutWave("Sound/Then.wav", WaveBytes(8000, 8, 1, std::string(800, '\x80'), 8000));  // cut: 100 ms of it
+    EXPECT_TRUE(PlaySound(u"\\sound\\start.wav", nullptr, SND_FILENAME | SND_SYNC | SND_NODEFAULT));
+    EXPECT_TRUE(PlaySound(u"\\Sound\\Dir1.wav", nullptr, SND_FILENAME | SND_ASYNC));
+    // A new play replaces the running one.
+    EXPECT_TRUE(PlaySound(u"\\Sound\\Start.wav", nullptr, SND_FILENAME | SND_ASYNC));
+    ce::clock::Advance(1000);  // Start.wav plays out
+    ASSERT_TRUE(Eventually([&] { return PlaySound(u"\\Sound\\Then.wav", nullptr, SND_FILENAME | SND_ASYNC | SND_NOSTOP); }));
+    // A missing file plays nothing, but as a new play it still ends the running one.
+    EXPECT_FALSE(PlaySound(u"\\Sound\\Missing.wav", nullptr, SND_FILENAME | SND_ASYNC | SND_NODEFAULT));
+    EXPECT_TRUE(sndPlaySound(u"\\Sound\\Dir1.wav", SND_SYNC));
+    EXPECT_FALSE(PlaySound(u"\\..\\Sound\\Dir1.wav", nullptr, SND_FILENAME));
+    EXPECT_EQ(Log(), (std::vector<std::string>{
+                         "play \"\\sound\\start.wav\" sync 8000Hz 8bit 1ch 1000ms",
+                         "play \"\\Sound\\Dir1.wav\" async 16000Hz 16bit 1ch 500ms",
+                         "stop \"\\Sound\\Dir1.wav\"",
+                         "play \"\\Sound\\Start.wav\" async 8000Hz 8bit 1ch 1000ms",
+                         "play \"\\Sound\\Then.wav\" async 8000Hz 8bit 1ch 100ms",
+                         "stop \"\\Sound\\Then.wav\"",
+                         "play \"\\Sound\\Dir1.wav\" sync 16000Hz 16bit 1ch 500ms",
+                     }));
+}
+
+struct Notices {
+    std::mutex m;
+    std::vector<std::pair<UINT, WAVEHDR*>> got;
+    std::vector<DWORD> flagsAtDone;
+    void Add(UINT msg, WAVEHDR* h) {
+        std::lock_guard<std::mutex> l(m);
+        got.emplace_back(msg, h);
+        if (msg == WOM_DONE) flagsAtDone.push_back(h->dwFlags);
+    }
+    size_t Count(UINT msg) {
+        std::lock_guard<std::mutex> l(m);
+        size_t n = 0;
+        for (auto& g : got) n += g.first == msg;
+        return n;
+    }
+};
+
+void CALLBACK OnWave(HWAVEOUT, UINT msg, DWORD_PTR instance, DWORD_PTR p1, DWORD_PTR) {
+    reinterpret_cast<Notices*>(instance)->Add(msg, reinterpret_cast<WAVEHDR*>(p1));
+}
+
+Notices* g_windowNotices;
+void PostToWindow(HWND hwnd, UINT msg, WPARAM, LPARAM lp) {
+    if (hwnd == reinterpret_cast<HWND>(0x1234)) g_windowNotices->Add(msg, reinterpret_cast<WAVEHDR*>(lp));
+}
+
+TEST_F(SoundLogTest, WaveOutBuffersComeBackDoneInOrder) {
+    WAVEFORMATEX fmt{WAVE_FORMAT_PCM, 1, 8000, 8000, 1, 8, 0};
+    EXPECT_EQ(waveOutSetVolume(nullptr, 0x80008000u), static_cast<MMRESULT>(MMSYSERR_NOERROR));
+    Notices n;
+    HWAVEOUT wo = nullptr;
+    ASSERT_EQ(waveOutOpen(&wo, WAVE_MAPPER, &fmt, reinterpret_cast<DWORD_PTR>(&OnWave),
+                          reinterpret_cast<DWORD_PTR>(&n), CALLBACK_FUNCTION),
+              static_cast<MMRESULT>(MMSYSERR_NOERROR));
+    std::vector<std::string> data{std::string(4000, 'a'), std::string(2000, 'b'), std::string(800, 'c')};
+    WAVEHDR hdr[3] = {};
+    EXPECT_EQ(waveOutWrite(wo, &hdr[0], sizeof hdr[0]), static_cast<MMRESULT>(WAVERR_UNPREPARED));
+    for (int i = 0; i < 3; ++i) {
+        hdr[i].lpData = data[static_cast<size_t>(i)].data();
+        hdr[i].dwBufferLength = static_cast<DWORD>(data[static_cast<size_t>(i)].size());
+        ASSERT_EQ(waveOutPrepareHeader(wo, &hdr[i], sizeof hdr[i]), static_cast<MMRESULT>(MMSYSERR_NOERROR));
+        ASSERT_EQ(waveOutWrite(wo, &hdr[i], sizeof hdr[i]), static_cast<MMRESULT>(MMSYSERR_NOERROR));
+    }
+    ASSERT_TRUE(Eventually([&] { return n.Count(WOM_DONE) == 3; }));
+    for (auto& h : hdr) {
+        EXPECT_TRUE(h.dwFlags & WHDR_DONE);
+        EXPECT_FALSE(h.dwFlags & WHDR_INQUEUE);
+        EXPECT_EQ(waveOutUnprepareHeader(wo, &h, sizeof h), static_cast<MMRESULT>(MMSYSERR_NOERROR));
+    }
+    {
+        std::lock_guard<std::mutex> l(n.m);
+        ASSERT_EQ(n.got.size(), 4u);
+        EXPECT_EQ(n.got[0].first, static_cast<UINT>(WOM_OPEN));
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(n.got[static_cast<size_t>(i) + 1].second, &hdr[i]);
+            EXPECT_TRUE(n.flagsAtDone[static_cast<size_t>(i)] & WHDR_DONE);  // set before the notice
+        }
+    }
+    DWORD vol = 0;
+    waveOutGetVolume(wo, &vol);
+    EXPECT_EQ(vol, 0x80008000u);
+
+    // Paused, nothing comes back; a reset hands the queued buffers back done.
+    EXPECT_EQ(waveOutPause(wo), static_cast<MMRESULT>(MMSYSERR_NOERROR));
+    for (auto& h : hdr) {
+        waveOutPrepareHeader(wo, &h, sizeof h);
+        waveOutWrite(wo, &h, sizeof h);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(n.Count(WOM_DONE), 3u);
+    EXPECT_EQ(waveOutClose(wo), static_cast<MMRESULT>(WAVERR_STILLPLAYING));
+    EXPECT_EQ(waveOutReset(wo), static_cast<MMRESULT>(MMSYSERR_NOERROR));
+    EXPECT_EQ(n.Count(WOM_DONE), 6u);
+    for (auto& h : hdr) EXPECT_TRUE(h.dwFlags & WHDR_DONE);
+    // Restart plays what is written afterwards.
+    waveOutRestart(wo);
+    waveOutWrite(wo, &hdr[2], sizeof hdr[2]);
+    ASSERT_TRUE(Eventually([&] { return n.Count(WOM_DONE) == 7; }));
+    EXPECT_EQ(waveOutClose(wo), static_cast<MMRESULT>(MMSYSERR_NOERROR));
+    EXPECT_EQ(n.Count(WOM_CLOSE), 1u);
+    EXPECT_EQ(waveOutWrite(wo, &hdr[0], sizeof hdr[0]), static_cast<MMRESULT>(MMSYSERR_INVALHANDLE));
+    auto log = Log();
+    ASSERT_GE(log.size(), 5u);
+    EXPECT_EQ(log[0], "volume 0x80008000");
+    EXPECT_EQ(log[1], "buffer 4000 bytes 8000Hz 8bit 1ch");
+    EXPECT_EQ(log[2], "buffer 2000 bytes 8000Hz 8bit 1ch");
+    EXPECT_EQ(log[3], "buffer 800 bytes 8000Hz 8bit 1ch");
+    EXPECT_EQ(log.back(), "buffer 800 bytes 8000Hz 8bit 1ch");
+    EXPECT_EQ(log.size(), 5u);  // the reset buffers were never heard
+}
+
+TEST_F(SoundLogTest, WindowNoticesGoThroughTheWindowLayersHook) {
+    Notices n;
+    g_windowNotices = &n;
+    ce::audio::SetWindowNotifier(&PostToWindow);
+    WAVEFORMATEX fmt{WAVE_FORMAT_PCM, 2, 22050, 88200, 4, 16, 0};
+    HWAVEOUT wo = nullptr;
+    ASSERT_EQ(waveOutOpen(&wo, 0, &fmt, 0x1234, 0, CALLBACK_WINDOW), static_cast<MMRESULT>(MMSYSERR_NOERROR));
+    std::string d(4410 * 4, '\0');
+    WAVEHDR h{};
+    h.lpData = d.data();
+    h.dwBufferLength = static_cast<DWORD>(d.size());
+    h.dwFlags = WHDR_BEGINLOOP | WHDR_ENDLOOP;  // one buffer played three times
+    h.dwLoops = 3;
+    waveOutPrepareHeader(wo, &h, sizeof h);
+    waveOutWrite(wo, &h, sizeof h);
+    ASSERT_TRUE(Eventually([&] { return n.Count(MM_WOM_DONE) == 1; }));
+    EXPECT_EQ(Log(), (std::vector<std::string>{"buffer 17640 bytes 22050Hz 16bit 2ch x3"}));
+    EXPECT_EQ(waveOutClose(wo), static_cast<MMRESULT>(MMSYSERR_NOERROR));
+    ce::audio::SetWindowNotifier(nullptr);
+    std::lock_guard<std::mutex> l(n.m);
+    ASSERT_EQ(n.got.size(), 3u);
+    EXPECT_EQ(n.got[0].first, static_cast<UINT>(MM_WOM_OPEN));
+    EXPECT_EQ(n.got[1], std::make_pair(static_cast<UINT>(MM_WOM_DONE), &h));
+    EXPECT_EQ(n.got[2].first, static_cast<UINT>(MM_WOM_CLOSE));
+    // Formats the device does not take.
+    WAVEFORMATEX bad = fmt;
+    bad.wFormatTag = 3;
+    EXPECT_EQ(waveOutOpen(&wo, 0, &bad, 0, 0, CALLBACK_NULL), static_cast<MMRESULT>(WAVERR_BADFORMAT));
+    bad = fmt;
+    bad.nChannels = 0;
+    EXPECT_EQ(waveOutOpen(&wo, 0, &bad, 0, 0, CALLBACK_NULL), static_cast<MMRESULT>(WAVERR_BADFORMAT));
+    EXPECT_EQ(waveOutOpen(&wo, 0, &fmt, 0, 0, WAVE_FORMAT_QUERY), static_cast<MMRESULT>(MMSYSERR_NOERROR));
+    EXPECT_EQ(waveOutOpen(&wo, 5, &fmt, 0, 0, CALLBACK_NULL), static_cast<MMRESULT>(MMSYSERR_BADDEVICEID));
+}
+
+TEST(SoundCard, AlsaWithoutACardFallsBackAndStillAnswers) {
+    char tmpl[] = "/tmp/ce_alsa_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    std::string root = tmpl;
+    setenv("CE_ROOT", root.c_str(), 1);
+    setenv("CE_AUDIO", "alsa", 1);
+    // 10 ms of silence: harmless where a card exists.
+    std::ofstream(root + "/quiet.wav", std::ios::binary) << WaveBytes(8000, 8, 1, std::string(80, '\x80'));
+    EXPECT_TRUE(PlaySound(u"\\quiet.wav", nullptr, SND_FILENAME | SND_SYNC));
+    WAVEFORMATEX fmt{WAVE_FORMAT_PCM, 1, 8000, 8000, 1, 8, 0};
+    HWAVEOUT wo = nullptr;
+    HANDLE ev = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+    ASSERT_EQ(waveOutOpen(&wo, 0, &fmt, reinterpret_cast<DWORD_PTR>(ev), 0, CALLBACK_EVENT),
+              static_cast<MMRESULT>(MMSYSERR_NOERROR));
+    std::string d(80, '\x80');
+    WAVEHDR h{};
+    h.lpData = d.data();
+    h.dwBufferLength = 80;
+    waveOutPrepareHeader(wo, &h, sizeof h);
+    waveOutWrite(wo, &h, sizeof h);
+    EXPECT_TRUE(Eventually([&] { return (h.dwFlags & WHDR_DONE) != 0; }));
+    EXPECT_EQ(waveOutClose(wo), static_cast<MMRESULT>(MMSYSERR_NOERROR));
+    EXPECT_EQ(WaitForSingleObject(ev, 0), WAIT_OBJECT_0);
+    CloseHandle(ev);
+    std::filesystem::remove_all(root);
+    setenv("CE_AUDIO", "null", 1);
+}
+
+}  // namespace
