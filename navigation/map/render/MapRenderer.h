@@ -62,6 +62,7 @@ public:
     void DrawPoints();
 
     CMapProjection& GetMainProjection() { return m_Main; }
+    const CMapProjection& GetMainProjectionConst() const { return m_Main; }
     CMapProjection& GetCloseUpProjection() { return m_CloseUp; }
     CMapLayout& GetLayout() { return m_Layout; }
     CLabelGrid& GetLabelGrid() { return m_Grid; }
