@@ -1,0 +1,185 @@
+#include "FileIO.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "base/ce_text.h"
+#include "kernel/ce_path.h"
+
+namespace talk {
+
+struct FileBox {
+    int fd;
+};
+
+std::string HostPathOf(const std::u16string& devicePath) {
+    std::string host;
+    if (!ce::HostPath(std::u16string_view(devicePath), host)) return {};
+    return host;
+}
+
+FileBox* FileOpen(const WCHAR* path, const WCHAR* mode) {
+    if (!path || !mode) return nullptr;
+    std::string host = HostPathOf(std::u16string(path));
+    if (host.empty()) return nullptr;
+    int flags;
+    bool plus = mode[0] && mode[1] == u'+';
+    switch (mode[0]) {
+        case u'r': flags = plus ? O_RDWR : O_RDONLY; break;
+        case u'w': flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC; break;
+        case u'a': flags = plus ? (O_RDWR | O_CREAT | O_TRUNC) : (O_WRONLY | O_CREAT); break;
+        default: flags = O_RDWR | O_CREAT; break;
+    }
+    auto* box = new (std::nothrow) FileBox;
+    if (!box) return nullptr;
+    box->fd = ::open(host.c_str(), flags | O_CLOEXEC, 0644);
+    if (box->fd < 0) {
+        delete box;
+        return nullptr;
+    }
+    struct stat st;
+    if (::fstat(box->fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        ::close(box->fd);
+        delete box;
+        return nullptr;
+    }
+    return box;
+}
+
+FileBox* FileOpenA(const char* path, const char* mode) {
+    if (!path || !mode) return nullptr;
+    std::u16string p = ce::FromBig5(path), m = ce::FromBig5(mode);
+    return FileOpen(p.c_str(), m.c_str());
+}
+
+int FileClose(FileBox* f) {
+    if (!f) return -1;
+    int r = ::close(f->fd);
+    delete f;
+    return r == 0 ? 0 : -1;
+}
+
+long FileRead(void* buf, size_t size, size_t count, FileBox* f) {
+    if (!f || size == 0 || count == 0) return 0;
+    size_t want = size * count, got = 0;
+    auto* p = static_cast<char*>(buf);
+    while (got < want) {
+        ssize_t r = ::read(f->fd, p + got, want - got);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        got += size_t(r);
+    }
+    return long(got);
+}
+
+long FileWrite(const void* buf, size_t size, size_t count, FileBox* f) {
+    if (!f) return -1;
+    if (size == 0) return 0;
+    size_t want = size * count, put = 0;
+    auto* p = static_cast<const char*>(buf);
+    while (put < want) {
+        ssize_t r = ::write(f->fd, p + put, want - put);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) return -1;
+        put += size_t(r);
+    }
+    return long(put);
+}
+
+int FileSeek(FileBox* f, long offset, int origin) {
+    if (!f) return 1;
+    int whence = origin == 0 ? SEEK_SET : origin == 2 ? SEEK_END : SEEK_CUR;
+    return ::lseek(f->fd, offset, whence) < 0 ? 1 : 0;
+}
+
+long FileSize(FileBox* f) {
+    struct stat st;
+    if (!f || ::fstat(f->fd, &st) != 0) return -1;
+    return long(st.st_size);
+}
+
+int FileGetWChar(FileBox* f) {
+    uint8_t b[2];
+    if (!f) return -1;
+    ssize_t r = ::read(f->fd, b, 2);
+    if (r == 0) return 0;
+    if (r != 2) return -1;
+    return b[0] | (b[1] << 8);
+}
+
+int FilePutWChar(WCHAR c, FileBox* f) {
+    uint8_t b[2] = {uint8_t(c), uint8_t(c >> 8)};
+    return FileWrite(b, 1, 2, f) == 2 ? int(c) : -1;
+}
+
+namespace {
+template <typename Out, typename Fetch>
+int ReadLineInto(Out* buf, int limit, Fetch fetch, bool dropCr) {
+    int n = 0;
+    while (n < limit) {
+        int c = fetch();
+        if (c == -2) break;      // end of file
+        if (c < 0) return -1;    // failed read
+        if (c == 0 || (dropCr && c == '\r')) continue;
+        buf[n++] = Out(c);
+        if (c == '\n') break;
+    }
+    buf[n] = 0;
+    return n == 0 ? -1 : n;
+}
+}  // namespace
+
+int FileReadLine(char* buf, int limit, FileBox* f) {
+    if (!f || limit < 0) return -1;
+    return ReadLineInto(buf, limit, [f]() {
+        uint8_t b;
+        ssize_t r = ::read(f->fd, &b, 1);
+        return r == 1 ? int(b) : r == 0 ? -2 : -1;
+    }, true);
+}
+
+int FileReadLineBytesW(WCHAR* buf, int limit, FileBox* f) {
+    if (!f || limit < 0) return -1;
+    return ReadLineInto(buf, limit, [f]() {
+        uint8_t b;
+        ssize_t r = ::read(f->fd, &b, 1);
+        return r == 1 ? int(b) : r == 0 ? -2 : -1;
+    }, true);
+}
+
+int FileReadLineW(WCHAR* buf, int limit, FileBox* f) {
+    if (!f || limit < 0) return -1;
+    return ReadLineInto(buf, limit, [f]() {
+        uint8_t b[2];
+        ssize_t r = ::read(f->fd, b, 2);
+        return r == 2 ? int(b[0] | (b[1] << 8)) : r == 0 ? -2 : -1;
+    }, false);
+}
+
+int FileWriteString(const char* text, FileBox* f) {
+    if (!text) return -1;
+    size_t n = std::strlen(text);
+    return n == 0 ? 0 : int(FileWrite(text, 1, n, f));
+}
+
+int FilePrintf(FileBox* f, const char* fmt, ...) {
+    char buf[1024];
+    va_list ap;
+    va_start(ap, fmt);
+    int n = std::vsnprintf(buf, sizeof buf, fmt, ap);
+    va_end(ap);
+    if (n < 0) return -1;
+    return FileWriteString(buf, f);
+}
+
+}  // namespace talk

@@ -1,0 +1,108 @@
+// Sentence analysis over the tables of the device tree.
+#include <gtest/gtest.h>
+
+#include "SpeechTestUtil.h"
+#include "engine/SyllableCodec.h"
+#include "engine/TextNormalizer.h"
+
+using namespace talk;
+using talk::test::B5;
+
+namespace {
+
+class Analysis : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        tables = new CTextAnalyzer;
+        std::string d = test::DeviceDir() + "SPKTAB/";
+        ASSERT_EQ(tables->LoadTables(d + "S2P.TAB", d + "B2P.TAB", d + "CAMN.TAB", d + "ENV.TAB"), 0);
+    }
+    static void TearDownTestSuite() { delete tables; }
+    // What the text driver hands the back end: normalised, analysed, phrases marked.
+    std::vector<SyllableRecord> Speak(const char* utf8) {
+        CodeOverrideList ov;
+        std::string text = NormalizeText(B5(utf8), ov);
+        CSentenceAnalysis a(*tables);
+        std::vector<SyllableRecord> r;
+        int n = a.AnalyzeText(text, nullptr, r);
+        EXPECT_GE(n, 0) << utf8;
+        MarkPhrases(r.data(), int(r.size()));
+        return r;
+    }
+    static CTextAnalyzer* tables;
+};
+CTextAnalyzer* Analysis::tables = nullptr;
+
+TEST_F(Analysis, RoadNamesOfTheGuidance) {
+    struct Case { const char* text; const char* syllables; };
+    const Case cases[] = {
+        {"請往中山路方向", "qing2 wang3 zhong1 shan1 lu4 fang1 xiang4"},
+        {"請往忠孝東路三段方向", "qing2 wang3 zhong1 xiao4 dong1 lu4 san1 duan4 fang1 xiang4"},
+        {"請往長安西路方向", "qing2 wang3 chang2 an1 xi1 lu4 fang1 xiang4"},
+        {"請往重慶南路一段方向", "qing2 wang3 chong2 qing4 nan2 lu4 yi2 duan4 fang1 xiang4"},
+        {"請往中正路方向", "qing2 wang3 zhong1 zheng4 lu4 fang1 xiang4"},
+        {"請往和平東路方向", "qing2 wang3 he2 ping2 dong1 lu4 fang1 xiang4"},
+        {"請往成功路方向", "qing2 wang3 cheng2 gong1 lu4 fang1 xiang4"},
+        {"請往基隆方向", "qing2 wang3 ji1 long2 fang1 xiang4"},
+        {"前方300公尺右轉", "qian2 fang1 san1 bai3 gong1 chi3 you4 zhuan3"},
+        {"松仁路100號", "song1 ren2 lu4 yi4 bai3 hao4"},
+        {"國道3號", "guo2 dao4 san1 hao4"},
+        {"還有1.5公里", "hai2 you3 yi4 dian3 wu3 gong1 li3"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(test::Syllables(Speak(c.text)), c.syllables) << c.text;
+}
+
+TEST_F(Analysis, YiAndBuTakeTheirTones) {
+    EXPECT_EQ(test::Syllables(Speak("一天")), "yi4 tian1");
+    EXPECT_EQ(test::Syllables(Speak("一定")), "yi2 ding4");
+    EXPECT_EQ(test::Syllables(Speak("不是")), "bu2 shi4");
+    EXPECT_EQ(test::Syllables(Speak("不好")), "bu4 hao3");
+}
+
+TEST_F(Analysis, PauseMarksAndPunctuation) {
+    auto r = Speak("前方右轉，請注意。");
+    ASSERT_EQ(r.size(), 9u);
+    EXPECT_EQ(r[4].Code(), 0);
+    EXPECT_EQ(r[4].Pause(), 4);
+    EXPECT_EQ(r[8].Pause(), 8);
+    auto b = Speak("（台北）");
+    ASSERT_EQ(b.size(), 4u);
+    EXPECT_EQ(b[0].Pause(), 2);
+    EXPECT_EQ(b[3].Pause(), 2);
+    auto marks = Speak("，。");
+    ASSERT_EQ(marks.size(), 2u);
+    EXPECT_EQ(marks[0].Code(), 0);
+}
+
+TEST_F(Analysis, DigitRunsReadAsDigits) {
+    EXPECT_EQ(test::Syllables(Speak("電話2345678")), "dian4 hua4 er4 san1 si4 wu3 liu4 qi1 ba1");
+    // A run of 21 digits stops the character pass: 20 are read.
+    CSentenceAnalysis a(*tables);
+    std::vector<SyllableRecord> r;
+    a.AnalyzeText(std::string(21, '5'), nullptr, r);
+    EXPECT_EQ(r.size(), 20u);
+}
+
+TEST_F(Analysis, LongSentencesStayInsideTheirRecords) {
+    std::string text;
+    for (int i = 0; i < 50; ++i) text += B5("中華民國");
+    CSentenceAnalysis a(*tables);
+    std::vector<SyllableRecord> r;
+    std::vector<uint8_t> side;
+    int n = a.AnalyzeText(text, &side, r);
+    EXPECT_EQ(n, CSentenceAnalysis::kCharCapacity);
+    EXPECT_EQ(side.size(), text.size());
+    EXPECT_EQ(side[0], 1);
+    EXPECT_EQ(side[2], 2);
+    EXPECT_EQ(side[1], 0);
+}
+
+TEST(SelectCandidate, EqualCandidatesKeepTheFirst) {
+    CSentenceAnalysis::Item items[2] = {{0, 2, 10, 10, 7}, {0, 2, 10, 10, 9}};
+    EXPECT_EQ(CSentenceAnalysis::SelectCandidate(items, 2), 0);
+    // The longer of two words at one place wins when nothing follows.
+    CSentenceAnalysis::Item pair[2] = {{0, 2, 20, 20, 1}, {0, 3, 10, 10, 2}};
+    EXPECT_EQ(CSentenceAnalysis::SelectCandidate(pair, 2), 1);
+}
+
+}  // namespace

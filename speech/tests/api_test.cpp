@@ -1,0 +1,301 @@
+// The exported functions of Talk32.dll, as the navigation program calls them.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "SpeechTestUtil.h"
+#include "Talk32.h"
+#include "engine/Engine.h"
+#include "kernel/ce_kernel.h"
+#include "window/ce_window.h"
+
+namespace fs = std::filesystem;
+using talk::test::B5;
+
+namespace {
+
+std::vector<uint8_t> ReadAll(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), {}};
+}
+uint32_t U32(const std::vector<uint8_t>& b, size_t o) {
+    return uint32_t(b[o]) | uint32_t(b[o + 1]) << 8 | uint32_t(b[o + 2]) << 16 | uint32_t(b[o + 3]) << 24;
+}
+
+// A device root in a temporary folder with the built speech data in
+// \data\SPKTAB, and the sound log beside it.
+class Talk : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/talkapiXXXXXX";
+        root = mkdtemp(tmpl);
+        fs::create_directories(root / "data");
+        fs::copy(talk::test::DeviceDir() + "SPKTAB", root / "data" / "SPKTAB", fs::copy_options::recursive);
+        setenv("CE_ROOT", root.c_str(), 1);
+        log = root / "audio.log";
+        setenv("CE_AUDIO", ("log:" + log.string()).c_str(), 1);
+    }
+    void TearDown() override {
+        TALKA_release();
+        fs::remove_all(root);
+    }
+    void Navigation() {  // the navigation program's start-up
+        TALKA_setPath("\\data");
+        ASSERT_EQ(TALKA_install(), 0);
+        TALKA_setPercentOfWavLen(90);
+        TALKA_setParam(13, 58, 0);
+    }
+    std::string Log() {
+        std::ifstream f(log);
+        std::stringstream s;
+        s << f.rdbuf();
+        return s.str();
+    }
+    int Count(const std::string& what) {
+        std::string l = Log();
+        int n = 0;
+        for (size_t p = l.find(what); p != std::string::npos; p = l.find(what, p + 1)) ++n;
+        return n;
+    }
+    fs::path root, log;
+};
+
+TEST_F(Talk, PathsGetTheirBackslash) {
+    char out[260];
+    TALKA_getPath(out);
+    EXPECT_STREQ(out, "\\Parlo32\\");  // no folder set, no registry value
+    TALKA_setPath("\\Storage Card\\Voice");
+    TALKA_getPath(out);
+    EXPECT_STREQ(out, "\\Storage Card\\Voice\\");
+    TALKA_setPath("");
+    TALKA_getPath(out);
+    EXPECT_STREQ(out, "\\");
+    TALKA_setPathW(u"\\Storage Card\\語音");
+    TALKA_getPath(out);
+    EXPECT_EQ(std::string(out), "\\Storage Card\\" + B5("語音") + "\\");
+    std::string longer(400, 'a');
+    TALKA_setPath(longer.c_str());
+    TALKA_getPath(out);
+    EXPECT_LE(std::strlen(out), 259u);
+}
+
+TEST_F(Talk, SpeaksThroughTheSoundDevice) {
+    Navigation();
+    EXPECT_EQ(TALKA_textOut(B5("請往中山路方向").c_str()), 0);
+    EXPECT_EQ(Count("waveout open rate=8848"), 1);
+    EXPECT_EQ(Count("waveout write bytes="), 1);
+    EXPECT_EQ(Count("waveout close"), 1);
+    EXPECT_NE(TALKA_isStop(), 0);
+    // Pause and replay between sentences do nothing harmful.
+    TALKA_pause();
+    TALKA_replay();
+    // Clamped parameters: 150 plays the device at its fastest.
+    TALKA_setParam(-5, 150, 7);
+    EXPECT_EQ(TALKA_textOut(B5("右轉").c_str()), 0);
+    EXPECT_EQ(Count("rate=13300"), 2);
+    TALKA_setVolume(5);
+    EXPECT_EQ(Count("waveout volume"), 1);
+}
+
+TEST_F(Talk, TwoThreadsSpeakInTurn) {
+    Navigation();
+    auto speak = [] {
+        for (int i = 0; i < 5; ++i) EXPECT_EQ(TALKA_textOut(B5("請往中山路方向").c_str()), 0);
+    };
+    std::thread voice(speak), ui(speak);
+    voice.join();
+    ui.join();
+    EXPECT_EQ(Count("waveout write"), 10);
+    EXPECT_EQ(Count("waveout open"), Count("waveout close"));
+}
+
+TEST_F(Talk, SingleDigitSentenceDoesNotJamTheQueue) {
+    Navigation();
+    EXPECT_EQ(TALKA_textOut("1"), 0);
+    int before = Count("waveout write");
+    EXPECT_EQ(TALKA_textOut(B5("前方右轉").c_str()), 0);
+    EXPECT_EQ(Count("waveout write"), before + 1);
+}
+
+TEST_F(Talk, LongTextIsCutWithoutOverrun) {
+    Navigation();
+    std::string text;
+    for (int i = 0; i < 300; ++i) text += B5("中");
+    text += "1111111111111111111111111111111";  // a number longer than any unit
+    for (int i = 0; i < 40; ++i) text += "9999" + B5("元") + "a";
+    text += "\xA4";  // a lone lead byte at the end
+    EXPECT_EQ(TALKA_textOut(text.c_str()), 0);
+    EXPECT_GE(Count("waveout write"), 8);
+    EXPECT_EQ(TALKA_text2Wav(text.c_str(), "\\long.wav"), 0);
+}
+
+TEST_F(Talk, WaveFileHeaderAndLength) {
+    Navigation();
+    ASSERT_EQ(TALKA_text2Wav(B5("請往忠孝東路方向").c_str(), "\\out.wav"), 0);
+    auto b = ReadAll(root / "out.wav");
+    ASSERT_GT(b.size(), 46u + 8000);
+    const uint8_t head[] = {'R', 'I', 'F', 'F'};
+    EXPECT_EQ(0, std::memcmp(b.data(), head, 4));
+    EXPECT_EQ(U32(b, 4), b.size() - 46 + 38);
+    EXPECT_EQ(0, std::memcmp(b.data() + 8, "WAVEfmt ", 8));
+    const uint8_t fmt[] = {18, 0, 0, 0, 1, 0, 1, 0, 0x40, 0x1F, 0, 0, 0x40, 0x1F, 0, 0, 1, 0, 8, 0, 0, 0};
+    EXPECT_EQ(0, std::memcmp(b.data() + 16, fmt, sizeof fmt));
+    EXPECT_EQ(0, std::memcmp(b.data() + 38, "data", 4));
+    EXPECT_EQ(U32(b, 42), b.size() - 46);
+    // Nothing to say: the header alone.
+    ASSERT_EQ(TALKA_text2Wav(B5("，。").c_str(), "\\empty.wav"), 0);
+    auto e = ReadAll(root / "empty.wav");
+    ASSERT_EQ(e.size(), 46u);
+    EXPECT_EQ(U32(e, 4), 38u);
+    EXPECT_EQ(U32(e, 42), 0u);
+    // The default name lies in the data folder.
+    ASSERT_EQ(TALKA_text2Wav(B5("好").c_str(), nullptr), 0);
+    EXPECT_TRUE(fs::exists(root / "data" / "ParloTTS001.wav"));
+}
+
+TEST_F(Talk, FileToWave) {
+    Navigation();
+    {
+        std::ofstream in(root / "in.txt", std::ios::binary);
+        in << B5("前方右轉") << "\r\n" << B5("請往中山路方向") << "\n";
+        for (int i = 0; i < 200; ++i) in << B5("路");  // a line longer than the line buffer
+        in << "\n";
+    }
+    ASSERT_EQ(TALKA_file2Wav("\\in.txt", "\\file.wav"), 0);
+    auto b = ReadAll(root / "file.wav");
+    EXPECT_GT(b.size(), 46u + 20000);
+    EXPECT_EQ(U32(b, 42), b.size() - 46);
+    EXPECT_EQ(TALKA_file2Wav("\\missing.txt", "\\nothing.wav"), talk::kErrInputFile);
+    EXPECT_EQ(fs::file_size(root / "nothing.wav"), 46u);
+}
+
+TEST_F(Talk, OutputFailuresAreReported) {
+    Navigation();
+    EXPECT_EQ(TALKA_text2Wav(B5("好").c_str(), "\\nofolder\\x.wav"), talk::kErrOutputFile);
+    EXPECT_EQ(TALKA_text2Wav(B5("好").c_str(), "\\data\\..\\..\\x.wav"), talk::kErrOutputFile);
+    // A full disk: the write fails and the call says so.
+    setenv("CE_ROOT", "/", 1);
+    if (fs::exists("/dev/full")) {
+        EXPECT_EQ(TALKA_text2Wav(B5("請往中山路方向").c_str(), "\\dev\\full"), talk::kErrWaveWrite);
+    }
+}
+
+TEST_F(Talk, InstallFailuresLeaveASafeEngine) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> damage;
+        int code;
+    };
+    auto truncate = [](const fs::path& p, size_t n) { fs::resize_file(p, n); };
+    const Case cases[] = {
+        {"no index", [](const fs::path& d) { fs::remove(d / "OKMAIN.NDX"); }, -20},
+        {"short index", [&](const fs::path& d) { truncate(d / "OKMAIN.NDX", 100); }, -22},
+        {"no samples", [](const fs::path& d) { fs::remove(d / "OKMAIN.WAV"); }, -23},
+        {"short samples", [&](const fs::path& d) { truncate(d / "OKMAIN.WAV", 1000); }, -23},
+        {"no lexicon", [](const fs::path& d) { fs::remove(d / "S2P.TAB"); }, -40},
+        {"short lexicon", [&](const fs::path& d) { truncate(d / "S2P.TAB", 5000); }, -40},
+        {"no readings", [](const fs::path& d) { fs::remove(d / "B2P.TAB"); }, -40},
+        {"short readings", [&](const fs::path& d) { truncate(d / "B2P.TAB", 20); }, -40},
+        {"no classes", [](const fs::path& d) { fs::remove(d / "CAMN.TAB"); }, -40},
+        {"no contexts", [](const fs::path& d) { fs::remove(d / "ENV.TAB"); }, -40},
+        {"stamp mismatch", [](const fs::path& d) {
+             std::fstream f(d / "S2P.TAB", std::ios::in | std::ios::out | std::ios::binary);
+             f.seekp(4);
+             f.put('X');
+         }, -40},
+    };
+    for (const auto& c : cases) {
+        fs::path d = root / c.name / "SPKTAB";
+        fs::create_directories(d.parent_path());
+        fs::copy(root / "data" / "SPKTAB", d, fs::copy_options::recursive);
+        c.damage(d);
+        TALKA_setPath(("\\" + std::string(c.name)).c_str());
+        EXPECT_EQ(TALKA_install(), c.code) << c.name;
+        EXPECT_EQ(TALKA_textOut(B5("請往中山路方向").c_str()), talk::kErrNotInstalled) << c.name;
+        EXPECT_EQ(TALKA_text2Wav(B5("好").c_str(), "\\bad.wav"), talk::kErrNotInstalled) << c.name;
+        EXPECT_NE(TALKA_isStop(), 0);
+        TALKA_release();
+        EXPECT_EQ(TALKA_textOut(B5("好").c_str()), 0) << c.name;  // after release: nothing at all
+    }
+    EXPECT_EQ(Count("waveout write"), 0);
+    // The good data still installs afterwards.
+    Navigation();
+    EXPECT_EQ(TALKA_textOut(B5("好").c_str()), 0);
+    EXPECT_EQ(Count("waveout write"), 1);
+}
+
+void SetRegistry(HKEY root, const char16_t* name, const char16_t* value) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(root, u"Software\\Kestrova\\IME\\Parlo32", 0, nullptr, 0, 0, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    std::u16string v(value);
+    RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(v.c_str()), DWORD((v.size() + 1) * 2));
+    RegCloseKey(key);
+}
+
+TEST_F(Talk, RegistrySettings) {
+    SetRegistry(HKEY_LOCAL_MACHINE, u"Directory32", u"\\data");
+    char out[260];
+    TALKA_getPath(out);
+    EXPECT_STREQ(out, "\\data\\");
+    ASSERT_EQ(TALKA_install(), 0);  // the data folder from the registry
+    EXPECT_EQ(TALKA_textOut(B5("好").c_str()), 0);
+    EXPECT_EQ(Count("waveout write"), 1);
+    TALKA_release();
+    // No digits: a unit queue of no units, so nothing is heard.
+    SetRegistry(HKEY_CURRENT_USER, u"MAXWIDX", u"abc");
+    ASSERT_EQ(TALKA_install(), 0);
+    EXPECT_EQ(TALKA_textOut(B5("好").c_str()), 0);
+    EXPECT_EQ(Count("waveout write"), 1);
+    TALKA_release();
+    // Five units: the sentence is cut after five syllables.
+    SetRegistry(HKEY_CURRENT_USER, u"MAXWIDX", u"5");
+    ASSERT_EQ(TALKA_install(), 0);
+    EXPECT_EQ(TALKA_text2Wav(B5("請往中山路方向").c_str(), "\\five.wav"), 0);
+    auto five = ReadAll(root / "five.wav");
+    SetRegistry(HKEY_CURRENT_USER, u"MAXWIDX", u"");
+    TALKA_release();
+    ASSERT_EQ(TALKA_install(), 0);
+    EXPECT_EQ(TALKA_text2Wav(B5("請往中山路方向").c_str(), "\\seven.wav"), 0);
+    EXPECT_LT(five.size(), ReadAll(root / "seven.wav").size());
+}
+
+TEST_F(Talk, HiddenPlaybackWindow) {
+    Navigation();
+    EXPECT_EQ(FindWindow(u"WavApiX", u"MyApp"), nullptr);
+    EXPECT_EQ(TALKA_textOut(B5("好").c_str()), 0);
+    HWND w = FindWindow(u"WavApiX", u"MyApp");
+    ASSERT_NE(w, nullptr);
+    EXPECT_FALSE(IsWindowVisible(w));
+    // The end-of-buffer notice waits in this thread's queue and only tidies up.
+    MSG msg;
+    int notices = 0;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == 0x3BD) ++notices;
+        DispatchMessage(&msg);
+    }
+    EXPECT_EQ(notices, 1);
+    EXPECT_NE(TALKA_isStop(), 0);
+    EXPECT_EQ(TALKA_textOut(B5("好").c_str()), 0);
+    EXPECT_EQ(FindWindow(u"WavApiX", u"MyApp"), w);  // one window for the life of the engine
+    TALKA_release();
+    EXPECT_EQ(FindWindow(u"WavApiX", u"MyApp"), nullptr);
+}
+
+TEST_F(Talk, WindowProceduresAreExported) {
+    Navigation();
+    EXPECT_EQ(TALKA_textOut(B5("好").c_str()), 0);
+    EXPECT_EQ(wavWndProc(nullptr, 0x3BD, 0, 0), 0);  // a late end-of-buffer notice changes nothing
+    EXPECT_NE(TALKA_isStop(), 0);
+    EXPECT_EQ(mainWndProc(nullptr, 0, 0, 0), 0);
+}
+
+}  // namespace
