@@ -48,6 +48,7 @@ public:
 // The application object when it is the navigation program's, else null
 // (tests and tools without one).
 CNaviApp* GetNaviApp();
+void SetNaviApp(CNaviApp* app);
 
 // Hides the pointer, as often as needed for it to stay hidden.
 void HideCursor();

@@ -1,5 +1,10 @@
 #include "NaviState.h"
 
+class CNaviApp;
+CNaviApp* GetNaviApp();
+void SetNaviApp(CNaviApp* app);
+void HideCursor();
+
 #include <atomic>
 #include <cstring>
 
@@ -44,6 +49,16 @@ void DeleteNaviState() {
     delete g_pNaviState;
     g_pNaviState = nullptr;
 }
+
+namespace {
+CNaviApp* g_pTheNaviApp = nullptr;
+}
+CNaviApp* GetNaviApp() { return g_pTheNaviApp; }
+void SetNaviApp(CNaviApp* app) { g_pTheNaviApp = app; }
+
+// The platform shows no pointer on the device screen; there is nothing to
+// hide and nothing to count.
+void HideCursor() {}
 
 void SetOpenInterSection(bool on) { g_InterSection = on; }
 bool GetOpenInterSection() { return g_InterSection; }
