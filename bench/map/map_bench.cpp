@@ -23,8 +23,11 @@ using Clock = std::chrono::steady_clock;
 const std::string& LargeDir() {
     static std::string dir = [] {
         std::string d = MAP_LARGE_DIR;
-        struct stat st {};
-        if (::stat((d + "/MapData.dat").c_str(), &st) != 0) {
+        struct stat st {}, maker {};
+        // made again when missing or older than the maker
+        bool stale = ::stat((d + "/MapData.dat").c_str(), &st) != 0 ||
+                     (::stat(MAPMAKER_PATH, &maker) == 0 && maker.st_mtime > st.st_mtime);
+        if (stale) {
             ::mkdir(d.c_str(), 0755);
             pid_t pid = ::fork();
             if (pid == 0) {

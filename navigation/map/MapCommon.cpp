@@ -1,9 +1,6 @@
 #include "MapCommon.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -125,33 +122,29 @@ CMapFile::~CMapFile() { Close(); }
 
 bool CMapFile::Open(const CString& path) {
     Close();
-    std::string host = HostPath(path);
-    m_fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
-    if (m_fd < 0) return false;
-    struct stat st {};
-    if (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        Close();
-        return false;
-    }
-    m_size = uint64_t(st.st_size);
+    if (!m_file.Open(path, CFile::modeRead | CFile::shareDenyNone | CFile::typeBinary)) return false;
+    m_open = true;
+    m_size = m_file.GetLength();
     return true;
 }
 
 void CMapFile::Close() {
-    if (m_fd >= 0) ::close(m_fd);
-    m_fd = -1;
+    if (m_open) m_file.Close();
+    m_open = false;
     m_size = 0;
 }
 
 bool CMapFile::ReadAt(uint64_t off, void* out, size_t n) const {
-    if (m_fd < 0 || off > m_size || n > m_size - off) return false;
+    if (!m_open || off > m_size || n > m_size - off) return false;
+    if (n == 0) return true;
+    if (m_file.Seek(LONGLONG(off), CFile::begin) != off) return false;
     uint8_t* p = static_cast<uint8_t*>(out);
     while (n > 0) {
-        ssize_t r = ::pread(m_fd, p, n, off_t(off));
-        if (r <= 0) return false;
+        UINT chunk = UINT(std::min<size_t>(n, 1u << 30));
+        UINT r = m_file.Read(p, chunk);
+        if (r == 0) return false;
         p += r;
-        off += uint64_t(r);
-        n -= size_t(r);
+        n -= r;
     }
     return true;
 }

@@ -8,8 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "windows.h"
-#include "mfc/afxstr.h"
+#include "afx.h"
 
 // ---------------------------------------------------------------------------
 // The 80-byte place record; also the record of "Home.dat" and "HisDest.dat",
@@ -65,7 +64,8 @@ bool ReadWholeFile(const CString& path, std::vector<uint8_t>& out);
 bool ReplaceFile(const CString& path, const void* data, size_t size);
 
 // A read-only file for the block loaders: positioned reads that never go past
-// the end the file had when it was opened.
+// the end the file had when it was opened. One reader at a time (the map
+// database reads under its lock).
 class CMapFile {
 public:
     CMapFile() = default;
@@ -74,13 +74,14 @@ public:
     CMapFile& operator=(const CMapFile&) = delete;
     bool Open(const CString& path);
     void Close();
-    bool IsOpen() const { return m_fd >= 0; }
+    bool IsOpen() const { return m_open; }
     uint64_t Size() const { return m_size; }
     // Reads exactly n bytes at off; false (nothing guaranteed in out) otherwise.
     bool ReadAt(uint64_t off, void* out, size_t n) const;
 
 private:
-    int m_fd = -1;
+    mutable CFile m_file;  // positioned reads move its pointer; callers serialise
+    bool m_open = false;
     uint64_t m_size = 0;
 };
 

@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <tuple>
 #include <map>
 #include <set>
 #include <string>
@@ -150,54 +152,72 @@ void WriteSettings(const std::string& d) {
         "FreeWayLimit=100\r\nFastWayLimit=80\r\nMainWayLimit=60\r\nNormalWayLimit=40\r\n"
         "[GPS]\r\nBaudRate=4800\r\nComPort=1\r\nSTNMEA=0\r\n";
     WriteText(d + "/Config.ini", cfg);
-    std::string lay = "; map layout\r\nZoomScale = 12000, 6000, 3000, 1500, 800, 400, 200, 100, 50, 25\r\n";
-    const char* names[] = {"Water", "Road", "County", "Town", "RailRoad", "Place", "Shape", "Self", "RoadIcon",
-                           "FreeWay", "FastWay", "ProvWay", "HsienWay", "ImportantWay", "CountryWay", "NormalWay",
-                           "AlleyWay", "NoClass", "Goverment", "Aid", "Bank", "School", "Entertain", "Restarant",
-                           "Traffic", "PlaceName", "OtherPlace"};
-    for (int i = 0; i < 27; ++i) {
-        // which zoom indexes (0 widest .. 9 closest) show the layer and its text
-        int from = i < 9 ? 0 : i < 13 ? 0 : i < 17 ? (i - 12) * 2 : 5;
-        if (i == 1 || i == 0) from = 0;
-        std::string v, t;
-        for (int z = 0; z < 10; ++z) {
-            v += std::string(z ? "," : "") + (z >= from ? "1" : "0");
-            t += std::string(z ? "," : "") + (z >= std::min(9, from + 3) ? "1" : "0");
-        }
-        lay += std::string("Layer") + names[i] + " = " + v + "\r\n";
-        lay += std::string("Text") + names[i] + " = " + t + "\r\n";
+    // MapLayout.ini: the scale of each zoom index (0 widest, 9 closest; the
+    // view shows 3 x the scale from its centre to its top) and the flags
+    auto flags = [](int from, int to = 9) {
+        std::string v;
+        for (int z = 0; z < 10; ++z) v += std::string(z ? "," : "") + (z >= from && z <= to ? "1" : "0");
+        return v;
+    };
+    std::string lay = "; map layout: zoom scales and what each zoom index shows\r\n"
+                      "ZoomScale = 6000, 3000, 1500, 600, 300, 150, 60, 30, 15, 8\r\n";
+    struct Flag {
+        const char* name;
+        int layerFrom, layerTo, textFrom;
+    };
+    const Flag kFlags[] = {
+        {"Water", 0, 9, 10},       {"Road", 0, 9, 3},          {"County", 0, 6, 10},     {"Town", 3, 9, 10},
+        {"RailRoad", 10, 9, 10},   {"Place", 5, 9, 7},         {"Shape", 4, 9, 6},       {"Self", 0, 9, 4},
+        {"RoadIcon", 0, 7, 10},    {"FreeWay", 0, 9, 2},       {"FastWay", 0, 9, 3},     {"ProvWay", 0, 9, 3},
+        {"HsienWay", 1, 9, 4},     {"ImportantWay", 3, 9, 5},  {"CountryWay", 4, 9, 6},  {"NormalWay", 5, 9, 7},
+        {"AlleyWay", 7, 9, 8},     {"NoClass", 8, 9, 9},       {"Goverment", 6, 9, 8},   {"Aid", 6, 9, 8},
+        {"Bank", 7, 9, 8},         {"School", 6, 9, 8},        {"Entertain", 7, 9, 8},   {"Restarant", 7, 9, 8},
+        {"Traffic", 5, 9, 7},      {"PlaceName", 4, 9, 6},     {"OtherPlace", 5, 9, 8}};
+    for (const Flag& f : kFlags) {
+        lay += std::string("Layer") + f.name + " = " + flags(f.layerFrom, f.layerTo) + "\r\n";
+        lay += std::string("Text") + f.name + " = " + flags(f.textFrom) + "\r\n";
     }
-    lay += "PoiIconZoom = 6,7,8,9\r\nPoiTextZoom = 8,9\r\nLandmarkZoom = 3,4,5,6,7,8,9\r\nLandmarkBand = 1,1,2,2,3,3,3\r\n";
+    lay += "POI_NotShowName = 8001, 8101\r\nPOI_RATIO200M_TYPE = 1, 2, 3, 4, 5, 6, 7, 8, 9\r\n"
+           "POI_RATIO2KM_TYPE = 3, 7, 8\r\nPOI_RATIO10KM_TYPE = 7\r\n";
     WriteText(d + "/MapLayout.ini", lay);
-    std::string res = "; colours R,G,B and widths\r\n";
-    const char* styles[] = {"FreeWay", "FastWay", "ProvWay", "HsienWay", "ImportantWay", "CountryWay",
-                            "NormalWay", "AlleyWay", "Boundary", "Rail", "Ferry"};
+    // Resource.ini: colours (R, G, B) and widths of the map
+    std::string res = "; map colours and line widths\r\n";
+    const char* styles[] = {"FreeWay", "SpeedRoad", "ProvRoad", "HsienRoad", "ImportantRoad", "CountryRoad",
+                            "NormalRoad", "Alley", "Town", "Country", "Railroad"};
     const char* dayColour[] = {"255,160,40", "250,200,60", "255,230,90", "255,240,150", "255,255,200",
-                               "255,255,255", "255,255,255", "240,240,240", "160,110,160", "90,90,90", "80,120,200"};
+                               "255,255,255", "255,255,255", "245,245,245", "170,120,170", "150,90,150", "100,100,100"};
     const char* nightColour[] = {"200,110,20", "190,150,40", "170,150,60", "150,140,90", "130,130,110",
-                                 "120,120,120", "110,110,110", "90,90,90", "120,80,120", "70,70,70", "50,80,150"};
+                                 "120,120,120", "110,110,110", "95,95,95", "120,80,120", "110,70,110", "80,80,80"};
     for (int i = 0; i < 11; ++i) {
-        res += std::string(styles[i]) + "Day = " + dayColour[i] + "\r\n";
-        res += std::string(styles[i]) + "Night = " + nightColour[i] + "\r\n";
+        res += std::string("Color") + styles[i] + "Day = " + dayColour[i] + "\r\n";
+        res += std::string("Color") + styles[i] + "Night = " + nightColour[i] + "\r\n";
     }
-    res += "LineWidthDay = 7,6,5,4,4,3,2,1,1,2,2\r\nLineWidthNight = 7,6,5,4,4,3,2,1,1,2,2\r\n";
-    const char* zooms[] = {"ZOOM_20KM", "ZOOM_10KM", "ZOOM_5KM", "ZOOM_2KM", "ZOOM_1KM", "ZOOM_500M",
-                           "ZOOM_200M", "ZOOM_100M", "ZOOM_50M", "ZOOM_25M"};
+    res += "LineWidthDay = 3, 3, 2, 2, 2, 1, 1, 1, 1, 2, 1\r\nLineWidthNight = 3, 3, 2, 2, 2, 1, 1, 1, 1, 2, 1\r\n";
+    const char* zooms[] = {"ZOOM_20KM", "ZOOM_10KM", "ZOOM_5KM", "ZOOM_1KM", "ZOOM_400M",
+                           "ZOOM_200M", "ZOOM_150M", "ZOOM_100M", "ZOOM_50M", "ZOOM_25M"};
+    // half widths in pixels of the 11 styles at each zoom index
+    const int base[11] = {4, 4, 3, 3, 3, 2, 2, 1, 1, 1, 1};
     for (int z = 0; z < 10; ++z) {
         std::string v;
         for (int c = 0; c < 11; ++c) {
-            int w = std::max(1, (z + 2) * (11 - c) / 8);
-            v += (c ? "," : "") + std::to_string(std::min(w, 14));
+            int w = c >= 8 ? 1 : std::min(14, std::max(1, base[c] * (z + 3) / 5));
+            v += (c ? ", " : "") + std::to_string(w);
         }
         res += std::string(zooms[z]) + " = " + v + "\r\n";
     }
-    res += "BkColorDayStart = 238,234,222\r\nBkColorNightStart = 30,34,48\r\nTransColorDay = 128,128,0\r\n"
-           "TransColorNight = 128,128,0\r\nSkyColorDay = 150,200,255\r\nSkyColorNight = 10,20,60\r\n"
-           "ParkColorDay = 170,220,160\r\nParkColorNight = 50,90,50\r\nSchoolColorDay = 240,210,200\r\n"
-           "SchoolColorNight = 100,80,70\r\nWaterColorDay = 150,190,240\r\nWaterColorNight = 30,50,100\r\n"
-           "ColorPath = 40,90,255\r\nTextColorRoadDay = 40,40,40\r\nTextColorRoadNight = 230,230,230\r\n"
-           "TextColorPlaceDay = 20,20,120\r\nTextColorPlaceNight = 220,220,255\r\nTextColorSelfPtDay = 200,0,0\r\n"
-           "TextColorSelfPtNight = 255,120,120\r\n";
+    res += "BkColorDayStart = 238, 234, 222\r\nBkColorDayEnd = 228, 224, 212\r\n"
+           "BkColorNightStart = 30, 34, 48\r\nBkColorNightEnd = 20, 24, 36\r\n"
+           "ColorTransUpDay = 200, 215, 235\r\nColorTransDownDay = 238, 234, 222\r\n"
+           "ColorTransUpNight = 20, 30, 60\r\nColorTransDownNight = 30, 34, 48\r\n"
+           "ColorSkyStartDay = 120, 170, 240\r\nColorSkyEndDay = 200, 225, 255\r\n"
+           "ColorSkyStartNight = 5, 10, 40\r\nColorSkyEndNight = 30, 40, 80\r\n"
+           "ColorParkDay = 170, 220, 160\r\nColorParkNight = 50, 90, 50\r\n"
+           "ColorSchoolDay = 240, 210, 200\r\nColorSchoolNight = 100, 80, 70\r\n"
+           "ColorWaterDay = 150, 190, 240\r\nColorWaterNight = 30, 50, 100\r\n"
+           "ColorPath = 40, 90, 255\r\n"
+           "TextColorRoadDay = 40, 40, 40\r\nTextColorRoadNight = 230, 230, 230\r\n"
+           "TextColorPlaceDay = 20, 20, 120\r\nTextColorPlaceNight = 220, 220, 255\r\n"
+           "TextColorSelfPtDay = 200, 0, 0\r\nTextColorSelfPtNight = 255, 120, 120\r\n";
     WriteText(d + "/Resource.ini", res);
     WriteText(d + "/SysSetting.ini", "; system settings\r\nDayNightMode = 0\r\n");
 }
@@ -245,7 +265,10 @@ Pt AddStreetGrid(Builder& b, const Town& t, int lines, double spacing, std::vect
     for (int i = 0; i < lines; ++i) {
         // north-south streets take the road names, east-west ones are numbered
         bool mainRoad = i == half;
-        std::string ns = kStreetNS[size_t(townIndex + i) % (sizeof kStreetNS / sizeof *kStreetNS)];
+        // every town has its 中山路 and 中正路 in the middle, the rest vary
+        const size_t kinds = sizeof kStreetNS / sizeof *kStreetNS;
+        std::string ns = i == half ? kStreetNS[0] : i == half + 1 ? kStreetNS[1]
+                                                  : kStreetNS[2 + size_t(townIndex + i) % (kinds - 2)];
         if (i >= int(sizeof kStreetNS / sizeof *kStreetNS)) ns = ns.substr(0, ns.size() - 3) + kStreetEW[size_t(i) % 10] + "街";
         std::string ew = i < 10 ? std::string(kStreetEW[i]) + "街" : std::string("第") + kStreetEW[size_t(i) % 10] + kStreetEW[size_t(i / 10) % 10] + "街";
         names.push_back(ns);
@@ -310,13 +333,19 @@ void AddFreeway(Builder& b, const Ic* ics, int n, int number, int group, const c
             fac.push_back(Facility{std::string(ics[i + 1].name) + "服務區(北上)", OffBorder(q2)});
         }
     }
-    // carriageway links between consecutive facilities
+    // carriageways beside the centre line; each facility point gets one
+    // offset (from the direction through it) so consecutive links share nodes
+    std::vector<Pt> shift(fac.size());
+    for (size_t k = 0; k < fac.size(); ++k) {
+        Pt p0 = fac[k == 0 ? 0 : k - 1].p, p1 = fac[k + 1 < fac.size() ? k + 1 : k].p;
+        double dx = p1.x - p0.x, dy = p1.y - p0.y, len = std::sqrt(dx * dx + dy * dy);
+        if (len == 0) len = 1;
+        shift[k] = Pt{int(-dy / len * off * 100000), int(dx / len * off * 100000)};
+    }
     for (size_t k = 0; k + 1 < fac.size(); ++k) {
         Pt a = fac[k].p, c = fac[k + 1].p;
-        double dx = c.x - a.x, dy = c.y - a.y, len = std::sqrt(dx * dx + dy * dy);
-        int sx = int(-dy / len * off * 100000), sy = int(dx / len * off * 100000);
-        Pt a1{a.x + sx, a.y + sy}, c1{c.x + sx, c.y + sy};
-        Pt a2{a.x - sx, a.y - sy}, c2{c.x - sx, c.y - sy};
+        Pt a1{a.x + shift[k].x, a.y + shift[k].y}, c1{c.x + shift[k + 1].x, c.y + shift[k + 1].y};
+        Pt a2{a.x - shift[k].x, a.y - shift[k].y}, c2{c.x - shift[k + 1].x, c.y - shift[k + 1].y};
         // southbound (ascending list order): facility k+1 is the next ahead
         int s = b.AddRoad({a1, c1}, 1, roadName, 4, 20, 2, number, 1);
         b.m.roads[size_t(s)].fwIndex = int(k + 1);
@@ -433,7 +462,7 @@ void BuildIsland(Builder& b, bool large) {
         int county = t.code / 1000;
         auto& roads = m.addresses[kCounties[county].code];
         const int half = lines / 2;
-        for (int s = 0; s < lines && s < 8; ++s) {
+        for (int s = std::max(0, half - 4); s < lines && s < half + 4; ++s) {
             AddressRoad r;
             r.district = t.name;
             r.road = streets[size_t(s)];
@@ -474,7 +503,7 @@ void BuildIsland(Builder& b, bool large) {
         std::partial_sort(d.begin(), d.begin() + std::min<size_t>(3, d.size()), d.end());
         for (size_t k = 0; k < 3 && k < d.size(); ++k) {
             size_t j = d[k].second;
-            if (d[k].first > 30000.0 * 30000.0 || done.count({std::min(i, j), std::max(i, j)})) continue;
+            if ((k > 0 && d[k].first > 30000.0 * 30000.0) || done.count({std::min(i, j), std::max(i, j)})) continue;
             done.insert({std::min(i, j), std::max(i, j)});
             Pt a = centres[i], c = centres[j];
             Pt mid{(a.x + c.x) / 2 + b.rng.range(600) - 300, (a.y + c.y) / 2 + b.rng.range(600) - 300};
@@ -491,6 +520,29 @@ void BuildIsland(Builder& b, bool large) {
             }
         }
     }
+    // join the remaining groups of towns (Kruskal over all pairs), so every
+    // town can be reached from every other
+    {
+        std::vector<size_t> parent(m.towns.size());
+        for (size_t i = 0; i < parent.size(); ++i) parent[i] = i;
+        std::function<size_t(size_t)> root = [&](size_t x) { return parent[x] == x ? x : parent[x] = root(parent[x]); };
+        for (auto [i, j] : done) parent[root(i)] = root(j);
+        std::vector<std::tuple<double, size_t, size_t>> pairs;
+        for (size_t i = 0; i < m.towns.size(); ++i)
+            for (size_t j = i + 1; j < m.towns.size(); ++j) {
+                double dx = m.towns[j].centre.x - m.towns[i].centre.x, dy = m.towns[j].centre.y - m.towns[i].centre.y;
+                pairs.push_back({dx * dx + dy * dy, i, j});
+            }
+        std::sort(pairs.begin(), pairs.end());
+        for (auto [dd, i, j] : pairs) {
+            if (root(i) == root(j)) continue;
+            parent[root(i)] = root(j);
+            Pt a = centres[i], c = centres[j];
+            Pt mid{(a.x + c.x) / 2 + b.rng.range(600) - 300, (a.y + c.y) / 2 + b.rng.range(600) - 300};
+            int num = provNums[(a.y / 20000) % 14];
+            b.AddRoad({a, mid, c}, 3, "台" + std::to_string(num) + "線", 3, 14, 1, num * 10);
+        }
+    }
     AddFreeway(b, kFreeway1, int(sizeof kFreeway1 / sizeof *kFreeway1), 10, 0, "國道一號", centres);
     AddFreeway(b, kFreeway3, int(sizeof kFreeway3 / sizeof *kFreeway3), 30, 2, "國道三號", centres);
     // water
@@ -504,12 +556,13 @@ void BuildIsland(Builder& b, bool large) {
     lake(120.385, 22.655, 0.006, "澄清湖");
     lake(121.235, 24.815, 0.008, "石門水庫");
     // landmarks the renderer draws as pictures
-    const std::pair<const char*, Pt> marks[] = {{"台北101", P(121.5645, 25.0340)}, {"中正紀念堂", P(121.5217, 25.0355)},
-                                                {"總統府", P(121.5119, 25.0400)},   {"國父紀念館", P(121.5600, 25.0400)},
-                                                {"故宮博物院", P(121.5485, 25.1024)}, {"圓山大飯店", P(121.5262, 25.0788)},
-                                                {"龍山寺", P(121.4999, 25.0372)},   {"台北車站", P(121.5170, 25.0478)},
-                                                {"赤崁樓", P(120.2025, 22.9975)},   {"愛河", P(120.2880, 22.6290)},
-                                                {"八卦山大佛", P(120.5510, 24.0790)}, {"日月潭", P(120.9130, 23.8600)}};
+    const std::pair<const char*, Pt> marks[] = {
+        {"台北101購物中心", P(121.5645, 25.0340)}, {"國父紀念館", P(121.5600, 25.0400)},
+        {"中正紀念堂", P(121.5217, 25.0355)},      {"圓山大飯店", P(121.5262, 25.0788)},
+        {"國立故宮博物院", P(121.5485, 25.1024)},  {"總統府", P(121.5119, 25.0400)},
+        {"新光三越站前店", P(121.5150, 25.0460)},  {"京華城", P(121.5610, 25.0480)},
+        {"美麗華購物中心", P(121.5575, 25.0833)},  {"中正公園", P(121.7480, 25.1290)},
+        {"高雄85大樓", P(120.3000, 22.6115)},      {"夢時代購物中心", P(120.3070, 22.5950)}};
     for (const auto& [name, p] : marks) {
         Point q;
         q.p = OffBorder(p);
@@ -549,6 +602,7 @@ void BuildTiny(Builder& b, std::string& answers) {
     r = b.AddRoad({at(6000, 6000), at(5000, 6500)}, 7, "1號道路", 2, 8);        // digit first
     r = b.AddRoad({at(6000, 6000), at(6500, 7000)}, 7, "一般道路", 2, 8, 0, 0, 0, 2);  // form 2
     r = b.AddRoad({at(5000, 6500), at(4500, 7500)}, 7, "banana路", 2, 8);
+    r = b.AddRoad({at(4500, 7500), at(4000, 8500)}, 2, "快速道路", 4, 16, 0, 0, 2);  // class 2, one way end->start
     // the star: a link whose both ends have 8 connections, string at bit 7
     Pt h1 = at(3000, 3000), h2 = at(4000, 3000);
     b.AddRoad({h1, h2}, 6, "星形路", 2, 8);
@@ -600,7 +654,8 @@ void BuildTiny(Builder& b, std::string& answers) {
     point(at(6100, 5300), 2238, "城中衛生所", 2100, 0, "中山路");
     point(at(6300, 5300), 4101, "中正國小", 2100, 5, "中山路");  // address word out of range
     point(at(15200, 5100), 6001, "大安餐廳", 2106, 0, "中山路");
-    point(at(15300, 5200), 9001, "台北101", 2106, 0, "中山路");
+    point(at(15300, 5200), 9001, "台北101購物中心", 2106, 0, "中山路");
+    point(at(15400, 5200), 7201, "大安停車場", 2106, 0, "中山路");
     point(at(5000, 15100), 1001, "信義區公所", 2110, 0, "縣道106");
     // nearest: equal distances in the order found
     point(at(8000, 8000), 5001, "甲泳池", 2100, 0, "中山路");
@@ -636,6 +691,9 @@ void BuildTiny(Builder& b, std::string& answers) {
     r3.district = "新店區";
     r3.road = "中正路";
     m.addresses["tpeh"].push_back(r3);
+    AddressRoad r4 = road;
+    r4.district = "中和新區";  // fills all 8 bytes of the field
+    m.addresses["tpeh"].push_back(r4);
     BuildTownRaster(m);
     answers += "# expected answers of the tiny set\n";
 }

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <random>
+#include <thread>
 
 #include "MapData.h"
 #include "base/ce_text.h"
@@ -333,6 +334,101 @@ TEST(NameTable, FrontCodingRules) {
     EXPECT_EQ(t.BuildName(3, buf, sizeof buf), 39u);  // cut to the buffer
     EXPECT_EQ(buf[39], 0);
     std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+// With room for little more than one cell, a call that reaches into the
+// neighbour cell must not lose the blocks it is still reading.
+TEST(MapDbPins, CallsSurviveEvictionOfTheirOwnBlocks) {
+    maptest::UseFolder(maptest::TinyDir());
+    CMapData big;
+    ASSERT_TRUE(big.Open());
+    CNaviData& bn = big.GetNaviData();
+    struct Expect {
+        int cell, link, end;
+        std::vector<NaviConnection> con;
+        std::vector<POINT> pts;
+    };
+    std::vector<Expect> want;
+    for (int c = 0; c < bn.GetCellCount(); ++c)
+        for (int k = 0; k < bn.GetLinkCount(c); ++k)
+            for (int e = 0; e < 2; ++e)
+                if (bn.GetEndCellDelta(c, k, e) != 0) {
+                    NaviConnection con[8];
+                    int n = bn.GetConnections(c, k, e, con);
+                    Expect x{c, k, e, std::vector<NaviConnection>(con, con + n), {}};
+                    bn.GetLinkPoints(c, k, x.pts);
+                    want.push_back(x);
+                }
+    ASSERT_FALSE(want.empty());
+    // room for the road data of the two largest cells and nothing more
+    std::vector<size_t> sizes;
+    for (int c = 0; c < bn.GetCellCount(); ++c) {
+        if (big.GetBlockCount(c, 0, 1) == 0) continue;
+        CMapData one;
+        one.Open();
+        size_t before = one.GetHeap().Used();
+        one.GetNaviData().GetLinkCount(c);
+        one.LoadBlock(c, 1, 1);
+        sizes.push_back(one.GetHeap().Used() - before);
+    }
+    std::sort(sizes.rbegin(), sizes.rend());
+    ASSERT_GE(sizes.size(), 3u);
+    CMapData small;
+    small.SetHeapBudget(sizes[0] + sizes[1] + 64);
+    ASSERT_TRUE(small.Open());
+    CNaviData& sn = small.GetNaviData();
+    for (const Expect& x : want) {
+        NaviConnection con[8];
+        int n = sn.GetConnections(x.cell, x.link, x.end, con);
+        ASSERT_EQ(size_t(n), x.con.size());
+        for (int i = 0; i < n; ++i) {
+            EXPECT_EQ(con[i].cell, x.con[size_t(i)].cell);
+            EXPECT_EQ(con[i].link, x.con[size_t(i)].link);
+            EXPECT_EQ(con[i].farNode, x.con[size_t(i)].farNode);
+        }
+        std::vector<POINT> pts;
+        sn.GetLinkPoints(x.cell, x.link, pts);
+        ASSERT_EQ(pts.size(), x.pts.size());
+        for (size_t i = 0; i < pts.size(); ++i) EXPECT_EQ(pts[i].x, x.pts[i].x);
+        EXPECT_EQ(sn.GetEndCell(x.cell, x.link, x.end), x.cell + sn.GetEndCellDelta(x.cell, x.link, x.end));
+    }
+    EXPECT_LE(small.GetHeap().Peak(), small.GetHeap().Budget());
+}
+
+// The interface and the GPS threads read at once through a small cache.
+TEST(MapDbPins, TwoThreadsThroughASmallCache) {
+    maptest::UseFolder(maptest::TinyDir());
+    CMapData m;
+    m.SetHeapBudget(6000);
+    ASSERT_TRUE(m.Open());
+    CNaviData& nd = m.GetNaviData();
+    std::vector<int> cells;
+    for (int c = 0; c < m.GetCellCount(); ++c)
+        if (m.GetBlockCount(c, 0, 1) > 0 || m.GetBlockCount(c, 0, 5) > 0) cells.push_back(c);
+    auto work = [&](int seed) {
+        long sum = 0;
+        for (int round = 0; round < 200; ++round)
+            for (size_t i = 0; i < cells.size(); ++i) {
+                int c = cells[(i + size_t(seed)) % cells.size()];
+                for (int k = 0; k < nd.GetLinkCount(c); ++k) {
+                    NaviConnection con[8];
+                    sum += nd.GetConnections(c, k, round & 1, con);
+                    sum += nd.GetLinkPoint(c, k, 1).x & 1;
+                }
+                sum += m.GetPointCode(c, 0);
+            }
+        return sum;
+    };
+    long a = 0, b = 0;
+    std::thread t([&] { a = work(1); });
+    b = work(0);
+    t.join();
+    EXPECT_EQ(a, b);
+    EXPECT_LE(m.GetHeap().Peak(), 6000u);
 }
 
 }  // namespace

@@ -99,6 +99,26 @@ TEST_F(RoadNetwork, TravelCostAndPointsOfAFreewayLink) {
     EXPECT_TRUE(seen);
 }
 
+TEST_F(RoadNetwork, TravelCostAtTheNominalWidth) {
+    CNaviData& nd = map.GetNaviData();
+    int seen = 0;
+    for (const auto& w : maptest::Answers("link")) {
+        int cell = std::stoi(w[1]), link = std::stoi(w[2]);
+        // class 5 at its nominal width 3 runs at the class speed 50
+        if (w[3] != "5" || nd.GetLinkWidth(cell, link) != 3) continue;
+        EXPECT_EQ(nd.GetLinkTravelCost(cell, link), (50 * 60 + nd.GetLinkSpeedLimit(cell, link) * 40) / 360);
+        ++seen;
+    }
+    EXPECT_GT(seen, 0);
+}
+
+TEST(FreewayGroups, ByRoadNumber) {
+    const std::pair<int, int> cases[] = {{10, 0}, {11, 8}, {20, 1}, {29, 1}, {30, 2}, {31, 3}, {32, 0}, {40, 4},
+                                         {49, 4}, {50, 5}, {59, 5}, {60, 0}, {80, 6}, {89, 6}, {100, 7}, {109, 7},
+                                         {110, 0}, {0, 0}};
+    for (auto [number, group] : cases) EXPECT_EQ(CFreewayPoi::GroupOfRoadNumber(number), group) << number;
+}
+
 TEST_F(RoadNetwork, AStepAcrossTheBorderReachesTheTwinNode) {
     CNaviData& nd = map.GetNaviData();
     int checked = 0;

@@ -212,6 +212,8 @@ TEST_F(Search, AddressPasses) {
         {u"台北市", u"", 9, 0, 0, 2, 5, 1, "台北市中山路5號"},      // no lane 9: house near 9 on the road
         {u"台北縣", u"板橋區", 0, 0, 3, 0, 3, -1, "台北縣板橋區中山路3號"},
         {u"台北縣", u"新莊區", 0, 0, 3, 99, -1, -1, "Address can't be found from Database!"},
+        {u"台北縣", u"中和新區", 0, 0, 20, 0, 20, -1, "台北縣中和新區中山路20號"},
+        {u"台北縣", u"中和新", 0, 0, 20, 99, -1, -1, "Address can't be found from Database!"},
         {u"火星市", u"", 0, 0, 3, 99, -1, -1, "Address can't be found from Database!"},
     };
     for (const Case& c : cases) {

@@ -242,3 +242,68 @@ TEST_F(Settings, PlaceRecordLayout) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MadeSettings, EveryKeyTheProgramReadsIsThere) {
+    maptest::UseFolder(maptest::TinyDir());
+    CIniReader layout;
+    ASSERT_TRUE(layout.Load(u"MapLayout.ini"));
+    std::vector<int> v;
+    ASSERT_TRUE(layout.GetIntList("ZoomScale", v));
+    EXPECT_EQ(v.size(), 10u);
+    for (const char* n : {"Water", "Road", "County", "Town", "RailRoad", "Place", "Shape", "Self", "RoadIcon",
+                          "FreeWay", "FastWay", "ProvWay", "HsienWay", "ImportantWay", "CountryWay", "NormalWay",
+                          "AlleyWay", "NoClass", "Goverment", "Aid", "Bank", "School", "Entertain", "Restarant",
+                          "Traffic", "PlaceName", "OtherPlace"})
+        for (const char* p : {"Layer", "Text"}) {
+            ASSERT_TRUE(layout.GetIntList((std::string(p) + n).c_str(), v)) << p << n;
+            EXPECT_EQ(v.size(), 10u);
+            for (int f : v) EXPECT_GE(f, 0);
+        }
+    for (const char* k : {"POI_NotShowName", "POI_RATIO200M_TYPE", "POI_RATIO2KM_TYPE", "POI_RATIO10KM_TYPE"})
+        EXPECT_TRUE(layout.GetIntList(k, v)) << k;
+
+    CIniReader res;
+    ASSERT_TRUE(res.Load(u"Resource.ini"));
+    std::vector<std::string> keys;
+    for (const char* s : {"FreeWay", "SpeedRoad", "ProvRoad", "HsienRoad", "ImportantRoad", "CountryRoad",
+                          "NormalRoad", "Alley", "Town", "Country", "Railroad", "Park", "School", "Water"})
+        for (const char* d : {"Day", "Night"}) keys.push_back(std::string("Color") + s + d);
+    for (const char* s : {"Road", "Place", "SelfPt"})
+        for (const char* d : {"Day", "Night"}) keys.push_back(std::string("TextColor") + s + d);
+    for (const char* k : {"BkColorDayStart", "BkColorDayEnd", "BkColorNightStart", "BkColorNightEnd",
+                          "ColorTransUpDay", "ColorTransDownDay", "ColorTransUpNight", "ColorTransDownNight",
+                          "ColorSkyStartDay", "ColorSkyEndDay", "ColorSkyStartNight", "ColorSkyEndNight", "ColorPath"})
+        keys.push_back(k);
+    for (const auto& k : keys) {
+        ASSERT_TRUE(res.GetIntList(k.c_str(), v)) << k;
+        EXPECT_EQ(v.size(), 3u) << k;
+    }
+    for (const char* k : {"LineWidthDay", "LineWidthNight", "ZOOM_20KM", "ZOOM_10KM", "ZOOM_5KM", "ZOOM_1KM",
+                          "ZOOM_400M", "ZOOM_200M", "ZOOM_150M", "ZOOM_100M", "ZOOM_50M", "ZOOM_25M"}) {
+        ASSERT_TRUE(res.GetIntList(k, v)) << k;
+        EXPECT_EQ(v.size(), 11u) << k;
+    }
+    CIniReader sys;
+    ASSERT_TRUE(sys.Load(u"SysSetting.ini"));
+    EXPECT_NE(sys.GetString("DayNightMode"), nullptr);
+
+    std::string dev = maptest::TinyDir();
+    for (char& c : dev)
+        if (c == '/') c = '\\';
+    CConfigFile cfg(CString(ce::FromUtf8(dev + "\\Config.ini")));
+    for (const char* k : {"AutoDayNight", "CarType", "MapColorType", "OpenAntiAlias", "OptPathMatchLevel",
+                          "SoundVolume", "OpenFreeWayPoi", "OpenServiceVoice", "OpenSpeedPhotoVoice", "OpenTollVoice",
+                          "OpenInterSection", "SpeedLimitType", "SwitchTo3DView", "ZoomScale", "PreMoveSwitch",
+                          "MatchAngle", "MaxIntersectionDis", "MinIntersectionDis", "SimulateOut", "SimulateRoute",
+                          "TouchIntervalTime", "CheckDestDis", "DestVoiceDis", "NextVoiceMaxDis", "NextVoiceOmitDis",
+                          "NoReturnSwitch", "OutWayRange", "VoiceRange", "FindPathCount", "MessageBox",
+                          "TraceBackStep", "FreeWayLimit", "FastWayLimit", "MainWayLimit", "NormalWayLimit",
+                          "BaudRate", "ComPort", "STNMEA"}) {
+        int32_t n;
+        EXPECT_TRUE(cfg.GetInt(k, n)) << k;
+    }
+}
+
+}  // namespace

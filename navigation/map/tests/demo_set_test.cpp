@@ -1,0 +1,121 @@
+// The demo set the device tree gets: made here into a temporary folder and
+// checked as a whole (every connection meets its link at the same node, the
+// searches find the real towns).
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+
+#include <filesystem>
+
+#include "AddressDB.h"
+#include "ZoneSearch.h"
+#include "base/ce_text.h"
+#include "map_test_util.h"
+
+namespace {
+
+class DemoSet : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir = (std::filesystem::temp_directory_path() / ("navmap_demo_" + std::to_string(::getpid()))).string();
+        std::filesystem::create_directories(dir);
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            int devnull = ::open("/dev/null", O_WRONLY);
+            ::dup2(devnull, 1);
+            const char* argv[] = {MAPMAKER_PATH, "demo", dir.c_str(), nullptr};
+            ::execv(MAPMAKER_PATH, const_cast<char* const*>(argv));
+            ::_exit(127);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        made = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+    static void TearDownTestSuite() { std::filesystem::remove_all(dir); }
+    void SetUp() override {
+        ASSERT_TRUE(made);
+        maptest::UseFolder(dir);
+        ASSERT_TRUE(map.Open());
+    }
+    static std::string dir;
+    static bool made;
+    CMapData map;
+};
+std::string DemoSet::dir;
+bool DemoSet::made = false;
+
+TEST_F(DemoSet, ConnectionsMeetAtTheirNodes) {
+    CNaviData& nd = map.GetNaviData();
+    long links = 0, bad = 0, steps = 0;
+    for (int c = 0; c < nd.GetCellCount(); ++c) {
+        int n = nd.GetLinkCount(c);
+        links += n;
+        for (int k = 0; k < n; ++k)
+            for (int e = 0; e < 2; ++e) {
+                NaviConnection con[8];
+                int m = nd.GetConnections(c, k, e, con);
+                POINT p = nd.GetNodePosition(c, k, e);
+                steps += nd.GetEndCellDelta(c, k, e) != 0;
+                for (int i = 0; i < m; ++i) {
+                    POINT q = nd.GetNodePosition(con[i].cell, con[i].link, 1 - con[i].direction);
+                    bad += q.x != p.x || q.y != p.y;
+                }
+            }
+    }
+    EXPECT_GT(links, 15000);
+    EXPECT_GT(steps, 100);
+    EXPECT_EQ(bad, 0);
+    EXPECT_LE(map.GetHeap().Peak(), CMapData::kHeapBudget);
+}
+
+TEST_F(DemoSet, RealTownsStreetsAndAddresses) {
+    CZoneSearch z(GetAppFolder(), &map);
+    int n = 0;
+    const TerritoryTown* towns = z.GetCountyTowns(2, n);  // 台北市
+    ASSERT_EQ(n, 12);
+    EXPECT_EQ(maptest::Utf8(Big5ToString(towns[0].name)), "中正區");
+    EXPECT_EQ(towns[0].code, 2100);
+    int count = 0;
+    PlaceRecord* roads = z.ListTownRoads(2, 2100, count);
+    ASSERT_GT(count, 5);
+    bool zhongshan = false;
+    for (int i = 0; i < count; ++i) zhongshan = zhongshan || maptest::Utf8(Big5ToString(roads[i].name)) == "中山路";
+    EXPECT_TRUE(zhongshan);
+    int flag = 0;
+    count = 0;
+    z.SearchByKeyword(u"101", 0, false, count, flag, 100);
+    EXPECT_GE(count, 1);
+    CAddressDB db;
+    uint8_t result[16];
+    EXPECT_EQ(db.FindAddress(u"台北市", u"中正區", u"中山路", 0, 0, 15, result), 0);
+    EXPECT_EQ(maptest::Utf8(db.FormatAddress(0, 0)), "台北市中正區中山路15號");
+    EXPECT_EQ(db.FindAddress(u"台北市", u"中正區", u"中山路", 5, 3, 4, result), 0);
+    EXPECT_EQ(maptest::Utf8(db.FormatAddress(0, 0)), "台北市中正區中山路5巷3弄4號");
+    // freeway 1 has its interchanges, tolls and rest areas
+    int fw = 0;
+    CNaviData& nd = map.GetNaviData();
+    for (int c = 0; c < nd.GetCellCount(); ++c)
+        for (int k = 0; k < nd.GetLinkCount(c); ++k) {
+            int cnt, known, g, d;
+            if (nd.GetRoadNumber(c, k) == 10 && map.FindFacility(c, k, cnt, known, g, d) && cnt > 0) ++fw;
+        }
+    EXPECT_GT(fw, 50);
+    // the carriageways run on: a freeway link's end meets the next freeway link
+    int joined = 0;
+    for (int c = 0; c < nd.GetCellCount(); ++c)
+        for (int k = 0; k < nd.GetLinkCount(c); ++k) {
+            if (nd.GetRoadKind(c, k) != 2 || nd.GetRoadClass(c, k) != 1) continue;
+            NaviConnection con[8];
+            int m = nd.GetConnections(c, k, 1, con);
+            for (int i = 1; i < m; ++i)
+                if (nd.GetRoadKind(con[i].cell, con[i].link) == 2 && nd.TestConnectionFlagB(c, k, 1, i)) {
+                    ++joined;
+                    break;
+                }
+        }
+    EXPECT_GT(joined, 200);
+}
+
+}  // namespace
