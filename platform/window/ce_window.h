@@ -830,6 +830,12 @@ CE_API INT_PTR RunModalLoop(HWND dlg, bool (*pre)(MSG*, void*), void* ctx);
 // (the class library's application object installs it).
 CE_API void SetPreTranslateHook(bool (*pre)(MSG*));
 CE_API bool PreTranslate(MSG* msg);
+// True while the thread waits for messages with nothing to take (no
+// posted, sent or paint message, no timer due): what a test waits for
+// after giving input to a UI thread.
+CE_API bool ThreadIdle(DWORD tid);
+// The platform clock time of the next timer of any thread (UINT64_MAX: none).
+CE_API uint64_t NextTimerDue();
 // Number of windows alive (tests check that dialogs clean up).
 CE_API int WindowCount();
 // The top-level windows from the top of the z-order down, visible ones only.

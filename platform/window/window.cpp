@@ -1152,12 +1152,15 @@ extern "C" BOOL GetMessage(LPMSG msg, HWND hwnd, UINT first, UINT last) {
         fed = ce::display::Current().Pump();
         lk.lock();
         if (fed) continue;
+        q->waiting = true;
+        ce::clock::Notify();
         ce::clock::WaitUntil(lk, due, [&] {
             if (!q->sent.empty() || q->quit) return true;
             for (auto& m : q->posted)
                 if (MatchFilter(m, hwnd, first, last)) return true;
             return NextPaint(q->tid, hwnd) != nullptr;
         });
+        q->waiting = false;
     }
 }
 
@@ -1183,9 +1186,12 @@ extern "C" BOOL WaitMessage() {
     Queue* q = QueueOf(Tid(), true);
     uint64_t due = UINT64_MAX;
     for (auto& t : q->timers) due = std::min(due, t.due);
+    q->waiting = true;
+    ce::clock::Notify();
     ce::clock::WaitUntil(lk, due, [&] {
         return !q->sent.empty() || q->quit || !q->posted.empty() || NextPaint(q->tid, nullptr) != nullptr;
     });
+    q->waiting = false;
     return TRUE;
 }
 
@@ -1478,6 +1484,25 @@ INT_PTR RunModalLoop(HWND dlg, bool (*pre)(MSG*, void*), void* ctx) {
             DispatchMessage(&m);
         }
     }
+}
+
+bool ThreadIdle(DWORD tid) {
+    std::lock_guard<std::mutex> lk(Lock());
+    Queue* q = QueueOf(tid, false);
+    if (!q || !q->waiting) return false;
+    if (!q->posted.empty() || !q->sent.empty() || q->quit || NextPaint(tid, nullptr)) return false;
+    uint64_t now = ce::clock::NowMs();
+    for (auto& t : q->timers)
+        if (t.due <= now) return false;
+    return true;
+}
+
+uint64_t NextTimerDue() {
+    std::lock_guard<std::mutex> lk(Lock());
+    uint64_t due = UINT64_MAX;
+    for (auto& [tid, q] : g_queues)
+        for (auto& t : q->timers) due = std::min(due, t.due);
+    return due;
 }
 
 int WindowCount() {

@@ -48,6 +48,7 @@ struct Queue {
     HWND focus = nullptr;
     HWND active = nullptr;
     int inSend = 0;
+    bool waiting = false;  // blocked in a message wait with nothing to take
     MSG last{};
 };
 
