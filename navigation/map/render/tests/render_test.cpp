@@ -206,3 +206,85 @@ TEST_F(RenderTest, ZoomStepsRescale) {
     EXPECT_EQ(renderer.GetLabelGrid().GetColumns(), 240);
     renderer.SetSplitView(false);
 }
+
+#include "MapScreen.h"
+#include "NaviState.h"
+
+TEST_F(RenderTest, MapScreenCentreSplitViewAndBackground) {
+    SetOpenInterSection(true);
+    CMapScreen screen(nullptr, CString(), &data);
+    ASSERT_TRUE(screen.IsReady());
+    POINT c = LinkMiddle(860, 3);
+    screen.SetMapCenter(c);
+    screen.SetMapCenter(POINT{-1, 2503031});  // a negative coordinate is ignored
+    EXPECT_EQ(screen.GetMapCenter().x, c.x);
+    EXPECT_EQ(screen.GetMapCenter().y, c.y);
+    screen.SetMapCenter(POINT{0, 0});
+    EXPECT_EQ(screen.GetMapCenter().x, 0);
+    screen.SetMapCenter(c);
+    screen.MoveMapCenter(100, 0);
+    EXPECT_EQ(screen.GetMapCenter().x, c.x + 100);
+    EXPECT_EQ(screen.GetMapCenter().y, c.y);
+    screen.SetFollowFlag(0x101);
+    EXPECT_TRUE(screen.GetFollowFlag());
+    screen.SetFollowFlag(2);
+    EXPECT_FALSE(screen.GetFollowFlag());
+    // Night 2 (automatic) draws by day without touching the styles.
+    screen.SetNightMode(1);
+    EXPECT_EQ(screen.IsNightMode(), 1);
+    screen.SetNightMode(2);
+    EXPECT_EQ(screen.IsNightMode(), 0);
+    // The split view cannot be switched on while the intersection zoom is off.
+    SetOpenInterSection(false);
+    screen.SetSplitView(1);
+    EXPECT_EQ(screen.IsSplitView(), 0);
+    SetOpenInterSection(true);
+    screen.SetSplitView(1);
+    EXPECT_EQ(screen.IsSplitView(), 1);
+    GetNaviState()->SetMode(2);
+    GetNaviState()->m_ColourScheme = 0;
+    screen.SetCarPosition(c);
+    RECT r{0, 0, 480, 234};
+    screen.DrawMapScreen(r, 0);
+    // Map on the left 192 pixels, the close-up on the right 288 on its own green.
+    EXPECT_EQ(dx.PixelAt(470, 5) & 0xFFFFFF, 0x008040u);
+    EXPECT_EQ(dx.PixelAt(400, 230) & 0xFFFFFF, 0x008040u);
+    EXPECT_EQ(screen.GetRenderer().GetMainProjection().GetViewRect().right, 192);
+    screen.SetSplitView(0);
+    // The colour scheme overrides the day background.
+    GetNaviState()->m_ColourScheme = 2;
+    screen.SetMapCenter(POINT{c.x + 5000000, c.y});  // nothing of the map here
+    GetNaviState()->SetMode(2);
+    screen.DrawMapScreen(r, 0);
+    EXPECT_EQ(dx.PixelAt(10, 10) & 0xFFFFFF, 0xC8FF96u);  // RGB(200, 255, 150)
+    EXPECT_EQ(Count("Flip 0 0 480 234"), 2);
+    DeleteNaviState();
+}
+
+TEST_F(RenderTest, MapScreenFollowsTheCarAndFindsTheRoadUnderAPoint) {
+    CMapScreen screen(nullptr, CString(), &data);
+    GetNaviState()->SetMode(1);
+    POINT car = LinkMiddle(860, 3);
+    screen.SetCarPosition(car);
+    screen.SetZoomIndex(8);
+    RECT r{0, 0, 480, 234};
+    screen.DrawMapScreen(r, 0);
+    // Follow mode without a route: the car is the centre of the view.
+    EXPECT_EQ(screen.GetMapCenter().x, car.x);
+    EXPECT_EQ(screen.GetMapCenter().y, car.y);
+    POINT s = screen.MapToScreen(car);
+    EXPECT_EQ(s.x, 240);  // no application object: no side panel, the whole 480 pixels
+    std::vector<POINT> pts;
+    data.GetNaviData().GetLinkPoints(860, 3, pts);
+    ASSERT_GE(pts.size(), 2u);
+    POINT onRoad{(pts[0].x + pts[1].x) / 2, (pts[0].y + pts[1].y) / 2 + 3};
+    char name[64];
+    EXPECT_TRUE(screen.FindNearestRoadName(onRoad, name, sizeof name));
+    EXPECT_EQ(Big5ToString(name).Compare(data.GetNaviData().GetRoadName(860, 3)), 0);
+    EXPECT_FALSE(screen.FindNearestRoadName(POINT{car.x + 3000000, car.y}, name, sizeof name));
+    POINT v = CMapScreen::RotateVector(0, 10, 0);
+    EXPECT_EQ(v.x, 0);
+    EXPECT_EQ(v.y, 10);
+    EXPECT_FALSE(screen.SnapToRoute(nullptr, 100, 30));
+    DeleteNaviState();
+}
