@@ -3,11 +3,12 @@
 // and costs; fixes matched a second on a logged drive; sentences parsed a
 // second. Each figure is reported beside its reference from the same run.
 //
-// The network is a synthetic island of 1 x 1.2 degrees: a street lattice of
+// The network is the map maker's large set (ROUTE_BENCH_MAP or the build's
+// mapdata/large) read through the map database; without one, a synthetic
+// island of 1 x 1.2 degrees: a street lattice of
 // 500-unit blocks with arterials every 8th line, provincial roads every 24th,
 // a freeway down the middle with ramps, one-way streets and banned turns,
-// in four counties. A map set from the map maker can replace it once the map
-// database answers the same road network interface.
+// in four counties.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -16,7 +17,14 @@
 #include <random>
 #include <vector>
 
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
 #include "GpsReceiver.h"
+#include "MapData.h"
+#include "MapDataNetwork.h"
+#include "base/ce_text.h"
 #include "MapMatcher.h"
 #include "MemoryNetwork.h"
 #include "NmeaGen.h"
@@ -91,6 +99,48 @@ Island& TheIsland() {
     return island;
 }
 
+struct Network {
+    INaviNetwork* net = nullptr;
+    std::string name;
+    std::vector<std::pair<int, int>> links;
+    std::unique_ptr<CMapData> map;
+    std::unique_ptr<CMapDataNetwork> adapter;
+};
+
+Network& TheNetwork() {
+    static Network n = [] {
+        Network r;
+        const char* env = std::getenv("ROUTE_BENCH_MAP");
+        std::string dir = env && *env ? env : ROUTE_BENCH_DEFAULT_MAP;
+        if (std::filesystem::exists(dir + "/NaviData.dat")) {
+            std::string dev = std::filesystem::absolute(dir).lexically_normal().string();
+            for (char& c : dev)
+                if (c == '/') c = '\\';
+            navmap::SetAppFolder(CString(ce::FromUtf8(dev)));
+            r.map = std::make_unique<CMapData>();
+            if (r.map->Open()) {
+                r.adapter = std::make_unique<CMapDataNetwork>(r.map.get());
+                r.net = r.adapter.get();
+                r.name = dir;
+            }
+        }
+        if (!r.net) {
+            r.net = &TheIsland().net;
+            r.name = "synthetic island";
+        }
+        for (int c = 0; c < r.net->GetCellCount(); ++c)
+            for (int l = 0, k = r.net->GetLinkCount(c); l < k; ++l) r.links.push_back({c, l});
+        std::fprintf(stderr, "route bench network: %s, %zu links\n", r.name.c_str(), r.links.size());
+        return r;
+    }();
+    return n;
+}
+
+int PairCount() {
+    const char* e = std::getenv("ROUTE_BENCH_PAIRS");
+    return e && std::atoi(e) > 0 ? std::atoi(e) : 200;
+}
+
 // Reference: Dijkstra with lazy deletion over link ends, the same turn flags
 // and one-way codes and the path finder's own per-method link costs.
 struct Reference {
@@ -158,34 +208,101 @@ struct Reference {
 
 struct Pair { int sc, sl, ec, el; };
 
-std::vector<Pair> Pairs() {
-    Island& is = TheIsland();
+// Start and goal pairs drawn from the largest part of the network in which
+// every link end can be reached from every other (turn flags and one-way
+// codes obeyed), so that a partial route says something about the search
+// and not about the data.
+struct PairSet {
+    std::vector<Pair> pairs;
+    double connectedShare = 0;  // of all link ends, the share in that part
+};
+
+PairSet MakePairs() {
+    Network& nw = TheNetwork();
+    INaviNetwork& net = *nw.net;
+    std::vector<int> base(size_t(net.GetCellCount()) + 1, 0);
+    for (int c = 0; c < net.GetCellCount(); ++c) base[size_t(c) + 1] = base[size_t(c)] + net.GetLinkCount(c);
+    size_t states = size_t(base.back()) * 2;
+    auto id = [&](int c, int l, int e) { return size_t(2 * (base[size_t(c)] + l) + e); };
+    std::vector<std::vector<uint32_t>> fwd(states), bwd(states);
+    for (auto [c, l] : nw.links)
+        for (int e = 0; e < 2; ++e) {
+            NetConnection conns[kMaxConnections];
+            int n = net.GetConnections(c, l, e, conns);
+            for (int i = 0; i < n; ++i) {
+                const NetConnection& k = conns[i];
+                if (!k.allowed || !net.IsValidCell(k.cell)) continue;
+                if (k.link < 0 || k.link >= base[size_t(k.cell) + 1] - base[size_t(k.cell)]) continue;
+                int ow = net.GetOneWay(k.cell, k.link);
+                if (ow == kClosed || (ow == kOneWayForward && k.enterEnd != 0) || (ow == kOneWayBackward && k.enterEnd != 1))
+                    continue;
+                size_t a = id(c, l, e), b = id(k.cell, k.link, 1 - k.enterEnd);
+                fwd[a].push_back(uint32_t(b));
+                bwd[b].push_back(uint32_t(a));
+            }
+        }
+    auto reach = [&](size_t root, const std::vector<std::vector<uint32_t>>& g) {
+        std::vector<char> seen(states, 0);
+        std::vector<uint32_t> stack{uint32_t(root)};
+        seen[root] = 1;
+        while (!stack.empty()) {
+            uint32_t s = stack.back();
+            stack.pop_back();
+            for (uint32_t t : g[s])
+                if (!seen[t]) seen[t] = 1, stack.push_back(t);
+        }
+        return seen;
+    };
+    // The biggest strongly connected part found from a few roots.
     std::mt19937 rng(42);
-    std::vector<Pair> v;
-    while (v.size() < 200) {
-        auto [sc, sl] = is.net.Address(is.links[rng() % is.links.size()]);
-        auto [ec, el] = is.net.Address(is.links[rng() % is.links.size()]);
-        if (sc == ec && sl == el) continue;
-        v.push_back({sc, sl, ec, el});
+    std::vector<char> best;
+    size_t bestCount = 0;
+    for (int trial = 0; trial < 8; ++trial) {
+        auto [c, l] = nw.links[rng() % nw.links.size()];
+        size_t root = id(c, l, 1);
+        std::vector<char> f = reach(root, fwd), b = reach(root, bwd);
+        size_t count = 0;
+        for (size_t i = 0; i < states; ++i) count += (f[i] &= b[i]);
+        if (count > bestCount) {
+            bestCount = count;
+            best = std::move(f);
+        }
     }
-    return v;
+    PairSet ps;
+    ps.connectedShare = double(bestCount) / double(states);
+    std::vector<std::pair<int, int>> starts, goals;
+    for (auto [c, l] : nw.links) {
+        int s = net.GetOneWay(c, l) == kOneWayBackward ? 0 : 1;
+        int g = net.GetOneWay(c, l) == kOneWayForward ? 0 : 1;
+        if (best[id(c, l, s)]) starts.push_back({c, l});
+        if (best[id(c, l, 1 - g)]) goals.push_back({c, l});
+    }
+    while (int(ps.pairs.size()) < PairCount() && !starts.empty() && !goals.empty()) {
+        auto [sc, sl] = starts[rng() % starts.size()];
+        auto [ec, el] = goals[rng() % goals.size()];
+        if (sc == ec && sl == el) continue;
+        ps.pairs.push_back({sc, sl, ec, el});
+    }
+    return ps;
 }
 
 void BM_PathFinder(benchmark::State& state) {
-    Island& is = TheIsland();
-    static std::vector<Pair> pairs = Pairs();
+    Network& nw = TheNetwork();
+    INaviNetwork& net = *nw.net;
+    static PairSet pairSet = MakePairs();
+    const std::vector<Pair>& pairs = pairSet.pairs;
     int code = int(state.range(0));
-    CPathFinder pf(&is.net);
+    CPathFinder pf(&net);
     pf.SetRouteMethod(code);
     int metric, method;
     RouteMethodRules(code, metric, method);
-    Reference ref(&is.net, &pf);
+    Reference ref(&net, &pf);
     ref.metric = metric;
     double planS = 0, refS = 0, costRatio = 0;
-    int partial = 0, compared = 0, full = 0;
+    int partial = 0, compared = 0, full = 0, partialReachable = 0;
     for (auto _ : state) {
         planS = refS = costRatio = 0;
-        partial = compared = full = 0;
+        partial = compared = full = partialReachable = 0;
         for (const Pair& p : pairs) {
             auto t0 = std::chrono::steady_clock::now();
             int n = pf.FindPath(false, p.sc, p.sl, p.ec, p.el, 1);
@@ -198,16 +315,17 @@ void BM_PathFinder(benchmark::State& state) {
             for (size_t i = 1; i < items.size(); ++i) cost += ref.LinkCost(items[i].cell, items[i].link);
             bool isPartial = pf.GetStatus() == 1 || items.empty() || items.back().cell != p.ec || items.back().link != p.el;
             full += pf.GetStatus() == -1;
-            int s = is.net.GetOneWay(p.sc, p.sl) == kOneWayForward ? 1 : is.net.GetOneWay(p.sc, p.sl) == kOneWayBackward ? 0 : 1;
-            int g = is.net.GetOneWay(p.ec, p.el) == kOneWayForward ? 0 : 1;
+            int s = net.GetOneWay(p.sc, p.sl) == kOneWayBackward ? 0 : 1;
+            int g = net.GetOneWay(p.ec, p.el) == kOneWayForward ? 0 : 1;
             auto t2 = std::chrono::steady_clock::now();
             int64_t best = ref.Run(p.sc, p.sl, s, p.ec, p.el, g);
-            int64_t bestOther = is.net.GetOneWay(p.ec, p.el) == kBothWays ? ref.Run(p.sc, p.sl, s, p.ec, p.el, 1 - g) : -1;
+            int64_t bestOther = net.GetOneWay(p.ec, p.el) == kBothWays ? ref.Run(p.sc, p.sl, s, p.ec, p.el, 1 - g) : -1;
             auto t3 = std::chrono::steady_clock::now();
             refS += std::chrono::duration<double>(t3 - t2).count();
             if (bestOther >= 0 && (best < 0 || bestOther < best)) best = bestOther;
             if (isPartial) {
                 ++partial;
+                if (best >= 0) ++partialReachable;
             } else if (best > 0) {
                 costRatio += double(cost) / double(best);
                 ++compared;
@@ -219,16 +337,45 @@ void BM_PathFinder(benchmark::State& state) {
     state.counters["time_ratio"] = refS > 0 ? planS / refS : 0;
     state.counters["cost_ratio"] = compared ? costRatio / compared : 0;
     state.counters["partial_share"] = double(partial) / double(pairs.size());
+    // Partial although the reference reaches the goal: the price of labels
+    // kept per junction rather than per link end, and of the pruning.
+    state.counters["partial_reachable_share"] = double(partialReachable) / double(pairs.size());
     state.counters["heap_full_share"] = double(full) / double(pairs.size());
+    state.counters["connected_share"] = pairSet.connectedShare;
+    state.SetLabel(nw.name);
 }
 BENCHMARK(BM_PathFinder)->DenseRange(0, 4)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// A logged drive along the island's streets.
+// A logged drive: along a planned route of the map set, or a staircase of
+// the island's streets.
 std::vector<GpsFixRecord> DriveFixes() {
     std::vector<nmeagen::Point> route;
-    for (int i = 0; i < 12; ++i) {
-        int c = 10 + ((i + 1) / 2) * 6, r = 10 + (i / 2) * 6;  // a staircase of streets
-        route.push_back(nmeagen::FromMap(kX0 + c * kStep, kY0 + r * kStep));
+    Network& nw = TheNetwork();
+    if (nw.map) {
+        CPathFinder pf(nw.net);
+        pf.SetRouteMethod(1);
+        std::mt19937 rng(5);
+        for (int tries = 0; tries < 50 && route.size() < 50; ++tries) {
+            route.clear();
+            auto [sc, sl] = nw.links[rng() % nw.links.size()];
+            auto [ec, el] = nw.links[rng() % nw.links.size()];
+            if (pf.FindPath(false, sc, sl, ec, el, 1) == 0 || pf.GetStatus() != 0) continue;
+            for (const RouteItem& it : pf.GetRouteItems()) {
+                int n = nw.net->GetLinkPointCount(it.cell, it.link);
+                for (int k = 0; k < n; ++k) {
+                    POINT p = nw.net->GetLinkPoint(it.cell, it.link, it.end == 0 ? k : n - 1 - k);
+                    nmeagen::Point q = nmeagen::FromMap(p.x, p.y);
+                    if (route.empty() || route.back().lon != q.lon || route.back().lat != q.lat) route.push_back(q);
+                }
+            }
+        }
+    }
+    if (route.size() < 2) {
+        route.clear();
+        for (int i = 0; i < 12; ++i) {
+            int c = 10 + ((i + 1) / 2) * 6, r = 10 + (i / 2) * 6;  // a staircase of streets
+            route.push_back(nmeagen::FromMap(kX0 + c * kStep, kY0 + r * kStep));
+        }
     }
     nmeagen::Options o;
     o.speedKmh = 40;
@@ -244,11 +391,11 @@ std::vector<GpsFixRecord> DriveFixes() {
 }
 
 void BM_MatchDrive(benchmark::State& state) {
-    Island& is = TheIsland();
+    INaviNetwork* net = TheNetwork().net;
     static std::vector<GpsFixRecord> fixes = DriveFixes();
     int locked = 0;
     for (auto _ : state) {
-        CMapMatcher m(&is.net);
+        CMapMatcher m(net);
         CarPositionRecord rec{};
         locked = 0;
         for (const GpsFixRecord& f : fixes) {
@@ -258,19 +405,20 @@ void BM_MatchDrive(benchmark::State& state) {
     }
     state.counters["fixes_per_s"] = benchmark::Counter(double(fixes.size()), benchmark::Counter::kIsIterationInvariantRate);
     state.counters["locked_share"] = double(locked) / double(fixes.size());
+    state.counters["fixes"] = double(fixes.size());
 }
 BENCHMARK(BM_MatchDrive)->Unit(benchmark::kMillisecond);
 
 // Reference for the matcher: the nearest link of the fix's cell by brute force.
 void BM_MatchDriveReference(benchmark::State& state) {
-    Island& is = TheIsland();
+    INaviNetwork* net = TheNetwork().net;
     static std::vector<GpsFixRecord> fixes = DriveFixes();
-    CMapMatcher m(&is.net);
+    CMapMatcher m(net);
     for (auto _ : state) {
         for (const GpsFixRecord& f : fixes) {
-            int cell = is.net.CellOfPoint({f.x, f.y});
+            int cell = net->CellOfPoint({f.x, f.y});
             int best = 1 << 30;
-            for (int l = 0, n = is.net.GetLinkCount(cell); l < n; ++l) best = std::min(best, m.LinkDistance({f.x, f.y}, cell, l).distance);
+            for (int l = 0, n = net->GetLinkCount(cell); l < n; ++l) best = std::min(best, m.LinkDistance({f.x, f.y}, cell, l).distance);
             benchmark::DoNotOptimize(best);
         }
     }

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "MapCommon.h"
 #include "base/ce_clock.h"
 #include "base/ce_debug.h"
 
@@ -34,6 +35,24 @@ CGpsReceiver::CGpsReceiver(HWND mainWindow, const GpsSettings& s, CMapMatcher* m
     ResetFix(m_published);
     m_satStale = true;
 }
+
+GpsSettings GpsSettingsFromConfig(const CConfigFile* config) {
+    GpsSettings s;
+    if (config) {
+        int32_t v;
+        if (config->GetInt("ComPort", v)) s.comPort = v;
+        if (config->GetInt("BaudRate", v)) s.baudRate = v;
+        bool b;
+        if (config->GetBool("STNMEA", b)) s.stNmea = b;
+    }
+    CString dev = GetAppFolder();
+    dev += u"\\Config.ini";
+    s.configPath = navmap::HostPath(dev);
+    return s;
+}
+
+CGpsReceiver::CGpsReceiver(HWND mainWindow, CMapMatcher* matcher)
+    : CGpsReceiver(mainWindow, GpsSettingsFromConfig(g_pConfig), matcher) {}
 
 CGpsReceiver::~CGpsReceiver() {
     // The reader must be gone before the receiver is: wake it wherever it

@@ -32,12 +32,19 @@ struct GpsSettings {
     std::string configPath;   // host path of "Config.ini" for the ComPort rewrite; empty: none
 };
 
+class CConfigFile;
+// ComPort, BaudRate and STNMEA from the settings store, and the host path of
+// "Config.ini" in the program folder for the ComPort write-back.
+GpsSettings GpsSettingsFromConfig(const CConfigFile* config);
+
 class CGpsReceiver {
 public:
     enum Status { kFirstSentence = 0, kOpenFailed = 1, kReadFailed = 2, kPortClosed = 4, kStopped = 5 };
     static constexpr int kLineMax = 512;
 
     CGpsReceiver(HWND mainWindow, const GpsSettings& settings, CMapMatcher* matcher = nullptr);
+    // The program's receiver: settings from the program's settings store.
+    CGpsReceiver(HWND mainWindow, CMapMatcher* matcher);
     virtual ~CGpsReceiver();
     CGpsReceiver(const CGpsReceiver&) = delete;
     CGpsReceiver& operator=(const CGpsReceiver&) = delete;

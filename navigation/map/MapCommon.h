@@ -28,6 +28,7 @@ struct PlaceRecord {
     void Store(uint8_t out[kFileSize]) const;
     void Load(const uint8_t in[kFileSize]);
 };
+static_assert(sizeof(PlaceRecord) == PlaceRecord::kFileSize, "PlaceRecord has the file's 80 bytes");
 
 // The district name of the drawn road nearest to the map centre (set by the
 // road drawer, shown by the overlay).

@@ -133,7 +133,7 @@ CMapData::CMapData() : m_navi(this) {
 }
 
 CMapData::~CMapData() {
-    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    m_lock.lock();
     while (!m_keys.empty()) {
         FreeBlockOfKey(m_keys.front());
         m_keys.pop_front();
@@ -142,6 +142,7 @@ CMapData::~CMapData() {
         m_navi.FreeRoadBlock(c);
         m_freewayIndex.FreeBlock(c);
     }
+    m_lock.unlock();
 }
 
 void CMapData::Unlock() {

@@ -99,7 +99,10 @@ public:
     // The lock that serialises loading. Holding it keeps every block that is
     // loaded in memory until it is released (nothing is evicted on the other
     // thread), so a caller that reads raw blocks (GetBlock) holds it.
-    void Lock() { m_lock.lock(); ++m_depth; }
+    void Lock() {
+        m_lock.lock();
+        ++m_depth;
+    }
     void Unlock();
 
     int LoadBlock(int cell, int level, int layer);
@@ -207,6 +210,8 @@ private:
     std::vector<POINT> m_facilityPoints;
     CSpeedCameraTable m_cameras;
     std::vector<std::unique_ptr<CellHeader>> m_headers;
+    // A recursive lock, as the device's critical section; taken by every
+    // accessor, so it must stay cheap (no system call when uncontended).
     std::recursive_mutex m_lock;
     int m_depth = 0;
     std::vector<int> m_pins;

@@ -20,6 +20,9 @@
 #include "../kernel/ce_path.h"
 #include "../kernel/ce_sync.h"
 
+// The window layer's poster, when the window layer is part of this library.
+extern "C" BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) __attribute__((weak));
+
 namespace ce::audio {
 
 bool ParseWave(const void* bytes, size_t size, Wave& out) {
@@ -363,6 +366,9 @@ void Notice(WaveOut& d, UINT msg, WAVEHDR* hdr) {
         case CALLBACK_WINDOW:
             if (auto fn = g_notifier.load())
                 fn(reinterpret_cast<HWND>(d.callback), msg, reinterpret_cast<WPARAM>(h), reinterpret_cast<LPARAM>(hdr));
+            else if (PostMessage)
+                PostMessage(reinterpret_cast<HWND>(d.callback), msg, reinterpret_cast<WPARAM>(h),
+                            reinterpret_cast<LPARAM>(hdr));
             break;
         case CALLBACK_EVENT:
             SetEvent(reinterpret_cast<HANDLE>(d.callback));

@@ -136,9 +136,10 @@ CE_API MMRESULT waveOutGetVolume(HWAVEOUT h, LPDWORD volume);
 
 namespace ce::audio {
 
-// The window layer sets this to post CALLBACK_WINDOW notices (MM_WOM_OPEN,
-// MM_WOM_DONE with the header as lParam, MM_WOM_CLOSE) to a window. Unset,
-// those notices are dropped.
+// CALLBACK_WINDOW notices (MM_WOM_OPEN, MM_WOM_DONE with the device as
+// wParam and the header as lParam, MM_WOM_CLOSE) are posted to the window
+// with the window layer's PostMessage; a notifier set here takes their place
+// (tests, or a window layer that wants to post them itself).
 using WindowNotifier = void (*)(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 CE_API void SetWindowNotifier(WindowNotifier fn);
 

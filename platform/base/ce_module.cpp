@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 #include <link.h>
+#include <pthread.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -67,7 +68,16 @@ void* dlinfo_main_base() {
 
 }  // namespace
 
-extern "C" DWORD GetCurrentThreadId() { return static_cast<DWORD>(syscall(SYS_gettid)); }
+// Asked on every critical-section entry: one system call per thread, not per call.
+namespace {
+thread_local DWORD t_tid = 0;
+// A forked child's thread has a new id; forget the parent's.
+const int g_atfork = pthread_atfork(nullptr, nullptr, [] { t_tid = 0; });
+}  // namespace
+extern "C" DWORD GetCurrentThreadId() {
+    if (!t_tid) t_tid = static_cast<DWORD>(syscall(SYS_gettid));
+    return t_tid;
+}
 extern "C" DWORD GetCurrentProcessId() { return static_cast<DWORD>(getpid()); }
 
 namespace ce {

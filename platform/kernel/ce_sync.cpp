@@ -135,9 +135,14 @@ std::string RuntimeFolder() {
         mkdir(d.c_str(), 0700);
         return d;
     }
+    // A shared /tmp: the folder must be ours alone, not one someone else made.
     std::string d = "/tmp/ce-platform-" + std::to_string(getuid());
     mkdir(d.c_str(), 0700);
-    return d;
+    if (lstat(d.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid() && !(st.st_mode & 077)) return d;
+    ce::DebugLog("%s is not a private folder; named mutexes live below the device root", d.c_str());
+    std::string own = ce::DeviceRoot() + "/.ce";
+    mkdir(own.c_str(), 0755);
+    return own;
 }
 
 }  // namespace ce::kernel

@@ -346,16 +346,6 @@ public:
     POSITION Find(LPCTSTR s, POSITION after = nullptr) const { return CList::Find(CString(s), after); }
 };
 
-class CPtrList : public CList<void*, void*> {
-public:
-    explicit CPtrList(INT_PTR nBlockSize = 10) : CList(nBlockSize) {}
-};
-
-class CObList : public CList<CObject*, CObject*> {
-public:
-    explicit CObList(INT_PTR nBlockSize = 10) : CList(nBlockSize) {}
-};
-
 // A growable array over contiguous storage.
 template <class TYPE, class ARG_TYPE = const TYPE&>
 class CArray : public CObject {
@@ -411,18 +401,6 @@ public:
 private:
     std::vector<TYPE> m_v;
 };
-
-class CPtrArray : public CArray<void*, void*> {};
-class CObArray : public CArray<CObject*, CObject*> {};
-class CStringArray : public CArray<CString, const CString&> {
-public:
-    INT_PTR Add(LPCTSTR s) { return CArray::Add(CString(s)); }
-    INT_PTR Add(const CString& s) { return CArray::Add(s); }
-};
-class CDWordArray : public CArray<DWORD, DWORD> {};
-class CUIntArray : public CArray<UINT, UINT> {};
-class CWordArray : public CArray<WORD, WORD> {};
-class CByteArray : public CArray<BYTE, BYTE> {};
 
 // ---- files -----------------------------------------------------------------
 
@@ -535,11 +513,6 @@ public:
     CArchive& operator>>(LONGLONG& v) { return Get(v); }
     CArchive& operator>>(ULONGLONG& v) { return Get(v); }
     CArchive& operator>>(CString& s);
-
-    CArchive& operator<<(CObject* obj) {
-        if (obj) obj->Serialize(*this);
-        return *this;
-    }
 
 private:
     // The host is little-endian like the device; fixed-width copies keep the

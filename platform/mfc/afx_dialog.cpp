@@ -44,13 +44,21 @@ BOOL CDialog::MakeWindow(CWnd* parent) {
     return TRUE;
 }
 
+// The owner of a modal window opened without a parent: the main window, or
+// else the thread's active window (the dialog that opened this one).
+HWND SafeOwner(CWnd* parent, CWnd* self) {
+    if (parent && parent->GetSafeHwnd()) return TopLevelOf(parent->GetSafeHwnd());
+    CWnd* main = AfxGetMainWnd();
+    HWND active = ::GetActiveWindow();
+    if (active && ::IsWindow(active) && ::IsWindowVisible(active) && active != self->GetSafeHwnd())
+        return TopLevelOf(active);
+    if (main && main != self && main->GetSafeHwnd()) return TopLevelOf(main->GetSafeHwnd());
+    return nullptr;
+}
+
 INT_PTR CDialog::DoModal() {
-    CWnd* parent = m_pParentWnd;
-    if (!parent) {
-        CWnd* main = AfxGetMainWnd();
-        if (main && main != this && main->GetSafeHwnd()) parent = main;
-    }
-    HWND owner = TopLevelOf(parent ? parent->GetSafeHwnd() : nullptr);
+    HWND owner = SafeOwner(m_pParentWnd, this);
+    CWnd* parent = m_pParentWnd ? m_pParentWnd : CWnd::FromHandle(owner);
     bool disable = owner && ::IsWindowEnabled(owner);
     if (disable) ::EnableWindow(owner, FALSE);
     m_modal = true;
@@ -173,15 +181,18 @@ BOOL CPropertySheet::SetActivePage(int index) {
     if (!page->GetSafeHwnd()) {
         // The page's template as a child below the tabs.
         const CE_DLGTEMPLATE* t = page->GetTemplate();
-        auto* child = new CE_DLGTEMPLATE(*t);
+        page->m_childTemplate = *t;
+        CE_DLGTEMPLATE* child = &page->m_childTemplate;
         child->style = (t->style & ~(WS_POPUP | WS_VISIBLE)) | WS_CHILD;
         child->x = 0;
         child->y = kTabHeight;
         child->cx = ce::window::kScreenWidth;
         child->cy = ce::window::kScreenHeight - kTabHeight - kButtonRow;
-        page->m_pTemplate = child;  // kept for the page's life
         if (page->m_strCaption.IsEmpty() && t->caption) page->m_strCaption = t->caption;
-        if (!page->CreateIndirect(child, this)) return FALSE;
+        const CE_DLGTEMPLATE* own = page->m_pTemplate;
+        bool made = page->CreateIndirect(child, this);
+        page->m_pTemplate = own;  // the page keeps its own template for another sheet
+        if (!made) return FALSE;
     }
     m_active = index;
     page->OnSetActive();
@@ -207,8 +218,8 @@ BOOL CPropertySheet::Create(CWnd* parent, DWORD style, DWORD exStyle) {
 }
 
 INT_PTR CPropertySheet::DoModal() {
-    CWnd* parent = m_pParentWnd ? m_pParentWnd : AfxGetMainWnd();
-    HWND owner = TopLevelOf(parent ? parent->GetSafeHwnd() : nullptr);
+    HWND owner = SafeOwner(m_pParentWnd, this);
+    CWnd* parent = m_pParentWnd ? m_pParentWnd : CWnd::FromHandle(owner);
     bool disable = owner && ::IsWindowEnabled(owner);
     if (disable) ::EnableWindow(owner, FALSE);
     m_ended = false;

@@ -478,6 +478,7 @@ public:
 protected:
     friend class CPropertySheet;
     BOOL m_modified = FALSE;
+    CE_DLGTEMPLATE m_childTemplate{};  // the page's template as a child of its sheet
 };
 
 // Pages under a row of tabs, with OK and Cancel.

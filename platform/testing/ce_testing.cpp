@@ -53,6 +53,8 @@ Ui::~Ui() {
             if (!top) break;
         }
         ce::window::ResetForTests();
+        // A plain message loop ends on WM_QUIT.
+        if (m_running) PostThreadMessage(m_tid, WM_QUIT, 0, 0);
         if (m_thread.joinable()) m_thread.join();
     }
     ce::window::SetMessageBoxHook(nullptr);

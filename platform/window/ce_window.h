@@ -438,6 +438,27 @@ typedef struct tagCREATESTRUCTW {
     DWORD dwExStyle;
 } CREATESTRUCTW, CREATESTRUCT, *LPCREATESTRUCT;
 
+typedef struct tagSCROLLINFO {
+    UINT cbSize;
+    UINT fMask;
+    int nMin;
+    int nMax;
+    UINT nPage;
+    int nPos;
+    int nTrackPos;
+} SCROLLINFO, *LPSCROLLINFO;
+#define SB_HORZ 0
+#define SB_VERT 1
+#define SB_CTL 2
+#define SIF_RANGE 0x0001
+#define SIF_PAGE 0x0002
+#define SIF_POS 0x0004
+#define SIF_TRACKPOS 0x0010
+#define SIF_ALL 0x0017
+#define SPI_GETWORKAREA 0x0030
+#define IDC_ARROW MAKEINTRESOURCE(32512)
+#define IDC_WAIT MAKEINTRESOURCE(32514)
+
 typedef struct tagPAINTSTRUCT {
     HDC hdc;
     BOOL fErase;
@@ -587,6 +608,7 @@ extern "C" {
 CE_API ATOM RegisterClass(const WNDCLASS* wc);
 CE_API BOOL UnregisterClass(LPCWSTR name, HINSTANCE inst);
 CE_API BOOL GetClassInfo(HINSTANCE inst, LPCWSTR name, WNDCLASS* wc);
+CE_API int GetClassName(HWND hwnd, LPWSTR buf, int max);
 CE_API HWND CreateWindowEx(DWORD exStyle, LPCWSTR cls, LPCWSTR name, DWORD style, int x, int y, int cx,
                            int cy, HWND parent, HMENU menu, HINSTANCE inst, LPVOID param);
 CE_API BOOL DestroyWindow(HWND hwnd);
@@ -692,6 +714,15 @@ CE_API BOOL GetCursorPos(LPPOINT pt);
 CE_API SHORT GetKeyState(int vk);
 CE_API SHORT GetAsyncKeyState(int vk);
 
+// the pointer's picture (never drawn on this screen: the pen has none)
+CE_API HCURSOR SetCursor(HCURSOR cursor);
+CE_API int ShowCursor(BOOL show);
+CE_API HCURSOR LoadCursor(HINSTANCE inst, LPCWSTR name);
+// scroll bar state of a window (kept, not drawn)
+CE_API int SetScrollInfo(HWND hwnd, int bar, const SCROLLINFO* si, BOOL redraw);
+CE_API BOOL GetScrollInfo(HWND hwnd, int bar, SCROLLINFO* si);
+CE_API BOOL SystemParametersInfo(UINT action, UINT param, PVOID out, UINT winIni);
+
 // rectangles
 CE_API BOOL SetRect(LPRECT rc, int l, int t, int r, int b);
 CE_API BOOL SetRectEmpty(LPRECT rc);
@@ -786,6 +817,24 @@ CE_API int GetDeviceCaps(HDC dc, int index);
 #define GetTextMetricsW GetTextMetrics
 #define CreateFontIndirectW CreateFontIndirect
 #define CreateFontW CreateFont
+#define LoadCursorW LoadCursor
+#define GetClassNameW GetClassName
+#define SystemParametersInfoW SystemParametersInfo
+#define LoadIconW LoadIcon
+#define LoadImageW LoadImage
+#define RegisterWindowMessageW RegisterWindowMessage
+#define SetDlgItemTextW SetDlgItemText
+#define GetDlgItemTextW GetDlgItemText
+#define SendDlgItemMessageW SendDlgItemMessage
+#define CreateDialogIndirectParamW CreateDialogIndirectParam
+#define DialogBoxIndirectParamW DialogBoxIndirectParam
+#define UnregisterClassW UnregisterClass
+#define GetWindowTextLengthW GetWindowTextLength
+#define CallWindowProcW CallWindowProc
+#define GetWindowLongPtrW GetWindowLongPtr
+#define SetWindowLongPtrW SetWindowLongPtr
+#define TextOutW TextOut
+#define IsDialogMessageW IsDialogMessage
 #define GW_HWNDFIRST 0
 #define GW_HWNDLAST 1
 #define GW_HWNDNEXT 2

@@ -9,6 +9,7 @@
 // 706 names (451 of 4 bits, 241 of 8, 14 of 24), 82 pressed twins, each twin
 // beside its base at the same size. A mismatch stops the build.
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <cmath>
@@ -293,11 +294,23 @@ void DrawPoi(Canvas& c, const Entry& e) {
 void DrawSelfGroup(Canvas& c, const Entry& e) {
     cairo_t* cr = c.cr();
     int n = std::stoi(e.name.substr(9));
-    static const uint32_t colours[10] = {0xE53935, 0xFB8C00, 0xFDD835, 0x43A047, 0x00ACC1,
+    static const uint32_t colours[10] = {0xE53935, 0xF57C00, 0xC9A800, 0x43A047, 0x00B8D4,
                                          0x1E88E5, 0x5E35B1, 0xD81B60, 0x6D4C41, 0x546E7A};
-    Pictogram(cr, "star", 8, 8, 17, 0xFFFFFF);
-    Pictogram(cr, "star", 8, 8.3, 14, colours[n - 1]);
-    Text(cr, std::to_string(n % 10), 8, 9, 7.5, n == 3 ? 0x202020 : 0xFFFFFF, true);
+    // A heart-shaped badge of the group's colour with the group number.
+    cairo_move_to(cr, 8, 15.5);
+    cairo_curve_to(cr, 2, 11, 0.3, 8, 0.3, 5);
+    cairo_arc(cr, 4.3, 4.6, 4, M_PI, 1.85 * M_PI);
+    cairo_curve_to(cr, 6.8, 1.2, 7.6, 2, 8, 3);
+    cairo_curve_to(cr, 8.4, 2, 9.2, 1.2, 11.7, 1.3);
+    cairo_arc(cr, 11.7, 4.6, 4, 1.15 * M_PI, 2 * M_PI);
+    cairo_curve_to(cr, 15.7, 8, 14, 11, 8, 15.5);
+    cairo_close_path(cr);
+    SetColour(cr, 0xFFFFFF);
+    cairo_set_line_width(cr, 1);
+    cairo_stroke_preserve(cr);
+    SetColour(cr, colours[n - 1]);
+    cairo_fill(cr);
+    Text(cr, std::to_string(n), 8, 7.5, n == 10 ? 7.5 : 9.5, 0xFFFFFF, true);
 }
 
 // ---- cars, arrows, signs ----------------------------------------------
@@ -1046,9 +1059,29 @@ struct Options {
     std::string manifest, blob, index, device, dump;
 };
 
+// The captions need a font with traditional Chinese; without it cairo would
+// quietly draw empty boxes.
+void CheckFont() {
+    FcPattern* want = FcNameParse(reinterpret_cast<const FcChar8*>("Noto Sans CJK TC:bold"));
+    FcConfigSubstitute(nullptr, want, FcMatchPattern);
+    FcDefaultSubstitute(want);
+    FcResult result;
+    FcPattern* got = FcFontMatch(nullptr, want, &result);
+    bool ok = false;
+    if (got) {
+        FcCharSet* cs = nullptr;
+        ok = FcPatternGetCharSet(got, FC_CHARSET, 0, &cs) == FcResultMatch && cs && FcCharSetHasChar(cs, 0x8DEF) &&
+             FcCharSetHasChar(cs, 0x3105);  // 路 and the first Zhuyin sign
+        FcPatternDestroy(got);
+    }
+    FcPatternDestroy(want);
+    if (!ok) Fail("no font with traditional Chinese and Zhuyin (install fonts-noto-cjk)");
+}
+
 int Run(const Options& o) {
     std::vector<Entry> all = ReadManifest(o.manifest);
     CheckManifest(all);
+    CheckFont();
 
     std::vector<uint8_t> blob;
     std::ostringstream index;
@@ -1104,7 +1137,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        return Run(o);
+        int rc = Run(o);
+        // Hand back the font caches, so that leak checkers see a clean exit.
+        cairo_debug_reset_static_data();
+        FcFini();
+        return rc;
     } catch (const std::exception& ex) {
         std::fprintf(stderr, "skinart: %s\n", ex.what());
         return 1;

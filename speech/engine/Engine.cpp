@@ -1,6 +1,7 @@
 #include "Engine.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -291,8 +292,15 @@ CWaveWnd* GetPlaybackWindow() {
 
 CWaveWnd* PlaybackWindowIfAny() { return g_playback; }
 
+namespace {
+// One end-of-buffer notice waits at a time: a speaking thread that never
+// reads its messages must not collect one per buffer.
+std::atomic<bool> g_noticePending{false};
+}  // namespace
+
 LRESULT WaveWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     // The end of a buffer only tidies up: the buffer was played synchronously.
+    if (msg == kMmWomDone) g_noticePending = false;
     if (msg == kMmWomDone)
         if (CWaveWnd* w = PlaybackWindowIfAny()) {
             w->Close();
@@ -342,7 +350,8 @@ void CWaveWnd::Play(uint32_t count, const uint8_t* samples) {
     if (wavedev::Play(samples, count) != wavedev::kOk) m_lastError = -16;
     Close();
     // As the device would: the end-of-buffer notice reaches the window's thread.
-    if (m_hwnd) PostMessage(m_hwnd, kMmWomDone, 0, 0);
+    if (m_hwnd && !g_noticePending.exchange(true) && !PostMessage(m_hwnd, kMmWomDone, 0, 0))
+        g_noticePending = false;
 }
 
 void CWaveWnd::Close() {

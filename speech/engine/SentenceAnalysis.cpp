@@ -132,8 +132,10 @@ void MarkPhrases(SyllableRecord* r, int n) {
 
 int CSentenceAnalysis::AddCandidate(int pos, const LexiconMatch& m) {
     int nr = m.extra >= 0 ? 1 : 0;
-    size_t bytes = (m_cands.size() + 1) * 21 + (m_readings.size() + size_t(nr)) * 7;
-    if (bytes > size_t(kCandidateBytes)) return -1;
+    // The area decides what fits: slots from its start, readings from its end.
+    int slot = m_area.AllocCandidate(nr);
+    if (slot < 0) return -1;
+    m_area.MarkInUse(slot);
     Candidate c;
     std::memcpy(c.codes, m.codes, sizeof c.codes);
     c.length = m.length;
@@ -145,6 +147,10 @@ int CSentenceAnalysis::AddCandidate(int pos, const LexiconMatch& m) {
         if (m_tab.DecodeExtra(m.extra, info)) {
             r.semClass = info.semClass;
             r.prosodyCount = info.flags >> 4;
+            r.ruleOffset = info.ruleOffset;
+            r.ruleSize = info.ruleSize;
+            r.needsRule = info.flags & 4;
+            r.selector = info.flags & 8;
         } else {
             r.semClass = uint8_t(m.semClass);
         }
@@ -438,6 +444,17 @@ void CSentenceAnalysis::CommitCandidate(int a, int ci) {
         return;
     }
     const Reading& rd = m_readings[size_t(c.firstReading + c.chosen)];
+    // Prosody entries lie just before the rule block; the last is applied first.
+    if (rd.prosodyCount > 0) {
+        int k = rd.prosodyCount;
+        if (const uint8_t* p = m_tab.ExtraAt(rd.ruleOffset - 3 * k, size_t(3 * k))) {
+            for (int e = k - 1; e >= 0; --e) {
+                uint16_t value = tables::GetU16(p + 3 * e);
+                int syl = p[3 * e + 2] & 15, word = p[3 * e + 2] >> 4;
+                if (syl < n && word < 3) m_syl[size_t(q + syl)].prosody[word] = value;
+            }
+        }
+    }
     if (n == 1) {
         if (m_tab.IsUnder(rd.semClass, m_tab.ClassHeader(tables::kHdrNumeral))) m_chars[size_t(a)].mark = 1;
         else if (m_tab.IsUnder(rd.semClass, m_tab.ClassHeader(tables::kHdrMeasure))) m_chars[size_t(a)].mark = 2;
@@ -458,13 +475,20 @@ void CSentenceAnalysis::CommitWords(int s, int l) {
 }
 
 void CSentenceAnalysis::ChooseWords() {
-    // The context rules that would score readings first are not carried by
-    // the tables: the passes commit long words first, then shorter ones.
+    m_mask[0] = 0, m_mask[1] = 10, m_mask[2] = m_mask[3] = m_mask[4] = 12;
+    ScoreReadings(4, 4, m_mask);
+    m_mask[4] = 3;
+    ScoreReadings(4, 4, m_mask);
     CommitWords(4, 4);
+    ScoreReadings(2, 3, m_mask);
+    m_mask[2] = m_mask[3] = 3;
+    ScoreReadings(1, 3, m_mask);
     CommitWords(2, 3);
 }
 
 void CSentenceAnalysis::FinishSegment() {
+    m_mask[1] = 5;
+    ScoreReadings(1, 1, m_mask);
     CommitWords(1, 1);
     for (int p = m_segStart; p < m_segEnd; ++p) {
         if (!ValidChar(p)) continue;
@@ -607,6 +631,7 @@ int CSentenceAnalysis::AnalyzeText(const std::string& text, std::vector<uint8_t>
     m_syl.clear();
     m_cands.clear();
     m_readings.clear();
+    m_area.Reset();
     out.clear();
     if (side) side->assign(text.size(), 0);
     int r = BuildCharRecords(text, side);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "CandidateArea.h"
 #include "TextAnalyzer.h"
 
 namespace talk {
@@ -47,6 +48,7 @@ public:
         m_syl.reserve(kSyllableCapacity + 1);
         m_cands.reserve(kCandidateBytes / 21 + 1);
         m_readings.reserve(kCandidateBytes / 7 + 1);
+        m_area.Init(kCandidateBytes);
     }
     // Records of the sentence, or a negative code. The side buffer gets, for
     // each byte that begins a two-byte character, its first record + 1.
@@ -68,11 +70,28 @@ public:
         int score = 0;
         bool usable = true, leftConfirmed = false;
         int prosodyCount = 0;
+        int32_t ruleOffset = 0;
+        uint8_t ruleSize = 0;
+        bool needsRule = false, selector = false;
+        int RuleKind() const { return (needsRule ? 2 : 0) + (selector ? 1 : 0); }
     };
     struct Item {
         int start, length, scoreA, scoreB, cand;
     };
     static int SelectCandidate(Item* items, int n);
+
+    // Context rules over the lattice of the current sentence.
+    uint32_t EvaluateRuleSet(const uint8_t* set, int left, int targetStart, int targetEnd, int right);
+    // Builds the character records and the lattice of a sentence, reset for a
+    // choice, without choosing (the rule tests start from here).
+    int PrepareLattice(const std::string& text);
+    int AddCandidateForTest(int pos, const uint16_t* codes, int length, int nReadings, uint8_t semClass);
+    Candidate* CandidateAt(int pos, int length);
+    Reading* ReadingOf(Candidate* c, int k) {
+        return c && k < c->nReadings ? &m_readings[size_t(c->firstReading + k)] : nullptr;
+    }
+    void SetRange(int start, int end) { m_segStart = start, m_segEnd = end; }
+    void ScoreReadings(int s, int l, const int16_t mask[5]);
 
 private:
     struct CharRec {
@@ -96,6 +115,47 @@ private:
     void MarkNumeralRuns();
     void ApplyPhraseSandhi();
     void GroupNumeralRun(const std::vector<std::string>& chars, SyllableRecord* r, int n);
+    // Rule evaluation.
+    struct RuleAction {
+        int kind, index, weight;
+    };
+    struct RuleBinding {
+        uint8_t text[5];
+        int len, pos, cls, weight;
+        bool keep;
+        int cand;
+    };
+    struct EvalGroup {
+        const uint8_t* p;
+        bool optional, notAdjacent;
+        int distance, wanted, excluded;
+        const uint8_t* elements;
+    };
+    struct Substitute {
+        bool use = false;
+        Candidate cand;
+        Reading reading;
+    };
+    int EvaluateRule(const uint8_t* rule, size_t avail, int left, int ts, int te, int right, size_t* size);
+    int ScanLeft(int gi, int a, int c, int d);
+    int ScanRight(int gi, int a, int c, int d);
+    int MatchGroupAtPosition(const EvalGroup& g, int pos, unsigned mask, int* len);
+    int MatchGroupAtCandidate(const EvalGroup& g, int pos, int cand, const Candidate& c, const Reading* rd,
+                              int flags);
+    int MatchElement(const uint8_t* e, const Candidate& c, const Reading* rd, int pos, int flags,
+                     RuleBinding* binding);
+    int AddBinding(const RuleBinding& b);
+    int ApplyRuleActions();
+    Candidate* FindOrAddCandidate(const uint16_t* codes, int length, const RuleBinding& b);
+    bool Silent(int pos) const;
+    bool IsCutMark(int pos) const;
+    bool SameCharacters(int p, int q, int n) const;
+    std::vector<EvalGroup> m_left, m_right;
+    std::vector<RuleAction> m_actions;
+    std::vector<RuleBinding> m_bindings;
+    int m_lb = 0, m_rb = 0, m_te = 0, m_side = 0;
+    int16_t m_mask[5] = {0, 10, 12, 12, 12};
+    CCandidateArea m_area;
     int ReadDigitRun(const std::string& run);
 
     const CTextAnalyzer& m_tab;

@@ -6,6 +6,7 @@
 
 #include "EngineSettings.h"
 #include "FileIO.h"
+#include "RuleBlock.h"
 #include "SpeechTables.h"
 #include "base/ce_debug.h"
 
@@ -157,6 +158,7 @@ int CTextAnalyzer::LoadTables(const std::string& s2pPath, const std::string& b2p
 }
 
 int CTextAnalyzer::OpenUserDictionary(const std::string& path) {
+    m_userDic.Reset(6000);
     m_dicPath = path;
     size_t slash = m_dicPath.find_last_of('\\');
     size_t dot = m_dicPath.rfind('.');
@@ -249,15 +251,40 @@ bool CTextAnalyzer::DecodeExtra(int32_t index, ReadingInfo& info) const {
     int k = p[1] & 15;
     size_t rule = size_t(off) + 2 + 3 * size_t(k);
     if (rule + 1 > m_extraLen) return false;
+    const uint8_t* block = &m_block[m_extraStart + rule];
+    size_t size = block[0] ? RuleBlockSize(block, m_extraLen - rule) : 0;
     info.ruleOffset = int32_t(rule);
-    info.ruleSize = 0;  // the tables carry no rule blocks
-    info.flags = uint8_t(k << 4);
+    info.ruleSize = size <= 255 ? uint8_t(size) : 0;
+    info.flags = uint8_t((k << 4) | ((block[0] & 2) ? 4 : 0) | ((block[0] & 4) ? 8 : 0));
     return true;
+}
+
+const uint8_t* CTextAnalyzer::ExtraAt(int32_t offset, size_t size) const {
+    if (offset < 0 || size_t(offset) + size > m_extraLen) return nullptr;
+    return &m_block[m_extraStart + size_t(offset)];
+}
+
+int CTextAnalyzer::UserEntries(const uint8_t* text, int n, std::vector<LexiconMatch>& out) const {
+    if (m_userDic.Count() == 0) return 0;
+    uint16_t keys[4];
+    for (int i = 0; i < n; ++i) keys[i] = uint16_t(text[2 * i] << 8 | text[2 * i + 1]);
+    std::vector<int> entries;
+    m_userDic.EntriesFor(keys, n, entries);
+    for (int e : entries) {
+        LexiconMatch m;
+        m.length = m_userDic.Readings(e, m.codes);
+        // The user's own words come before the lexicon's.
+        m.weightA = m.weightB = 100;
+        m.semClass = m_camnHdr[tables::kHdrDefault];
+        out.push_back(m);
+    }
+    return int(entries.size());
 }
 
 int CTextAnalyzer::LookupChar(uint8_t lead, uint8_t trail, std::vector<LexiconMatch>& out) const {
     int cell = CellOf(lead, trail);
     if (cell < 0) return 0;
+
     size_t bucket = size_t(cell) / 8;
     uint16_t first = Word(m_bucketOff[0] + 2 * bucket), end = Word(m_bucketOff[0] + 2 * bucket + 2);
     int n = 0;
@@ -277,7 +304,8 @@ int CTextAnalyzer::LookupChar(uint8_t lead, uint8_t trail, std::vector<LexiconMa
         out.push_back(m);
         ++n;
     }
-    return n;
+    const uint8_t ch[2] = {lead, trail};
+    return n + UserEntries(ch, 1, out);
 }
 
 int CTextAnalyzer::LookupRun(const uint8_t* text, int n, std::vector<LexiconMatch>& out) const {
@@ -326,7 +354,7 @@ int CTextAnalyzer::LookupRun(const uint8_t* text, int n, std::vector<LexiconMatc
         out.push_back(m);
         ++found;
     }
-    return found;
+    return found + UserEntries(text, n, out);
 }
 
 }  // namespace talk

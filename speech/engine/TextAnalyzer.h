@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "UserDictionary.h"
+
 namespace talk {
 
 // Load results.
@@ -67,10 +69,13 @@ public:
     int LookupChar(uint8_t lead, uint8_t trail, std::vector<LexiconMatch>& out) const;
     int LookupRun(const uint8_t* text, int n, std::vector<LexiconMatch>& out) const;
     bool DecodeExtra(int32_t offset, ReadingInfo& info) const;
+    // `size` bytes of the extra data at `offset`; null outside it.
+    const uint8_t* ExtraAt(int32_t offset, size_t size) const;
 
     // Semantic tree.
     uint8_t ClassHeader(int i) const { return i >= 0 && i < 12 ? m_camnHdr[i] : 0; }
     bool IsUnder(int node, int cls) const;
+    CUserDictionary& UserDictionary() { return m_userDic; }
 
 private:
     uint16_t Word(size_t offset) const;
@@ -90,6 +95,8 @@ private:
     size_t m_bucketOff[4] = {};
     uint16_t m_secCount[4] = {};
     std::string m_dicPath;
+    CUserDictionary m_userDic;
+    int UserEntries(const uint8_t* text, int n, std::vector<LexiconMatch>& out) const;
 };
 
 }  // namespace talk

@@ -97,6 +97,16 @@ TEST_F(Analysis, LongSentencesStayInsideTheirRecords) {
     EXPECT_EQ(side[1], 0);
 }
 
+TEST_F(Analysis, UserDictionaryWordsJoinTheLattice) {
+    std::string w = B5("甲乙");
+    const uint16_t keys[] = {uint16_t(uint8_t(w[0]) << 8 | uint8_t(w[1])), uint16_t(uint8_t(w[2]) << 8 | uint8_t(w[3]))};
+    const uint16_t readings[] = {MakeCode(3, 0, 1, 0), MakeCode(3, 0, 1, 2)};  // ma1 ma3
+    ASSERT_EQ(tables->UserDictionary().Add(readings, keys, 2, 0), 0);
+    EXPECT_EQ(test::Syllables(Speak("甲乙")), "ma1 ma3");
+    ASSERT_EQ(tables->UserDictionary().Remove(readings, keys, 2, 0), 0);
+    EXPECT_EQ(test::Syllables(Speak("甲乙")), "jia2 yi3");
+}
+
 TEST(SelectCandidate, EqualCandidatesKeepTheFirst) {
     CSentenceAnalysis::Item items[2] = {{0, 2, 10, 10, 7}, {0, 2, 10, 10, 9}};
     EXPECT_EQ(CSentenceAnalysis::SelectCandidate(items, 2), 0);

@@ -275,7 +275,9 @@ TEST_F(Talk, HiddenPlaybackWindow) {
     HWND w = FindWindow(u"WavApiX", u"MyApp");
     ASSERT_NE(w, nullptr);
     EXPECT_FALSE(IsWindowVisible(w));
-    // The end-of-buffer notice waits in this thread's queue and only tidies up.
+    EXPECT_EQ(TALKA_textOut(B5("請往中山路方向").c_str()), 0);
+    // The end-of-buffer notice waits in this thread's queue, once however
+    // many buffers were played, and only tidies up.
     MSG msg;
     int notices = 0;
     while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {

@@ -154,6 +154,7 @@ bool WriteAll(const Model& m, const std::string& dir, WriteStats& st, std::strin
 
     // ---- split roads at cell borders --------------------------------------
     std::vector<Piece> pieces;
+    std::set<Pt> usedCuts;
     for (size_t ri = 0; ri < m.roads.size(); ++ri) {
         const Road& r = m.roads[ri];
         std::vector<Pt> cur{r.pts[0]};
@@ -177,9 +178,13 @@ bool WriteAll(const Model& m, const std::string& dir, WriteStats& st, std::strin
                     double t = double(line - a0) / double(b0 - a0);
                     Pt p = isX ? Pt{line, int(std::lround(a.y + t * (b.y - a.y)))}
                                : Pt{int(std::lround(a.x + t * (b.x - a.x))), line};
-                    // keep cut points off the cell corners
+                    // keep cut points off the cell corners, and apart: two
+                    // roads crossing a border at one point could not both be
+                    // joined to their continuation across it
                     if (isX && (p.y - oy) % 10000 == 0) p.y += 1;
                     if (!isX && (p.x - ox) % 10000 == 0) p.x += 1;
+                    while (usedCuts.count(p)) (isX ? p.y : p.x) += 3;
+                    usedCuts.insert(p);
                     cuts.push_back({t, p});
                 }
             };

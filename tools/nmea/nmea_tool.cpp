@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -17,7 +18,12 @@
 #include <thread>
 #include <vector>
 
+#include "MapData.h"
+#include "MapDataNetwork.h"
 #include "NmeaGen.h"
+#include "PathFinder.h"
+#include "RoadSnapper.h"
+#include "base/ce_text.h"
 
 namespace {
 
@@ -25,6 +31,7 @@ void Usage() {
     std::fprintf(stderr,
                  "usage:\n"
                  "  nmea make [-o FILE] [--route LON,LAT;LON,LAT;...] [--speed KMH] [--noise M]\n"
+                 "            [--map FOLDER --from LON,LAT --to LON,LAT [--method 0-4]]\n"
                  "            [--dropout P] [--void P] [--damage P] [--seed N]\n"
                  "  nmea replay LOG [--device PATH] [--speed FACTOR] [--loop]\n");
 }
@@ -40,10 +47,53 @@ std::vector<nmeagen::Point> ParseRoute(const std::string& s) {
     return r;
 }
 
+// The road route between two points of a map set, as a polyline.
+std::vector<nmeagen::Point> MapRoute(const std::string& folder, nmeagen::Point from, nmeagen::Point to, int method) {
+    std::vector<nmeagen::Point> out;
+    std::string dev = std::filesystem::absolute(folder).lexically_normal().string();
+    if (dev.size() > 1 && dev.back() == '/') dev.pop_back();
+    for (char& c : dev)
+        if (c == '/') c = '\\';
+    navmap::SetAppFolder(CString(ce::FromUtf8(dev)));
+    static CMapData map;
+    if (!map.Open()) {
+        std::fprintf(stderr, "nmea make: cannot open the map set in %s\n", folder.c_str());
+        return out;
+    }
+    CMapDataNetwork net(&map);
+    CRoadSnapper snapper(&net);
+    int d;
+    auto mapPt = [](nmeagen::Point p) { return POINT{LONG(p.lon * 100000.0), LONG(p.lat * 100000.0)}; };
+    RoadSnapResult a = snapper.FindNearestRoad(mapPt(from), d);
+    RoadSnapResult b = snapper.FindNearestRoad(mapPt(to), d);
+    if (a.cell < 0 || b.cell < 0) {
+        std::fprintf(stderr, "nmea make: no road near the start or the goal\n");
+        return out;
+    }
+    CPathFinder pf(&net);
+    pf.SetRouteMethod(RouteMethodCode(method));
+    if (pf.FindPath(false, a.cell, a.link, b.cell, b.link, 1) == 0) {
+        std::fprintf(stderr, "nmea make: no route\n");
+        return out;
+    }
+    for (const RouteItem& it : pf.GetRouteItems()) {
+        int n = net.GetLinkPointCount(it.cell, it.link);
+        for (int k = 0; k < n; ++k) {
+            POINT p = net.GetLinkPoint(it.cell, it.link, it.end == 0 ? k : n - 1 - k);
+            nmeagen::Point q = nmeagen::FromMap(p.x, p.y);
+            if (out.empty() || out.back().lon != q.lon || out.back().lat != q.lat) out.push_back(q);
+        }
+    }
+    return out;
+}
+
 int Make(int argc, char** argv) {
     nmeagen::Options o;
     std::string outPath;
     std::vector<nmeagen::Point> route = nmeagen::DemoRoute();
+    std::string mapFolder;
+    std::vector<nmeagen::Point> ends;
+    int method = 0;
     for (int i = 0; i < argc; ++i) {
         std::string a = argv[i];
         auto next = [&]() -> std::string {
@@ -55,6 +105,15 @@ int Make(int argc, char** argv) {
         };
         if (a == "-o") outPath = next();
         else if (a == "--route") route = ParseRoute(next());
+        else if (a == "--map") mapFolder = next();
+        else if (a == "--from" || a == "--to") {
+            auto p = ParseRoute(next());
+            if (p.size() != 1) {
+                Usage();
+                return 2;
+            }
+            ends.push_back(p[0]);
+        } else if (a == "--method") method = std::atoi(next().c_str());
         else if (a == "--speed") o.speedKmh = std::atof(next().c_str());
         else if (a == "--noise") o.noiseMeters = std::atof(next().c_str());
         else if (a == "--dropout") o.dropoutRate = std::atof(next().c_str());
@@ -65,6 +124,13 @@ int Make(int argc, char** argv) {
             Usage();
             return 2;
         }
+    }
+    if (!mapFolder.empty()) {
+        if (ends.size() != 2) {
+            Usage();
+            return 2;
+        }
+        route = MapRoute(mapFolder, ends[0], ends[1], method);
     }
     if (route.size() < 2) {
         std::fprintf(stderr, "nmea make: a route needs two points or more\n");
@@ -130,6 +196,8 @@ int Replay(int argc, char** argv) {
             std::perror("pseudo-terminal");
             return 1;
         }
+        // Never wait for a reader: a second nobody takes is dropped.
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
         const char* name = ptsname(fd);
         std::printf("%s\n", name ? name : "?");
         std::fflush(stdout);

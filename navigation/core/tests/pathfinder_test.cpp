@@ -206,3 +206,35 @@ TEST(PathFinder, CrossesCellBorders) {
     EXPECT_EQ(Ids(net, pf), (std::vector<int>{l1, l2, l3, l4, l5}));
     EXPECT_EQ(pf.GetStatus(), 0);
 }
+
+TEST(PathFinder, ReplanJoinsThePreviousRouteAfterThreeSeconds) {
+    Net n;
+    std::vector<int> nodes, road;
+    for (int i = 0; i <= 20; ++i) nodes.push_back(n.N(i * 400, 0));
+    for (int i = 0; i < 20; ++i) road.push_back(n.L(nodes[size_t(i)], nodes[size_t(i) + 1]));
+    n.net.Finish();
+    CPathFinder pf(&n.net);
+    pf.SetRouteMethod(1);
+    ASSERT_EQ(Find(n.net, pf, road[0], road[19]), 20);
+    std::vector<RouteItem> previous = pf.GetRouteItems();
+    int fullTaken = 0;
+    ASSERT_GT(Find(n.net, pf, road[2], road[19]), 0);
+    fullTaken = pf.GetTakenCount();
+
+    uint64_t now = 0;
+    pf.SetClock([&now] {
+        uint64_t t = now;
+        now += 4000;  // every look at the clock is four seconds later
+        return t;
+    });
+    auto [sc, sl] = n.net.Address(road[2]);
+    auto [ec, el] = n.net.Address(road[19]);
+    int count = pf.FindPath(false, sc, sl, ec, el, 1, true, &previous);
+    std::vector<int> want(road.begin() + 2, road.end());
+    EXPECT_EQ(count, 18);
+    EXPECT_EQ(Ids(n.net, pf), want);
+    EXPECT_LT(pf.GetTakenCount(), fullTaken);
+    // Distances run on across the join.
+    const auto& items = pf.GetRouteItems();
+    for (size_t i = 1; i < items.size(); ++i) EXPECT_EQ(items[i].distance - items[i - 1].distance, 400) << i;
+}

@@ -5,7 +5,9 @@
 #include <pty.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +18,10 @@
 #include <vector>
 
 #include "GpsReceiver.h"
+#include "MapCommon.h"
+#include "MemoryNetwork.h"
+#include "NmeaGen.h"
+#include "base/ce_text.h"
 #include "base/ce_clock.h"
 #include "test_util.h"
 
@@ -220,4 +226,76 @@ TEST_F(ReceiverTest, ProbeFindsGgaOnPty) {
     ce::clock::UseReal();  // a silent line ends the probe by its read time-out
     EXPECT_EQ(probe.Probe(9, 4800), 4);
     ce::clock::UseVirtual(0);
+}
+
+TEST_F(ReceiverTest, SettingsComeFromTheSettingsStore) {
+    namespace fs = std::filesystem;
+    fs::path dir = fs::temp_directory_path() / ("gpscfg_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    { std::ofstream(dir / "Config.ini", std::ios::binary) << "ComPort=10\r\nBaudRate=9600\r\nSTNMEA=1\r\n"; }
+    std::string dev = dir.string();
+    for (char& c : dev)
+        if (c == '/') c = '\\';
+    navmap::SetAppFolder(CString(ce::FromUtf8(dev)));
+    CConfigFile cfg((CString(ce::FromUtf8(dev)) + u"\\Config.ini").GetString());
+    GpsSettings s = GpsSettingsFromConfig(&cfg);
+    EXPECT_EQ(s.comPort, 10);
+    EXPECT_EQ(s.baudRate, 9600);
+    EXPECT_TRUE(s.stNmea);
+    EXPECT_EQ(fs::path(s.configPath), dir / "Config.ini");
+    GpsSettings none = GpsSettingsFromConfig(nullptr);
+    EXPECT_EQ(none.comPort, -1);
+    EXPECT_EQ(none.baudRate, 4800);
+    CGpsReceiver rx(Wnd(1), s);
+    EXPECT_EQ(rx.GetPort(), 0);
+    EXPECT_EQ(rx.GetBaudRate(), 9600);
+    fs::remove_all(dir);
+}
+
+// A whole made-up drive played into the line: every second arrives as a
+// published fix, and the car is matched onto the road it drove.
+TEST_F(ReceiverTest, GeneratedDriveThroughPtyIsPublishedAndMatched) {
+    CMemoryNetwork net;
+    std::vector<nmeagen::Point> route = nmeagen::DemoRoute();
+    std::vector<int> nodes;
+    for (const auto& p : route) nodes.push_back(net.AddNode(int(std::lround(p.lon * 100000)), int(std::lround(p.lat * 100000))));
+    for (size_t i = 0; i + 1 < nodes.size(); ++i) net.AddLink(nodes[i], nodes[i + 1]);
+    net.Finish();
+    CMapMatcher matcher(&net);
+
+    Pty pty;
+    setenv("CE_COM1", pty.path.c_str(), 1);
+    GpsSettings s;
+    s.comPort = 1;
+    CGpsReceiver rx(Wnd(1), s, &matcher);
+    rx.SetListener(Wnd(2));
+    ASSERT_TRUE(rx.Start(-2));
+    const std::string hello = Nmea("GPTXT,01,01,02,hello") + "\r\n";
+    pty.Repeat(hello);
+    ASSERT_TRUE(WaitFor([](auto& v) { return Count(v, WM_GPS_SENTENCE) >= 1; }));
+    pty.StopRepeat();
+
+    nmeagen::Options o;
+    o.speedKmh = 45;
+    o.noiseMeters = 2;
+    std::vector<std::string> lines = nmeagen::MakeDrive(route, o);
+    ASSERT_GT(lines.size(), 600u);
+    std::string all;
+    for (const std::string& l : lines) all += l + "\r\n";
+    std::thread writer([&] { pty.Send(all); });
+    // Every sentence posts a message after the one before it was handled, so
+    // the last second's GSA is seen only once its RMC has been published.
+    const std::string& lastRmc =
+        *std::find_if(lines.rbegin(), lines.rend(), [](const std::string& l) { return l.compare(3, 3, "RMC") == 0; });
+    const int time = std::atoi(lastRmc.c_str() + 7);
+    ASSERT_TRUE(WaitFor([&](auto&) { return rx.GetFix().time == time; }));
+    writer.join();
+    GpsFixRecord f = rx.GetFix();
+    EXPECT_EQ(f.valid, 1);
+    CarPositionRecord car = rx.GetMatchedPosition();
+    EXPECT_EQ(car.locked, 1);
+    POINT end{LONG(std::lround(route.back().lon * 100000)), LONG(std::lround(route.back().lat * 100000))};
+    EXPECT_LT(DistanceEstimate(POINT{car.matchedX, car.matchedY}, end), 200);
+    // On the last street, which runs north-south.
+    EXPECT_EQ(car.matchedX, end.x);
 }

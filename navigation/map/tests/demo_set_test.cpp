@@ -8,6 +8,8 @@
 #include <fcntl.h>
 
 #include <filesystem>
+#include <set>
+#include <tuple>
 
 #include "AddressDB.h"
 #include "ZoneSearch.h"
@@ -68,6 +70,29 @@ TEST_F(DemoSet, ConnectionsMeetAtTheirNodes) {
     EXPECT_GT(steps, 100);
     EXPECT_EQ(bad, 0);
     EXPECT_LE(map.GetHeap().Peak(), CMapData::kHeapBudget);
+
+    // driving by the turn flags from one street reaches nearly every link
+    std::set<std::tuple<int, int, int>> seen;
+    std::set<std::pair<int, int>> links2;
+    std::vector<std::tuple<int, int, int>> stack;
+    int start = -1;
+    for (int c = 0; c < nd.GetCellCount() && start < 0; ++c)
+        if (nd.GetLinkCount(c) > 100) start = c;
+    ASSERT_GE(start, 0);
+    stack.push_back({start, 0, 1});
+    stack.push_back({start, 0, 0});
+    while (!stack.empty()) {
+        auto [c, l, dir] = stack.back();
+        stack.pop_back();
+        links2.insert({c, l});
+        int end = dir == 1 ? 1 : 0;
+        NaviConnection con[8];
+        int m = nd.GetConnections(c, l, end, con);
+        for (int i = 0; i < m; ++i)
+            if (nd.TestConnectionFlagB(c, l, end, i) && seen.insert({con[i].cell, con[i].link, con[i].direction}).second)
+                stack.push_back({con[i].cell, con[i].link, con[i].direction});
+    }
+    EXPECT_GT(double(links2.size()), 0.99 * double(links));
 }
 
 TEST_F(DemoSet, RealTownsStreetsAndAddresses) {

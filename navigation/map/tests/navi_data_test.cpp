@@ -80,6 +80,30 @@ TEST_F(RoadNetwork, GridDateAndFixedValues) {
     EXPECT_EQ(map.CellOfPoint(POINT{minX * 10000, minY * 10000 + 10000}), 28);
 }
 
+TEST_F(RoadNetwork, CellSpansAndOffGridPoints) {
+    int minX, minY;
+    map.GetNaviData().GetBounds(minX, minY);
+    const int x0 = minX * 10000, y0 = minY * 10000;
+    struct Case {
+        RECT r;
+        int cols, rows;
+    } cases[] = {
+        {{x0 + 100, y0 + 900, x0 + 200, y0 + 100}, 1, 1},
+        {{x0 + 100, y0 + 25000, x0 + 35000, y0 + 100}, 4, 3},
+        {{x0 + 9999, y0 + 10000, x0 + 10000, y0 + 9999}, 2, 2},
+    };
+    for (const Case& c : cases) {
+        int cols = 0, rows = 0;
+        map.GetCellSpan(c.r, cols, rows);
+        EXPECT_EQ(cols, c.cols);
+        EXPECT_EQ(rows, c.rows);
+    }
+    EXPECT_EQ(map.CellOfPointChecked(POINT{x0 - 1, y0}), -1);
+    EXPECT_EQ(map.CellOfPointChecked(POINT{x0 + 28 * 10000, y0}), -1);
+    EXPECT_EQ(map.CellOfPointChecked(POINT{x0, y0 + 38 * 10000}), -1);
+    EXPECT_EQ(map.CellOfPointChecked(POINT{x0 + 27 * 10000 + 5, y0 + 37 * 10000 + 5}), 1063);
+}
+
 TEST_F(RoadNetwork, TravelCostAndPointsOfAFreewayLink) {
     CNaviData& nd = map.GetNaviData();
     bool seen = false;

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "windows.h"
 #include "audio/ce_audio.h"
 #include "base/ce_clock.h"
 #include "kernel/ce_kernel.h"
@@ -212,7 +213,7 @@ TEST_F(SoundLogTest, WaveOutBuffersComeBackDoneInOrder) {
     EXPECT_EQ(log.size(), 5u);  // the reset buffers were never heard
 }
 
-TEST_F(SoundLogTest, WindowNoticesGoThroughTheWindowLayersHook) {
+TEST_F(SoundLogTest, ASetNotifierTakesThePlaceOfPosting) {
     Notices n;
     g_windowNotices = &n;
     ce::audio::SetWindowNotifier(&PostToWindow);
@@ -245,6 +246,40 @@ TEST_F(SoundLogTest, WindowNoticesGoThroughTheWindowLayersHook) {
     EXPECT_EQ(waveOutOpen(&wo, 0, &bad, 0, 0, CALLBACK_NULL), static_cast<MMRESULT>(WAVERR_BADFORMAT));
     EXPECT_EQ(waveOutOpen(&wo, 0, &fmt, 0, 0, WAVE_FORMAT_QUERY), static_cast<MMRESULT>(MMSYSERR_NOERROR));
     EXPECT_EQ(waveOutOpen(&wo, 5, &fmt, 0, 0, CALLBACK_NULL), static_cast<MMRESULT>(MMSYSERR_BADDEVICEID));
+}
+
+TEST_F(SoundLogTest, WindowNoticesArePostedToTheWindowsQueue) {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = DefWindowProc;
+    wc.lpszClassName = u"WaveTestWnd";
+    RegisterClass(&wc);
+    HWND hwnd = CreateWindowEx(0, u"WaveTestWnd", u"", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(hwnd, nullptr);
+    WAVEFORMATEX fmt{WAVE_FORMAT_PCM, 1, 8000, 8000, 1, 8, 0};
+    HWAVEOUT wo = nullptr;
+    ASSERT_EQ(waveOutOpen(&wo, WAVE_MAPPER, &fmt, reinterpret_cast<DWORD_PTR>(hwnd), 0, CALLBACK_WINDOW),
+              static_cast<MMRESULT>(MMSYSERR_NOERROR));
+    std::string d(800, '\x80');
+    WAVEHDR h{};
+    h.lpData = d.data();
+    h.dwBufferLength = 800;
+    waveOutPrepareHeader(wo, &h, sizeof h);
+    waveOutWrite(wo, &h, sizeof h);
+    std::vector<UINT> got;
+    EXPECT_TRUE(Eventually([&] {
+        MSG m;
+        while (PeekMessage(&m, hwnd, 0, 0, PM_REMOVE)) {
+            got.push_back(m.message);
+            if (m.message == MM_WOM_DONE) {
+                EXPECT_EQ(m.wParam, reinterpret_cast<WPARAM>(wo));
+                EXPECT_EQ(m.lParam, reinterpret_cast<LPARAM>(&h));
+            }
+        }
+        return got.size() >= 2;
+    }));
+    EXPECT_EQ(got, (std::vector<UINT>{MM_WOM_OPEN, MM_WOM_DONE}));
+    EXPECT_EQ(waveOutClose(wo), static_cast<MMRESULT>(MMSYSERR_NOERROR));
+    DestroyWindow(hwnd);
 }
 
 TEST(SoundCard, AlsaWithoutACardFallsBackAndStillAnswers) {

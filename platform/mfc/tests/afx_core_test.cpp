@@ -194,8 +194,8 @@ TEST(CoreCollections, ArrayGrowsInsertsAndRemoves) {
     EXPECT_EQ(v, (std::vector<int>{1, 2, 3, 6}));
     a.RemoveAt(10);  // out of range: nothing happens
     EXPECT_EQ(a.GetUpperBound(), 3);
-    CStringArray s;
-    s.Add(u"x");
+    CArray<CString, const CString&> s;
+    s.Add(CString(u"x"));
     EXPECT_EQ(s[0], CString(u"x"));
 }
 

@@ -219,6 +219,13 @@ TEST(CrossThread, SendWaitsAndServesSendsToTheWaitingThread) {
     EXPECT_EQ(servedOn, GetCurrentThreadId());
     PostThreadMessage(ui.UiThreadId(), WM_QUIT, 0, 0);
     ui.Join();
+    // A window left behind by a thread that ended: a send returns at once.
+    std::atomic<HWND> orphan{nullptr};
+    std::thread([&] {
+        orphan = CreateWindowEx(0, u"CrossThread", u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    }).join();
+    EXPECT_EQ(SendMessage(orphan, WM_USER + 1, 1, 0), 0);
+    DestroyWindow(orphan);
     DestroyWindow(testWin);
 }
 
