@@ -22,12 +22,16 @@ CString ProgramFolder() {
 
 }  // namespace
 
-CNaviApp::CNaviApp() : CWinApp(u"Wayfen"), m_NewPointName(u"我的最愛") {
+CNaviApp::CNaviApp() : CWinApp(u"Wayfen") {
     SetNaviApp(this);
+    SetNaviAppValues(this);
     HideCursor();
 }
 
-CNaviApp::~CNaviApp() { SetNaviApp(nullptr); }
+CNaviApp::~CNaviApp() {
+    SetNaviApp(nullptr);
+    SetNaviAppValues(nullptr);
+}
 
 CString CNaviApp::HomePath() const { return m_AppFolder + u"\\Home.dat"; }
 

@@ -1,8 +1,11 @@
 #include "NaviState.h"
 
 class CNaviApp;
+struct NaviAppValues;
 CNaviApp* GetNaviApp();
 void SetNaviApp(CNaviApp* app);
+NaviAppValues* GetNaviAppValues();
+void SetNaviAppValues(NaviAppValues* values);
 void HideCursor();
 
 #include <atomic>
@@ -52,7 +55,10 @@ void DeleteNaviState() {
 
 namespace {
 CNaviApp* g_pTheNaviApp = nullptr;
+NaviAppValues* g_pTheNaviAppValues = nullptr;
 }
+NaviAppValues* GetNaviAppValues() { return g_pTheNaviAppValues; }
+void SetNaviAppValues(NaviAppValues* values) { g_pTheNaviAppValues = values; }
 CNaviApp* GetNaviApp() { return g_pTheNaviApp; }
 void SetNaviApp(CNaviApp* app) { g_pTheNaviApp = app; }
 

@@ -100,7 +100,7 @@ POINT CMapScreen::RotateVector(int dx, int dy, float a) {
 
 RECT CMapScreen::NarrowedView(const RECT& r, bool& freeway) const {
     RECT v = r;
-    CNaviApp* app = GetNaviApp();
+    NaviAppValues* app = GetNaviAppValues();
     freeway = IsFreewayPanelShown() && GetOpenFreeWayPoi();
     if (freeway) v.right -= 140;
     else if (app && app->m_PanelOpen) v.right -= 100;
@@ -120,7 +120,7 @@ void CMapScreen::FillBackground() {
             default: break;
         }
     }
-    CNaviApp* app = GetNaviApp();
+    NaviAppValues* app = GetNaviAppValues();
     if (m_Split && (!app || app->m_JunctionPicture.IsEmpty())) c = RGB(0, 128, 64);
     dx->FillRect(&rc, c, 0);
 }
@@ -159,7 +159,7 @@ void CMapScreen::DrawCenterCursor() {
 void CMapScreen::DrawMapScreen(const RECT& r, unsigned char /*overlay*/) {
     CDxDraw* dx = GetDxDraw();
     if (!dx) return;
-    CNaviApp* app = GetNaviApp();
+    NaviAppValues* app = GetNaviAppValues();
     CNaviState* state = GetNaviState();
     // 1. The right panel gives way to the junction close-up and comes back after it.
     if (app) {
@@ -254,7 +254,7 @@ void CMapScreen::DrawWhileDragging(POINT a, POINT b) {
     if (!dx) return;
     m_Split = 0;
     m_Renderer.SetSplitView(false);
-    CNaviApp* app = GetNaviApp();
+    NaviAppValues* app = GetNaviAppValues();
     RECT r{0, 0, app ? app->m_ScreenWidth : 480, app ? app->m_ScreenHeight : 234};
     dx->SetActiveRect(&r);
     m_Renderer.SetView(r);

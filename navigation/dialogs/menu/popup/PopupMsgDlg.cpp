@@ -18,7 +18,7 @@ const CE_DLGTEMPLATE kTemplate = {CPopupMsgDlg::IDD, u"", WS_POPUP, 0, 0, 250, 1
 bool Inside(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
 
 void PlayClick() {
-    CNaviApp* app = GetNaviApp();
+    NaviAppValues* app = GetNaviAppValues();
     CString path = (app ? app->m_AppFolder : GetAppFolder()) + u"\\Button.wav";
     PlaySound(path, nullptr, 0);
 }
@@ -45,7 +45,7 @@ void CPopupMsgDlg::DoDataExchange(CDataExchange* dx) {
 }
 
 bool CPopupMsgDlg::SwapCaptions() const {
-    CNaviApp* app = GetNaviApp();
+    NaviAppValues* app = GetNaviAppValues();
     return app && app->m_PopupCaptionSwitch;
 }
 
@@ -62,7 +62,7 @@ BOOL CPopupMsgDlg::OnInitDialog() {
     SetRectEmpty(&m_PressedRect);
     m_Pressed = 0;
     m_Selection = 1;
-    CNaviApp* app = GetNaviApp();
+    NaviAppValues* app = GetNaviAppValues();
     int sw = app ? app->m_ScreenWidth : 480, sh = app ? app->m_ScreenHeight : 234;
     m_OriginX = (sw - 250) / 2;
     m_OriginY = (sh - 150) / 2;
