@@ -359,7 +359,7 @@ void CNaviMainDlg::OnFix(const GpsFixRecord& fix) {
     if (out.newX < 1) return;
     POINT car{out.newX, out.newY};
     g_pMapScreen->SetCarPosition(car);
-    g_pMapScreen->SetMapRotation(static_cast<float>(state->m_ViewMode == 3 ? out.heading : 0));
+    g_pMapScreen->SetMapRotation(static_cast<float>(out.heading));
     g_pMapScreen->SetCarHeading(static_cast<float>(out.heading));
     bool follow = false;
     if (mode == 1 || mode == 5) {
