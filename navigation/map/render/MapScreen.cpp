@@ -13,6 +13,7 @@
 #include "NaviState.h"
 #include "RoadSnapper.h"
 #include "skinpack.h"
+#include "ZoneSearch.h"
 
 CMapScreen* g_pMapScreen = nullptr;
 
@@ -27,9 +28,10 @@ int Estimate(POINT a, POINT b) {
 
 }  // namespace
 
-CMapScreen::CMapScreen(HWND mainWindow, const CString& /*folder*/, CMapData* data) : m_Main(mainWindow) {
+CMapScreen::CMapScreen(HWND mainWindow, const CString& folder, CMapData* data) : m_Main(mainWindow) {
     std::memset(&m_SelectedPlace, 0, sizeof m_SelectedPlace);
     m_CarPosition = POINT{0, 0};
+    if (data) m_ZoneSearch = std::make_unique<CZoneSearch>(folder, data);
     m_Data = data;
     if (data) {
         m_Network = std::make_unique<CMapDataNetwork>(data);
@@ -40,7 +42,9 @@ CMapScreen::CMapScreen(HWND mainWindow, const CString& /*folder*/, CMapData* dat
     m_ViewMode = 2;
 }
 
-CMapScreen::~CMapScreen() = default;
+CMapScreen::~CMapScreen() {
+    if (m_Saved) DeleteObject(m_Saved);
+}
 
 void CMapScreen::SetMapCenter(POINT p) {
     if (p.x >= 0 && p.y >= 0) m_Renderer.SetCenter(p);
@@ -349,4 +353,71 @@ bool CMapScreen::FindNearestRoadName(POINT m, char* out, size_t cap) {
     CString name = navi.GetRoadName(bestLink.x, bestLink.y);
     navmap::CopyBig5(out, cap < 61 ? cap : 61, StringToBig5(name), 255);
     return out[0] != 0 && out[0] != ' ';
+}
+
+void CMapScreen::ShowPointInfo(HDC dc, POINT s) {
+    if (!dc) return;
+    NaviAppValues* app = GetNaviAppValues();
+    int sw = app ? app->m_ScreenWidth : 480, sh = app ? app->m_ScreenHeight : 234;
+    if (!m_Saved) m_Saved = CreateCompatibleBitmap(dc, sw, sh);
+    auto restore = [&]() {
+        if (m_Redrawn) {
+            m_Redrawn = 0;
+            return;
+        }
+        if (IsRectEmpty(&m_BubbleRect)) return;
+        HDC mem = CreateCompatibleDC(dc);
+        HGDIOBJ old = SelectObject(mem, m_Saved);
+        BitBlt(dc, m_BubbleRect.left, m_BubbleRect.top, m_BubbleRect.right - m_BubbleRect.left,
+               m_BubbleRect.bottom - m_BubbleRect.top, mem, 0, 0, SRCCOPY);
+        SelectObject(mem, old);
+        DeleteDC(mem);
+    };
+    POINT m = ScreenToMap(s);
+    CString text;
+    int count = 0;
+    PlaceRecord* found = m_ZoneSearch ? m_ZoneSearch->SearchPlacesNear(m.x, m.y, -1, 15, 1, count, true) : nullptr;
+    if (found && count > 0) {
+        restore();
+        text = Big5ToString(found->name, sizeof found->name);
+        if (found->cell != 0 && found->kind > 0 && m_Data) {
+            CString phone = m_Data->GetPointPhone(found->cell, found->item);
+            CString address = m_Data->GetPointAddress(found->cell, found->item);
+            if (phone.GetAt(0) != u'-') text += CString(u"\n") + phone;
+            if (!address.IsEmpty()) text += CString(u"\n") + address;
+        }
+    } else {
+        char name[61];
+        if (!FindNearestRoadName(m, name, sizeof name)) {
+            restore();
+            return;
+        }
+        restore();
+        text = Big5ToString(name);
+    }
+    RECT rc{s.x, s.y, s.x, s.y};
+    DrawText(dc, text, text.GetLength(), &rc, DT_CALCRECT | DT_LEFT);
+    int h = rc.bottom - rc.top;
+    if (rc.bottom > sh - 34) OffsetRect(&rc, 0, -h);
+    RECT bubble{rc.left - 5, rc.top - 3, rc.right + 5, rc.bottom + 3};
+    int limit = (app && app->m_PanelOpen) ? sw - 100 : sw;
+    if (bubble.right > limit) OffsetRect(&bubble, -(bubble.right - bubble.left), 0);
+    HDC mem = CreateCompatibleDC(dc);
+    HGDIOBJ old = SelectObject(mem, m_Saved);
+    BitBlt(mem, 0, 0, bubble.right - bubble.left, bubble.bottom - bubble.top, dc, bubble.left, bubble.top, SRCCOPY);
+    SelectObject(mem, old);
+    DeleteDC(mem);
+    m_BubbleRect = bubble;
+    HPEN pen = CreatePen(PS_SOLID, 1, 0xFF0000);
+    HBRUSH brush = CreateSolidBrush(RGB(0, 200, 255));
+    HGDIOBJ oldPen = SelectObject(dc, pen), oldBrush = SelectObject(dc, brush);
+    int oldMode = SetBkMode(dc, TRANSPARENT);
+    Rectangle(dc, bubble.left, bubble.top, bubble.right, bubble.bottom);
+    RECT t{bubble.left + 5, bubble.top + 3, bubble.right, bubble.bottom};
+    DrawText(dc, text, text.GetLength(), &t, DT_LEFT);
+    SetBkMode(dc, oldMode);
+    SelectObject(dc, oldPen);
+    SelectObject(dc, oldBrush);
+    DeleteObject(pen);
+    DeleteObject(brush);
 }

@@ -17,6 +17,7 @@ class CMapData;
 class CRoadSnapper;
 class CMapDataNetwork;
 class CGpsReceiver;
+class CZoneSearch;
 
 class CMapScreen {
 public:
@@ -63,6 +64,10 @@ public:
     // Snaps the car onto the route polyline of the renderer.
     bool SnapToRoute(CGpsReceiver* receiver, int maxDistance, int maxAngle);
     bool FindNearestRoadName(POINT m, char* big5Out, size_t cap);
+    // The information bubble of a tapped point, straight into the window's
+    // device context; the area under it is restored at the next call.
+    void ShowPointInfo(HDC dc, POINT s);
+    CZoneSearch* GetZoneSearch() const { return m_ZoneSearch.get(); }
 
     int m_ViewMode = 2;
     CMapRenderer& GetRenderer() { return m_Renderer; }
@@ -88,6 +93,7 @@ private:
     unsigned char m_Split = 0;
     POINT m_CarPosition{0, 0};
     CMapData* m_Data = nullptr;
+    std::unique_ptr<CZoneSearch> m_ZoneSearch;
     std::unique_ptr<CMapDataNetwork> m_Network;
     std::unique_ptr<CRoadSnapper> m_Snapper;
     unsigned char m_OnRoute = 0;
@@ -96,6 +102,8 @@ private:
     unsigned char m_Redrawn = 0;
     bool m_Ready = false;
     HWND m_Main = nullptr;
+    HBITMAP m_Saved = nullptr;
+    RECT m_BubbleRect{0, 0, 0, 0};
 };
 
 extern CMapScreen* g_pMapScreen;

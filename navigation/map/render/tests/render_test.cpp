@@ -288,3 +288,40 @@ TEST_F(RenderTest, MapScreenFollowsTheCarAndFindsTheRoadUnderAPoint) {
     EXPECT_FALSE(screen.SnapToRoute(nullptr, 100, 30));
     DeleteNaviState();
 }
+
+TEST_F(RenderTest, PointInfoBubbleOverAPlaceAndItsRestore) {
+    CMapScreen screen(nullptr, CString(), &data);
+    ASSERT_GT(data.GetRecordCount(860, 5), 0);
+    POINT place = data.GetPointPosition(860, 0);
+    GetNaviState()->SetMode(2);
+    screen.SetZoomIndex(9);
+    screen.SetMapCenter(place);
+    RECT r{0, 0, 480, 234};
+    screen.DrawMapScreen(r, 0);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bmp = CreateCompatibleBitmap(dc, 480, 234);
+    HGDIOBJ old = SelectObject(dc, bmp);
+    RECT all{0, 0, 480, 234};
+    HBRUSH black = CreateSolidBrush(RGB(0, 0, 0));
+    FillRect(dc, &all, black);
+    POINT s = screen.MapToScreen(place);
+    screen.ShowPointInfo(dc, POINT{s.x - 100, s.y});  // nothing within 15 units there
+    EXPECT_EQ(GetPixel(dc, s.x - 100 + 2, s.y + 2) & 0xFFFFFF, 0u);
+    screen.ShowPointInfo(dc, s);
+    // The bubble: RGB(0, 200, 255) inside, blue frame.
+    int cyan = 0;
+    for (int y = 0; y < 234; ++y)
+        for (int x = 0; x < 480; ++x) cyan += (GetPixel(dc, x, y) & 0xFFFFFF) == RGB(0, 200, 255);
+    EXPECT_GT(cyan, 50);
+    // A tap where there is nothing puts back what lay under the bubble.
+    screen.ShowPointInfo(dc, POINT{5, 5});
+    cyan = 0;
+    for (int y = 0; y < 234; ++y)
+        for (int x = 0; x < 480; ++x) cyan += (GetPixel(dc, x, y) & 0xFFFFFF) == RGB(0, 200, 255);
+    EXPECT_EQ(cyan, 0);
+    SelectObject(dc, old);
+    DeleteObject(bmp);
+    DeleteObject(black);
+    DeleteDC(dc);
+    DeleteNaviState();
+}
