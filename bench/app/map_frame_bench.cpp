@@ -7,6 +7,12 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <chrono>
+#include <filesystem>
+#include <signal.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 #include <string>
 
 #include "DrawSurface.h"
@@ -104,6 +110,48 @@ void BM_StartupToFirstFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_StartupToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The program itself, from process start until its start-up load has made
+// "BestPath.trk" (its last step before the first map frame is drawn), in a
+// device tree of its own on the headless screen.
+void BM_ProcessStartup(benchmark::State& state) {
+    namespace fs = std::filesystem;
+    fs::path root = fs::temp_directory_path() / ("app_bench_" + std::to_string(::getpid()));
+    fs::path dev = root / "SDMMC" / "tarvik";
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove_all(root);
+        fs::create_directories(dev);
+        for (const auto& e : fs::directory_iterator(APP_BENCH_DEVICE_DIR)) {
+            std::string n = e.path().filename().string();
+            if (n == "BestPath.trk" || n == "CarInfo.dat") continue;
+            fs::copy(e.path(), dev / n, fs::copy_options::recursive);
+        }
+        fs::path trip = dev / "BestPath.trk";
+        state.ResumeTiming();
+        auto t0 = std::chrono::steady_clock::now();
+        pid_t pid = fork();
+        if (pid == 0) {
+            setenv("CE_ROOT", root.c_str(), 1);
+            setenv("CE_DISPLAY", "headless", 1);
+            setenv("CE_AUDIO", "null", 1);
+            std::string exe = (dev / "tarvik.exe").string();
+            execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        while (!fs::exists(trip) && std::chrono::steady_clock::now() - t0 < std::chrono::seconds(20))
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        state.PauseTiming();
+        kill(pid, SIGTERM);
+        int st;
+        waitpid(pid, &st, 0);
+        state.counters["startup_ms"] = ms;
+        state.ResumeTiming();
+    }
+    fs::remove_all(root);
+}
+BENCHMARK(BM_ProcessStartup)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
