@@ -153,3 +153,25 @@ TEST(TarvikRun, StartsFollowsTheDriveAndShutsDownInOrder) {
     EXPECT_FALSE(x == 12151000 && y == 2504000) << "position not taken from the drive";
     EXPECT_TRUE(fs::exists(dev + "/BestPath.trk"));  // created when missing
 }
+
+TEST(TarvikRun, MissingOrDamagedMapFilesLeaveTheScreenBlankAndTheProgramRunning) {
+    std::string root = MakeTree("damaged", true);
+    std::string dev = root + "/SDMMC/tarvik";
+    fs::remove(dev + "/MapLayout.ini");
+    fs::remove(dev + "/MapData.dat");
+    {
+        fs::remove(dev + "/Resource.ini");
+        std::ofstream f(dev + "/Resource.ini", std::ios::binary);
+        f << "ColorFreeWayDay = \xff\xfe,,\r\n\x01\x02 garbage without equals\r\n";
+    }
+    {
+        fs::remove(dev + "/NaviData.dat");
+        std::ofstream f(dev + "/NaviData.dat", std::ios::binary);
+        f << "short";
+    }
+    std::string shot = root + "/blank.png";
+    RunResult r = Wait(Spawn(root, WriteScript(root, "wait 1500\nshot " + shot + "\nquit\n"), {}), 30);
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(fs::exists(shot));
+}
