@@ -1,0 +1,81 @@
+// The main map window: a full-screen dialog run modally for the program's
+// whole life. Its first paint shows the splash picture and runs the start-up
+// load; every later paint draws the map screen; its destruction is the
+// program's shut-down.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "GpsFixRecord.h"
+#include "MapCommon.h"
+#include "PositionHold.h"
+#include "afx.h"
+
+#define WM_NAVI_COMMAND (WM_USER + 29)
+#define WM_NAVI_TICK (WM_USER + 31)
+
+class CMapData;
+class CMapMatcher;
+class CGpsReceiver;
+class CMapDataNetwork;
+class CConfigFile;
+class CTrigTable;
+
+class CNaviMainDlg : public CDialog {
+public:
+    enum { IDD = 102 };
+    static constexpr int kTripSize = 4480;
+
+    CNaviMainDlg();
+    ~CNaviMainDlg() override;
+
+    BOOL OnInitDialog() override;
+    void DoDataExchange(CDataExchange*) override {}
+    void OnPaint() override;
+    BOOL OnEraseBkgnd(CDC*) override { return FALSE; }
+    void OnDestroy() override;
+    void OnTimer(UINT_PTR id) override;
+    BOOL OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) override;
+
+    BOOL StartupLoad();
+    void StartTicks(int on);
+    void Tick();
+    void OnFix(const GpsFixRecord& fix);
+
+    // Settings the start-up load applied (read by the tests).
+    int m_MinIntersectionDis = 0;
+    int m_MaxIntersectionDis = 250;
+    int m_OptPathMatchLevel = 2;
+    int m_SnapDistance = 80;
+    int m_MatchAngle = 50;
+    unsigned char m_PreMoveSwitch = 1;
+    unsigned char m_PositionsAccepted = 0;
+    unsigned char m_FirstPaint = 1;
+    std::vector<PlaceRecord> m_History;
+    uint8_t m_Trip[kTripSize] = {};
+    POINT m_PenDown{-1, -1};
+
+    static DWORD VolumeOfLevel(int level);
+
+private:
+    void ReadSettingsFirstHalf();
+    void ReadSettingsSecondHalf();
+    void SaveCarPosition();
+
+    GpsFixRecord m_Fix{};
+    CPositionHold m_Hold;
+    HPEN m_RoutePen = nullptr;
+    HFONT m_Font = nullptr;
+    POINT m_PreMovePos{0, 0};
+    bool m_PreMoveKnown = false;
+};
+
+// The program-wide objects of the start-up load.
+
+extern CGpsReceiver* g_pGpsReceiver;
+extern CMapMatcher* g_pMapMatcher;
+extern CTrigTable* g_pTrigTable;
+extern HANDLE g_hGpsStopEvent;
+extern HANDLE g_hVoiceEvents[10];
+extern CRITICAL_SECTION g_GuidanceLock;

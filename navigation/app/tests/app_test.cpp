@@ -1,0 +1,148 @@
+// The application object in the test's own process: the debounce, the
+// swallowed key, the home record, the navigation state.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "MapCommon.h"
+#include "NaviApp.h"
+#include "NaviMainDlg.h"
+#include "NaviState.h"
+#include "base/ce_text.h"
+
+namespace {
+
+std::string TempFolder(const std::string& name) {
+    namespace fs = std::filesystem;
+    fs::path d = fs::temp_directory_path() / ("navapp_" + name + "_" + std::to_string(::getpid()));
+    fs::remove_all(d);
+    fs::create_directories(d);
+    return d.string();
+}
+
+CString DevicePath(const std::string& host) {
+    std::string dev = host;
+    for (char& c : dev)
+        if (c == '/') c = '\\';
+    return CString(ce::FromUtf8(dev));
+}
+
+MSG Input(UINT kind, DWORD time, WPARAM wp = 0) {
+    MSG m{};
+    m.message = kind;
+    m.time = time;
+    m.wParam = wp;
+    return m;
+}
+
+}  // namespace
+
+TEST(NaviApp, DebounceDropsTheEarlyPressAndOnlyItsRelease) {
+    CNaviApp app;
+    ASSERT_EQ(GetNaviApp(), &app);
+    app.m_TouchIntervalTime = 300;
+    MSG up = Input(WM_LBUTTONUP, 1000);
+    EXPECT_FALSE(app.PreTranslateMessage(&up));
+    EXPECT_EQ(app.m_LastInputTime, 1000);
+    // Queued behind the early press: its release and a posted command.
+    MSG none;
+    PeekMessage(&none, nullptr, 0, 0, PM_NOREMOVE);  // the thread's queue exists from here
+    PostThreadMessage(GetCurrentThreadId(), WM_LBUTTONUP, 0, 0);
+    PostThreadMessage(GetCurrentThreadId(), WM_NAVI_COMMAND, 5, 1);
+    MSG early = Input(WM_LBUTTONDOWN, 1200);
+    EXPECT_TRUE(app.PreTranslateMessage(&early));
+    MSG next;
+    ASSERT_TRUE(PeekMessage(&next, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(next.message, static_cast<UINT>(WM_NAVI_COMMAND));  // the command survives
+    EXPECT_FALSE(PeekMessage(&next, nullptr, 0, 0, PM_REMOVE));
+    // 400 ms after the last event: delivered.
+    MSG later = Input(WM_LBUTTONDOWN, 1600);
+    EXPECT_FALSE(app.PreTranslateMessage(&later));
+    // Keys count as well; with interval 0 only an equal time stamp is dropped.
+    app.m_TouchIntervalTime = 0;
+    MSG k1 = Input(WM_KEYDOWN, 2000, VK_RETURN), k2 = Input(WM_KEYDOWN, 2000, VK_RETURN), k3 = Input(WM_KEYDOWN, 2001, VK_RETURN);
+    EXPECT_FALSE(app.PreTranslateMessage(&k1));
+    EXPECT_TRUE(app.PreTranslateMessage(&k2));
+    EXPECT_FALSE(app.PreTranslateMessage(&k3));
+    // wParam 234 never reaches a window, whatever the message.
+    MSG k234 = Input(WM_KEYDOWN, 9000, 234), t234 = Input(WM_TIMER, 9000, 234);
+    EXPECT_TRUE(app.PreTranslateMessage(&k234));
+    EXPECT_TRUE(app.PreTranslateMessage(&t234));
+}
+
+TEST(NaviApp, HomeRecordRoundTrip) {
+    CNaviApp app;
+    std::string d = TempFolder("home");
+    app.m_AppFolder = DevicePath(d);
+    PlaceRecord none;
+    std::memset(&none, 0x55, sizeof none);
+    app.LoadHome(none);
+    EXPECT_EQ(none.kind, 0);
+    EXPECT_EQ(none.x, 0);
+    EXPECT_EQ(none.name[0], 0);
+    PlaceRecord home{};
+    home.kind = 1;
+    home.cell = 860;
+    home.item = 3;
+    std::strcpy(home.name, StringToBig5(u"家的位置"));
+    home.x = 12151700;
+    home.y = 2504780;
+    home.town = 106;
+    app.SaveHome(home);
+    EXPECT_EQ(std::filesystem::file_size(d + "/Home.dat"), 80u);
+    std::ifstream f(d + "/Home.dat", std::ios::binary);
+    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(f)), {});
+    const unsigned char big5[] = {0xae, 0x61, 0xaa, 0xba, 0xa6, 0xec, 0xb8, 0x6d};
+    EXPECT_EQ(std::memcmp(bytes.data() + 8, big5, 8), 0);
+    PlaceRecord back{};
+    app.LoadHome(back);
+    EXPECT_EQ(back.kind, 1);
+    EXPECT_EQ(back.cell, 860);
+    EXPECT_EQ(back.item, 3);
+    EXPECT_STREQ(back.name, home.name);
+    EXPECT_EQ(back.x, home.x);
+    EXPECT_EQ(back.y, home.y);
+    EXPECT_EQ(back.town, 106);
+}
+
+TEST(NaviState, SlotsScalesAndOwner) {
+    CNaviState* s = GetNaviState(nullptr);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->GetOwner(), nullptr);
+    EXPECT_EQ(GetNaviState(reinterpret_cast<HWND>(0x1234)), s);
+    EXPECT_EQ(s->GetOwner(), reinterpret_cast<HWND>(0x1234));
+    EXPECT_EQ(s->GetMode(), 1);
+    EXPECT_EQ(s->m_ZoomScaleCount, 20);
+    EXPECT_EQ(s->m_ZoomScale[10], 25);
+    EXPECT_EQ(s->m_CarZoomLevel, 8);
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(s->m_Slot[i], -1);
+    s->SetSlot(7, 5);
+    s->SetSlot(-1, 5);
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(s->m_Slot[i], -1);
+    s->SetSlot(3, 9);
+    EXPECT_EQ(s->m_Slot[3], 9);
+    EXPECT_EQ(s->m_CurrentSlot, 3);
+    s->ResetSlots();
+    EXPECT_EQ(s->m_Slot[0], 1);
+    EXPECT_EQ(s->m_Slot[3], -1);
+    int32_t one[] = {777};
+    s->SetZoomScales(one, 1);
+    EXPECT_EQ(s->m_ZoomScaleCount, 1);
+    EXPECT_EQ(s->m_ZoomScale[0], 777);
+    // A 21-value list must not spill into the car zoom level.
+    int32_t many[21];
+    for (int i = 0; i < 21; ++i) many[i] = 1000 + i;
+    s->SetZoomScales(many, 21);
+    EXPECT_EQ(s->m_ZoomScaleCount, 20);
+    EXPECT_EQ(s->m_CarZoomLevel, 8);
+    DeleteNaviState();
+}
+
+TEST(NaviMainDlg, VolumeWords) {
+    EXPECT_EQ(CNaviMainDlg::VolumeOfLevel(5), 32767u * 65537u);
+    EXPECT_EQ(CNaviMainDlg::VolumeOfLevel(10), 65535u * 65537u);
+    EXPECT_EQ(CNaviMainDlg::VolumeOfLevel(0), 0u);
+    SetOptPathMatchLevel(7);
+    EXPECT_EQ(GetOptPathMatchLevel(), 3);
+}

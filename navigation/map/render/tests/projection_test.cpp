@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "MapProjection.h"
+#include "TrigTable.h"
+
+namespace {
+
+CMapProjection MakeView(RECT r, POINT centre, int halfW, int halfH) {
+    CMapProjection p;
+    p.SetViewRect(r);
+    p.SetCenter(centre);
+    p.SetHalfSize(halfW, halfH);
+    p.SetPerspective(false);
+    p.UpdateBox();
+    return p;
+}
+
+}  // namespace
+
+TEST(TrigTable, TableValuesAndFolding) {
+    CTrigTable t;
+    EXPECT_NEAR(t.Sin(30), 0.5f, 1e-6);
+    EXPECT_FLOAT_EQ(t.Sin(390), t.Sin(30));
+    EXPECT_NEAR(t.Sin(-30), -0.5f, 1e-6);
+    EXPECT_FLOAT_EQ(t.Sin(210), -t.Sin(30));
+    EXPECT_NEAR(t.Cos(0), 1.0f, 1e-6);
+    EXPECT_NEAR(t.Cos(90), 0.0f, 1e-6);
+    EXPECT_NEAR(t.Cos(60), 0.5f, 1e-6);
+    EXPECT_NEAR(t.Cos(180), -1.0f, 1e-6);
+    // Interpolated halfway between the two whole degrees.
+    EXPECT_NEAR(t.Sin(30.5f), (t.Sin(30) + t.Sin(31)) / 2, 2e-7);
+}
+
+TEST(TrigTable, AnglesAtTheTableEdgeStayInside) {
+    CTrigTable t;
+    // A tiny negative angle folds to 360 in single precision; it must read as 0,
+    // not one entry past the table.
+    EXPECT_NEAR(t.Sin(-1e-8f), 0.0f, 1e-6);
+    EXPECT_NEAR(t.Sin(360.0f), 0.0f, 1e-6);
+    EXPECT_NEAR(t.Sin(179.99f), std::sin(179.99 * M_PI / 180), 1e-5);
+    EXPECT_NEAR(t.Sin(1e9f), std::sin(std::fmod(1e9, 360.0) * M_PI / 180), 1e-5);
+    EXPECT_EQ(t.Sin(std::numeric_limits<float>::quiet_NaN()), 0.0f);
+    EXPECT_EQ(t.Cos(std::numeric_limits<float>::infinity()), 0.0f);
+}
+
+TEST(FixedTrig, TablesShiftsAndNormalisation) {
+    EXPECT_EQ(FixedSin(100, 30), 50);
+    EXPECT_EQ(FixedSin(100, 90), 100);
+    EXPECT_EQ(FixedSin(100, 210), -50);
+    // The negated product is shifted arithmetically, so it rounds down.
+    EXPECT_EQ(FixedSin(1, 181), -1);
+    EXPECT_EQ(FixedCos(100, 60), 50);
+    EXPECT_EQ(FixedCos(100, 0), 100);
+    EXPECT_EQ(FixedCos(77, 180), -77);
+    EXPECT_EQ(FixedCos(100, 300), FixedCos(100, 60));
+    for (int r : {1, 18, 144, 500}) {
+        EXPECT_EQ(FixedSin(r, 361), FixedSin(r, 1));
+        EXPECT_EQ(FixedSin(r, -1), FixedSin(r, 359));
+        EXPECT_EQ(FixedSin(r, 360), 0);
+        EXPECT_EQ(FixedSin(r, -360), 0);
+        EXPECT_EQ(FixedCos(r, -360), r);
+    }
+    POINT o = OffsetPoint(POINT{10, 10}, 100, 90);
+    EXPECT_EQ(o.x, 10);
+    EXPECT_EQ(o.y, 110);
+}
+
+TEST(FixedTrig, Bearing) {
+    POINT b{1000, 1000};
+    EXPECT_EQ(Bearing(POINT{1000, 2000}, b), 0);
+    EXPECT_EQ(Bearing(POINT{2000, 1000}, b), 90);
+    EXPECT_EQ(std::abs(Bearing(POINT{1000, 0}, b)), 180);
+    EXPECT_EQ(Bearing(POINT{0, 1000}, b), -90);
+    EXPECT_EQ(Bearing(POINT{1100, 1100}, b), 45);
+}
+
+TEST(MapProjection, RotationTruncatesSineAndCosine) {
+    CMapProjection p;
+    p.SetRotation(90);
+    EXPECT_EQ(p.GetSine(), 10000);
+    EXPECT_EQ(p.GetCosine(), 0);
+    p.SetRotation(30);
+    EXPECT_EQ(p.GetSine(), 4999);
+    EXPECT_EQ(p.GetCosine(), 8660);
+    p.SetRotation(-30);
+    EXPECT_EQ(p.GetSine(), -4999);
+}
+
+TEST(MapProjection, FlatStepAndItsInverse) {
+    CMapProjection p = MakeView(RECT{0, 0, 480, 234}, POINT{12150000, 2500000}, 4000, 1950);
+    POINT c{12150000, 2500000};
+    p.WorldToScreen(c);
+    EXPECT_EQ(c.x, 240);
+    EXPECT_EQ(c.y, 117);
+    POINT q{12150000 + 4000, 2500000 + 1950};
+    p.WorldToScreen(q);
+    EXPECT_EQ(q.x, 480);
+    EXPECT_EQ(q.y, 0);
+    POINT s{0, 234};
+    p.ScreenToWorld(s);
+    EXPECT_EQ(s.x, 12150000 - 4000);
+    EXPECT_EQ(s.y, 2500000 - 1950);
+    const RECT& box = p.GetVisibleBox();
+    EXPECT_EQ(box.left, 12146000);
+    EXPECT_EQ(box.top, 2501950);
+    EXPECT_EQ(box.right, 12154000);
+    EXPECT_EQ(box.bottom, 2498050);
+    const RECT& ext = p.GetExtendedBox();
+    EXPECT_EQ(ext.left, 12146000 - 2000);
+    EXPECT_EQ(ext.top, 2501950 + 3900);
+    EXPECT_EQ(ext.right, 12154000 + 2000);
+    EXPECT_EQ(ext.bottom, 2498050);
+}
+
+TEST(MapProjection, ViewThatDoesNotStartAtTheLeftEdge) {
+    CMapProjection p = MakeView(RECT{192, 0, 480, 234}, POINT{1000, 2000}, 100, 50);
+    EXPECT_EQ(p.GetVisibleBox().left, 900);
+    POINT e{p.GetVisibleBox().left, 2000};
+    p.WorldToScreen(e);
+    EXPECT_EQ(e.x, 192);
+}
+
+TEST(MapProjection, RotationTurnsAboutTheViewCentre) {
+    CMapProjection p = MakeView(RECT{0, 0, 480, 234}, POINT{0, 0}, 240, 117);
+    p.SetRotation(90);
+    p.UpdateBox();
+    // A point one pixel-unit north of the centre (screen up) turns to screen left or right.
+    POINT n{0, 100};
+    p.WorldToScreen(n);
+    EXPECT_EQ(n.y, 117);
+    EXPECT_EQ(n.x, 240 - 100);
+    p.ScreenToWorld(n);
+    EXPECT_EQ(n.x, 0);
+    EXPECT_EQ(n.y, 100);
+    // With a quarter turn the box is the view's corners swapped: 117 wide each side.
+    const RECT& b = p.GetVisibleBox();
+    EXPECT_EQ(b.right - b.left, 234);
+    EXPECT_EQ(b.top - b.bottom, 480);
+}
+
+TEST(MapProjection, PerspectiveStep) {
+    CMapProjection p = MakeView(RECT{0, 0, 480, 234}, POINT{0, 0}, 240, 117);
+    p.SetPerspective(true);
+    EXPECT_EQ(p.GetVanishingPoint().x, 240);
+    EXPECT_EQ(p.GetVanishingPoint().y, 117 + 29);
+    POINT v{100, 146};
+    p.PerspectiveStep(v);
+    EXPECT_EQ(v.y, 234);  // the vanishing row lands on the bottom edge
+    EXPECT_EQ(v.x, 240 + static_cast<int>(-140 * (300.0f / 80.0f)));
+    POINT near{250, 216};  // d = -70: divisor 10
+    p.PerspectiveStep(near);
+    EXPECT_EQ(near.y, 234 + 70 * 30);
+    EXPECT_EQ(near.x, 240 + 300);
+    POINT far{240, -10000};
+    p.PerspectiveStep(far);
+    EXPECT_GT(far.y, 234 - 300);
+    EXPECT_LT(far.y, 234 - 295);
+    // The inverse brings a screen point back to its flat row.
+    POINT s{300, 100};
+    POINT w = s;
+    p.InversePerspectiveStep(w);
+    p.PerspectiveStep(w);
+    EXPECT_NEAR(w.x, s.x, 2);
+    EXPECT_NEAR(w.y, s.y, 2);
+    EXPECT_EQ(&p.GetVisibleBox(), &p.GetExtendedBox());
+}
+
+TEST(MapProjection, CullingTests) {
+    CMapProjection p = MakeView(RECT{0, 0, 480, 234}, POINT{10000, 10000}, 240, 117);
+    const RECT b = p.GetVisibleBox();
+    EXPECT_FALSE(p.IsOutsideView(POINT{b.left, b.top}));
+    EXPECT_TRUE(p.IsOutsideView(POINT{b.left - 1, b.top}));
+    EXPECT_TRUE(p.IsOutsideView(POINT{b.left, b.top + 1}));
+    // A segment lying on the box edge shares points with it.
+    EXPECT_FALSE(p.IsSegmentOutside(POINT{b.right, b.bottom - 50}, POINT{b.right + 100, b.bottom}));
+    EXPECT_TRUE(p.IsSegmentOutside(POINT{b.right + 1, b.bottom}, POINT{b.right + 100, b.top}));
+    EXPECT_FALSE(p.IsSegmentOutside(POINT{b.left - 10, b.bottom - 10}, POINT{b.right + 10, b.top + 10}));
+    EXPECT_FALSE(p.IsBoxOutsideScreen(POINT{b.left - 10, b.bottom - 10}, POINT{b.left + 1, b.bottom + 1}));
+    EXPECT_TRUE(p.IsBoxOutsideScreen(POINT{b.right + 5, b.bottom}, POINT{b.right + 50, b.top}));
+    EXPECT_TRUE(p.IsBoxOutsideScreen(POINT{b.left, b.top + 5}, POINT{b.right, b.top + 50}));
+}

@@ -1,0 +1,327 @@
+// The renderer on the tiny map set, with layout and style files of our own.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "DrawSurface.h"
+#include "MapData.h"
+#include "MapRenderer.h"
+#include "MapResources.h"
+#include "display/ce_display.h"
+#include "render_fixture.h"
+#include "render_ini.h"
+
+namespace {
+
+std::string TinyDir() {
+    const char* d = std::getenv("MAP_TINY_DIR");
+    return d ? d : MAP_TINY_DIR_DEFAULT;
+}
+
+class RenderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        namespace fs = std::filesystem;
+        dir = rendertest::TempFolder("render");
+        fs::copy(TinyDir(), dir, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        rendertest::Write(dir + "/MapLayout.ini", rendertest::LayoutIni());
+        rendertest::Write(dir + "/Resource.ini", rendertest::ResourceIni());
+        rendertest::UseFolder(dir);
+        ASSERT_TRUE(data.Open());
+        SetDxDraw(&dx);
+        ASSERT_TRUE(renderer.Init(nullptr, &data, &res));
+        ce::drawkit::SetCallLog([this](const std::string& s) { log.push_back(s); });
+    }
+    void TearDown() override {
+        ce::drawkit::SetCallLog(nullptr);
+        SetDxDraw(nullptr);
+    }
+    POINT LinkMiddle(int cell, int link) {
+        std::vector<POINT> pts;
+        data.GetNaviData().GetLinkPoints(cell, link, pts);
+        return pts.empty() ? POINT{0, 0} : pts[pts.size() / 2];
+    }
+    void Frame(POINT centre, int zoom, bool bird = false) {
+        log.clear();
+        renderer.SetZoomIndex(zoom);
+        renderer.GetMainProjection().SetPerspective(bird);
+        renderer.SetView(RECT{0, 0, 480, 234});
+        renderer.SetCenter(centre);
+        dx.SetActiveRect(nullptr);
+        RECT all{0, 0, 480, 234};
+        dx.FillRect(&all, res.GetBackgroundStartColour(), 0);
+        renderer.DrawLayers();
+        renderer.DrawRoute();
+        renderer.DrawRoadNames();
+        renderer.DrawShields();
+        renderer.DrawAreaNames();
+        renderer.DrawPoints();
+        if (const char* out = std::getenv("MAPRENDER_PNG_DIR"))
+            ce::display::WritePng(std::string(out) + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
+                                      "_" + std::to_string(zoom) + (bird ? "b" : "") + ".png",
+                                  dx.GetDraw()->pixels.data(), 480, 234);
+    }
+    int Count(const std::string& prefix) const {
+        return static_cast<int>(std::count_if(log.begin(), log.end(), [&](const std::string& s) { return s.rfind(prefix, 0) == 0; }));
+    }
+    std::string dir;
+    CMapData data;
+    CDxDraw dx;
+    CMapResources res;
+    CMapRenderer renderer;
+    std::vector<std::string> log;
+};
+
+}  // namespace
+
+TEST_F(RenderTest, RoadsComeInPriorityOrderAndOnlyWhenInView) {
+    Frame(LinkMiddle(860, 3), 6);
+    std::vector<POINT> drawn;
+    renderer.GetDrawnRoads(drawn);
+    ASSERT_FALSE(drawn.empty());
+    int last = 100;
+    bool sawClass4 = false, sawClass5After4 = false;
+    for (const POINT& cl : drawn) {
+        int cls = data.GetNaviData().GetRoadClass(cl.x, cl.y);
+        int prio = CRoadDrawer::GetDrawPriority(cls);
+        EXPECT_LE(prio, last) << "class " << cls;
+        last = prio;
+        if (cls == 4) sawClass4 = true;
+        if (cls == 5 && sawClass4) sawClass5After4 = true;
+    }
+    if (sawClass4) EXPECT_TRUE(sawClass5After4);
+    // Far away (still on the grid) nothing of the tiny set is in view.
+    POINT far = data.GetCellOrigin(0);
+    far.x += 5000;
+    far.y += 5000;
+    Frame(far, 9);
+    renderer.GetDrawnRoads(drawn);
+    EXPECT_TRUE(drawn.empty());
+    // Off the grid altogether: nothing, and no crash.
+    Frame(POINT{-5000000, -5000000}, 0);
+    renderer.GetDrawnRoads(drawn);
+    EXPECT_TRUE(drawn.empty());
+}
+
+TEST_F(RenderTest, FreewayLiesOnTop) {
+    POINT c = LinkMiddle(888, 2);
+    Frame(c, 8);
+    POINT s = c;
+    renderer.GetMainProjection().WorldToScreen(s);
+    // Beside the point icon at the link's middle, on the band.
+    EXPECT_EQ(dx.PixelAt(s.x + 60, s.y) & 0xFFFFFF, 0xFF0000u) << "freeway fill colour RGB(255,0,0)";
+}
+
+TEST_F(RenderTest, NamesOnceShieldsOnceAndLabelsApart) {
+    Frame(LinkMiddle(860, 3), 8);
+    std::map<std::string, int> texts;
+    std::vector<std::pair<int, int>> boxes;
+    for (const std::string& s : log) {
+        if (s.rfind("DrawStr ", 0) != 0) continue;
+        char buf[64];
+        int size, x, y;
+        if (std::sscanf(s.c_str(), "DrawStr %63s %d %d %d", buf, &size, &x, &y) == 4) boxes.push_back({x, y});
+    }
+    ASSERT_FALSE(boxes.empty());
+    // No two road-name characters share a 16 x 16 box.
+    for (size_t i = 0; i < boxes.size(); ++i)
+        for (size_t j = i + 1; j < boxes.size(); ++j)
+            EXPECT_FALSE(std::abs(boxes[i].first - boxes[j].first) < 16 && std::abs(boxes[i].second - boxes[j].second) < 16)
+                << boxes[i].first << "," << boxes[i].second << " vs " << boxes[j].first << "," << boxes[j].second;
+    // "一般道路" is never written.
+    for (const std::string& s : log) EXPECT_EQ(s.find(StringToBig5(u"般")), std::string::npos) << s;
+    // Each road number gets at most one shield.
+    std::map<std::string, int> shields;
+    for (const std::string& s : log)
+        if (s.rfind("MaskBitBlt FREEWAY", 0) == 0 || s.rfind("MaskBitBlt TOWN", 0) == 0 || s.rfind("MaskBitBlt COUNTRY", 0) == 0)
+            ++shields[s.substr(11, s.find(' ', 11) - 11)];
+    for (const auto& kv : shields) EXPECT_EQ(kv.second, 1) << kv.first;
+}
+
+TEST_F(RenderTest, DraggingDrawsOnlyLayersAndRoute) {
+    res.m_Dragging = 1;
+    Frame(LinkMiddle(860, 3), 8);
+    EXPECT_EQ(Count("DrawStr"), 0);
+    EXPECT_EQ(Count("MaskBitBlt"), 0);
+    std::vector<POINT> drawn;
+    renderer.GetDrawnRoads(drawn);
+    EXPECT_FALSE(drawn.empty());
+    res.m_Dragging = 0;
+}
+
+TEST_F(RenderTest, EveryZoomAndTheBirdViewDraw) {
+    POINT c = LinkMiddle(860, 3);
+    for (int z = 0; z < 10; ++z) {
+        Frame(c, z, z % 2 == 1);
+        std::vector<POINT> drawn;
+        renderer.GetDrawnRoads(drawn);
+        EXPECT_FALSE(drawn.empty()) << "zoom " << z;
+    }
+}
+
+TEST_F(RenderTest, RouteBandInThePathColour) {
+    POINT a = LinkMiddle(860, 3);
+    POINT b{a.x + 300, a.y};
+    unsigned char pts[3 * 20] = {};
+    auto put = [&](int i, POINT p) {
+        std::memcpy(pts + i * 20, &p.x, 4);
+        std::memcpy(pts + i * 20 + 4, &p.y, 4);
+    };
+    put(0, a);
+    put(1, a);  // an equal pair is skipped
+    put(2, b);
+    renderer.SetRoutePoints(pts, 3);
+    Frame(a, 8);
+    POINT s{(a.x + b.x) / 2, a.y};
+    renderer.GetMainProjection().WorldToScreen(s);
+    EXPECT_NE(dx.PixelAt(s.x, s.y) & 0xFFFFFF, 0x0000FFu) << "hidden while the route is not visible";
+    renderer.SetRouteVisible(true);
+    Frame(a, 8);
+    EXPECT_EQ(dx.PixelAt(s.x, s.y) & 0xFFFFFF, 0x0000FFu);  // ColorPath 0,0,255
+    renderer.SetRouteVisible(false);
+    renderer.SetRoutePoints(nullptr, 0);
+}
+
+TEST_F(RenderTest, ZoomStepsRescale) {
+    renderer.SetZoomIndex(9);
+    renderer.SetView(RECT{0, 0, 480, 234});
+    int s9 = renderer.GetMainProjection().GetHalfHeight();
+    EXPECT_EQ(s9, 3 * 25);
+    EXPECT_EQ(renderer.GetMainProjection().GetHalfWidth(), static_cast<int>((480.0f / 234.0f) * 75.0f));
+    renderer.ZoomIn();
+    EXPECT_EQ(renderer.GetMainProjection().GetHalfHeight(), s9);
+    renderer.ZoomOut();
+    EXPECT_EQ(renderer.GetZoomIndex(), 8);
+    EXPECT_EQ(renderer.GetMainProjection().GetHalfHeight(), 150);
+    // In the split view the main projection and the label grid stay.
+    renderer.SetSplitView(true);
+    renderer.SetView(RECT{192, 0, 480, 234});
+    EXPECT_EQ(renderer.GetMainProjection().GetViewRect().left, 0);
+    EXPECT_EQ(renderer.GetCloseUpProjection().GetHalfHeight(), 90);
+    EXPECT_EQ(renderer.GetLabelGrid().GetColumns(), 240);
+    renderer.SetSplitView(false);
+}
+
+#include "MapScreen.h"
+#include "NaviState.h"
+
+TEST_F(RenderTest, MapScreenCentreSplitViewAndBackground) {
+    SetOpenInterSection(true);
+    CMapScreen screen(nullptr, CString(), &data);
+    ASSERT_TRUE(screen.IsReady());
+    POINT c = LinkMiddle(860, 3);
+    screen.SetMapCenter(c);
+    screen.SetMapCenter(POINT{-1, 2503031});  // a negative coordinate is ignored
+    EXPECT_EQ(screen.GetMapCenter().x, c.x);
+    EXPECT_EQ(screen.GetMapCenter().y, c.y);
+    screen.SetMapCenter(POINT{0, 0});
+    EXPECT_EQ(screen.GetMapCenter().x, 0);
+    screen.SetMapCenter(c);
+    screen.MoveMapCenter(100, 0);
+    EXPECT_EQ(screen.GetMapCenter().x, c.x + 100);
+    EXPECT_EQ(screen.GetMapCenter().y, c.y);
+    screen.SetFollowFlag(0x101);
+    EXPECT_TRUE(screen.GetFollowFlag());
+    screen.SetFollowFlag(2);
+    EXPECT_FALSE(screen.GetFollowFlag());
+    // Night 2 (automatic) draws by day without touching the styles.
+    screen.SetNightMode(1);
+    EXPECT_EQ(screen.IsNightMode(), 1);
+    screen.SetNightMode(2);
+    EXPECT_EQ(screen.IsNightMode(), 0);
+    // The split view cannot be switched on while the intersection zoom is off.
+    SetOpenInterSection(false);
+    screen.SetSplitView(1);
+    EXPECT_EQ(screen.IsSplitView(), 0);
+    SetOpenInterSection(true);
+    screen.SetSplitView(1);
+    EXPECT_EQ(screen.IsSplitView(), 1);
+    GetNaviState()->SetMode(2);
+    GetNaviState()->m_ColourScheme = 0;
+    screen.SetCarPosition(c);
+    RECT r{0, 0, 480, 234};
+    screen.DrawMapScreen(r, 0);
+    // Map on the left 192 pixels, the close-up on the right 288 on its own green.
+    EXPECT_EQ(dx.PixelAt(470, 5) & 0xFFFFFF, 0x008040u);
+    EXPECT_EQ(dx.PixelAt(400, 230) & 0xFFFFFF, 0x008040u);
+    EXPECT_EQ(screen.GetRenderer().GetMainProjection().GetViewRect().right, 192);
+    screen.SetSplitView(0);
+    // The colour scheme overrides the day background.
+    GetNaviState()->m_ColourScheme = 2;
+    screen.SetMapCenter(POINT{c.x + 5000000, c.y});  // nothing of the map here
+    GetNaviState()->SetMode(2);
+    screen.DrawMapScreen(r, 0);
+    EXPECT_EQ(dx.PixelAt(10, 10) & 0xFFFFFF, 0xC8FF96u);  // RGB(200, 255, 150)
+    EXPECT_EQ(Count("Flip 0 0 480 234"), 2);
+    DeleteNaviState();
+}
+
+TEST_F(RenderTest, MapScreenFollowsTheCarAndFindsTheRoadUnderAPoint) {
+    CMapScreen screen(nullptr, CString(), &data);
+    GetNaviState()->SetMode(1);
+    POINT car = LinkMiddle(860, 3);
+    screen.SetCarPosition(car);
+    screen.SetZoomIndex(8);
+    RECT r{0, 0, 480, 234};
+    screen.DrawMapScreen(r, 0);
+    // Follow mode without a route: the car is the centre of the view.
+    EXPECT_EQ(screen.GetMapCenter().x, car.x);
+    EXPECT_EQ(screen.GetMapCenter().y, car.y);
+    POINT s = screen.MapToScreen(car);
+    EXPECT_EQ(s.x, 240);  // no application object: no side panel, the whole 480 pixels
+    std::vector<POINT> pts;
+    data.GetNaviData().GetLinkPoints(860, 3, pts);
+    ASSERT_GE(pts.size(), 2u);
+    POINT onRoad{(pts[0].x + pts[1].x) / 2, (pts[0].y + pts[1].y) / 2 + 3};
+    char name[64];
+    EXPECT_TRUE(screen.FindNearestRoadName(onRoad, name, sizeof name));
+    EXPECT_EQ(Big5ToString(name).Compare(data.GetNaviData().GetRoadName(860, 3)), 0);
+    EXPECT_FALSE(screen.FindNearestRoadName(POINT{car.x + 3000000, car.y}, name, sizeof name));
+    POINT v = CMapScreen::RotateVector(0, 10, 0);
+    EXPECT_EQ(v.x, 0);
+    EXPECT_EQ(v.y, 10);
+    EXPECT_FALSE(screen.SnapToRoute(nullptr, 100, 30));
+    DeleteNaviState();
+}
+
+TEST_F(RenderTest, PointInfoBubbleOverAPlaceAndItsRestore) {
+    CMapScreen screen(nullptr, CString(), &data);
+    ASSERT_GT(data.GetRecordCount(860, 5), 0);
+    POINT place = data.GetPointPosition(860, 0);
+    GetNaviState()->SetMode(2);
+    screen.SetZoomIndex(9);
+    screen.SetMapCenter(place);
+    RECT r{0, 0, 480, 234};
+    screen.DrawMapScreen(r, 0);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bmp = CreateCompatibleBitmap(dc, 480, 234);
+    HGDIOBJ old = SelectObject(dc, bmp);
+    RECT all{0, 0, 480, 234};
+    HBRUSH black = CreateSolidBrush(RGB(0, 0, 0));
+    FillRect(dc, &all, black);
+    POINT s = screen.MapToScreen(place);
+    screen.ShowPointInfo(dc, POINT{s.x - 100, s.y});  // nothing within 15 units there
+    EXPECT_EQ(GetPixel(dc, s.x - 100 + 2, s.y + 2) & 0xFFFFFF, 0u);
+    screen.ShowPointInfo(dc, s);
+    // The bubble: RGB(0, 200, 255) inside, blue frame.
+    int cyan = 0;
+    for (int y = 0; y < 234; ++y)
+        for (int x = 0; x < 480; ++x) cyan += (GetPixel(dc, x, y) & 0xFFFFFF) == RGB(0, 200, 255);
+    EXPECT_GT(cyan, 50);
+    // A tap where there is nothing puts back what lay under the bubble.
+    screen.ShowPointInfo(dc, POINT{5, 5});
+    cyan = 0;
+    for (int y = 0; y < 234; ++y)
+        for (int x = 0; x < 480; ++x) cyan += (GetPixel(dc, x, y) & 0xFFFFFF) == RGB(0, 200, 255);
+    EXPECT_EQ(cyan, 0);
+    SelectObject(dc, old);
+    DeleteObject(bmp);
+    DeleteObject(black);
+    DeleteDC(dc);
+    DeleteNaviState();
+}
