@@ -268,8 +268,8 @@ std::string FormatReport(const NetCheckReport& r) {
                   "bad node index       %ld\n"
                   "bad border side      %ld\n"
                   "travel states        %ld (link ends a car may enter by)\n"
-                  "largest strongly connected part, turn flags ignored: %ld (%.2f%%), %ld links (%.2f%%)\n"
-                  "largest strongly connected part, turn flags obeyed:  %ld (%.2f%%)\n",
+                  "largest strongly connected part, turn flags ignored: %ld (%.3f%%), %ld links (%.3f%%)\n"
+                  "largest strongly connected part, turn flags obeyed:  %ld (%.3f%%)\n",
                   r.cells, r.links, r.connections, r.pastCount, r.missingCell, r.oneSided, r.nodeMismatch,
                   r.badSelfEntry, r.badNodeIndex, r.badBorderSide, r.travelStates, r.largestFree,
                   100.0 * r.ShareFree(), r.linksInLargestFree,
