@@ -1,1 +1,3 @@
-int main() { return 0; }
+#include "keyhost.h"
+
+int main() { return keyhost::Run(GetModuleHandle(nullptr), keyhost::SystemInput()); }

@@ -191,14 +191,40 @@ Wnd* Find(HWND h) {
     return it == g_windows.end() ? nullptr : it->second.get();
 }
 
+namespace {
+// Ends the calling thread's queue when the thread ends: a sender waiting on
+// it is let go (result 0) instead of waiting for ever.
+struct QueueGuard {
+    DWORD tid = 0;
+    ~QueueGuard() {
+        if (!tid) return;
+        std::lock_guard<std::mutex> lk(Lock());
+        auto it = g_queues.find(tid);
+        if (it == g_queues.end()) return;
+        Queue* q = it->second.get();
+        q->ended = true;
+        for (SentMsg* sm : q->sent) sm->done = true;
+        q->sent.clear();
+        q->posted.clear();
+        q->timers.clear();
+        ce::clock::Notify();
+    }
+};
+thread_local QueueGuard t_queueGuard;
+}  // namespace
+
 Queue* QueueOf(DWORD tid, bool create) {
     auto it = g_queues.find(tid);
-    if (it != g_queues.end()) return it->second.get();
+    if (it != g_queues.end()) {
+        if (it->second->ended && create && tid == GetCurrentThreadId()) it->second->ended = false;  // id reused
+        return it->second.get();
+    }
     if (!create) return nullptr;
     auto q = std::make_unique<Queue>();
     q->tid = tid;
     Queue* raw = q.get();
     g_queues[tid] = std::move(q);
+    if (tid == GetCurrentThreadId()) t_queueGuard.tid = tid;
     return raw;
 }
 
@@ -334,6 +360,7 @@ extern "C" ATOM RegisterClass(const WNDCLASS* wc) {
     auto c = std::make_unique<ClassInfo>();
     c->wc = *wc;
     c->name = name;
+    c->original = wc->lpszClassName;
     c->wc.lpszClassName = nullptr;
     g_classes.push_back(std::move(c));
     return static_cast<ATOM>(g_classes.size());
@@ -364,6 +391,20 @@ extern "C" BOOL GetClassInfo(HINSTANCE, LPCWSTR name, WNDCLASS* wc) {
     if (!c) return FALSE;
     if (wc) *wc = c->wc;
     return TRUE;
+}
+
+extern "C" int GetClassName(HWND hwnd, LPWSTR buf, int max) {
+    if (!buf || max <= 0) return 0;
+    std::lock_guard<std::mutex> lk(Lock());
+    Wnd* w = Find(Strip(hwnd));
+    if (!w) {
+        buf[0] = 0;
+        return 0;
+    }
+    size_t n = std::min<size_t>(w->cls->original.size(), static_cast<size_t>(max - 1));
+    std::copy_n(w->cls->original.data(), n, buf);
+    buf[n] = 0;
+    return static_cast<int>(n);
 }
 
 // ---- create and destroy ---------------------------------------------------------
@@ -526,9 +567,12 @@ extern "C" LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 
 // ---- window data --------------------------------------------------------------
 extern "C" BOOL IsWindow(HWND hwnd) {
-    std::lock_guard<std::mutex> lk(Lock());
-    Wnd* w = Find(Strip(hwnd));
-    return w && !w->destroying;
+    {
+        std::lock_guard<std::mutex> lk(Lock());
+        Wnd* w = Find(Strip(hwnd));
+        if (w) return !w->destroying;
+    }
+    return hwnd && ce::display::Current().IsRemoteWindow(Strip(hwnd));
 }
 extern "C" BOOL IsWindowVisible(HWND hwnd) {
     std::lock_guard<std::mutex> lk(Lock());
@@ -668,16 +712,18 @@ extern "C" DWORD GetWindowThreadProcessId(HWND hwnd, LPDWORD pid) {
 }
 
 extern "C" HWND FindWindow(LPCWSTR cls, LPCWSTR title) {
-    std::lock_guard<std::mutex> lk(Lock());
-    std::u16string c = cls ? Lower(cls) : u"";
-    for (HWND z : g_zorder) {
-        Wnd* w = Find(z);
-        if (!w || w->destroying) continue;
-        if (cls && w->cls->name != c) continue;
-        if (title && w->text != title) continue;
-        return z;
+    {
+        std::lock_guard<std::mutex> lk(Lock());
+        std::u16string c = cls ? Lower(cls) : u"";
+        for (HWND z : g_zorder) {
+            Wnd* w = Find(z);
+            if (!w || w->destroying) continue;
+            if (cls && w->cls->name != c) continue;
+            if (title && w->text != title) continue;
+            return z;
+        }
     }
-    return nullptr;
+    return ce::display::Current().FindRemoteWindow(cls, title);
 }
 
 extern "C" BOOL SetWindowText(HWND hwnd, LPCWSTR text) {
@@ -981,6 +1027,12 @@ extern "C" HWND GetActiveWindow() {
 }
 extern "C" BOOL SetForegroundWindow(HWND hwnd) {
     hwnd = Strip(hwnd);
+    bool local;
+    {
+        std::lock_guard<std::mutex> lk(Lock());
+        local = Find(hwnd) != nullptr;
+    }
+    if (!local) return hwnd && ce::display::Current().SetForegroundRemote(hwnd) ? TRUE : FALSE;
     std::lock_guard<std::mutex> lk(Lock());
     Wnd* w = Find(hwnd);
     if (!w) return FALSE;
@@ -993,6 +1045,7 @@ extern "C" BOOL SetForegroundWindow(HWND hwnd) {
     return TRUE;
 }
 extern "C" HWND GetForegroundWindow() {
+    if (HWND remote = ce::display::Current().RemoteForeground()) return remote;
     std::lock_guard<std::mutex> lk(Lock());
     if (g_foreground && !Find(g_foreground)) g_foreground = nullptr;
     return g_foreground;
@@ -1009,6 +1062,7 @@ extern "C" BOOL GetGUIThreadInfo(DWORD tid, GUITHREADINFO* info) {
 }
 extern "C" BOOL GetForegroundInfo(GUITHREADINFO* info) {
     if (!info) return FALSE;
+    if (ce::display::Current().RemoteForeground()) return ce::display::Current().RemoteForegroundInfo(info);
     DWORD tid;
     {
         std::lock_guard<std::mutex> lk(Lock());
@@ -1024,8 +1078,13 @@ extern "C" LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     hwnd = Strip(hwnd);
     std::unique_lock<std::mutex> lk(Lock());
     Wnd* w = Find(hwnd);
-    if (!w || w->destroying) {
-        if (!(w && msg == WM_DESTROY)) return 0;
+    // A window being destroyed still takes sent messages until it is gone
+    // (its WM_DESTROY handler reads its own state).
+    if (!w) {
+        lk.unlock();
+        LRESULT r = 0;
+        if (hwnd) ce::display::Current().SendRemote(hwnd, msg, wp, lp, &r);
+        return r;
     }
     if (w->tid == Tid()) {
         WNDPROC proc = w->proc;
@@ -1034,6 +1093,7 @@ extern "C" LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     }
     Queue* target = QueueOf(w->tid, true);
     Queue* self = QueueOf(Tid(), true);
+    if (target->ended) return 0;
     SentMsg sm{hwnd, msg, wp, lp};
     target->sent.push_back(&sm);
     ce::clock::Notify();
@@ -1060,16 +1120,21 @@ static bool PostLocked(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 
 extern "C" BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     hwnd = Strip(hwnd);
-    std::lock_guard<std::mutex> lk(Lock());
-    if (!hwnd) {
-        Queue* q = QueueOf(Tid(), true);
-        MSG m{nullptr, msg, wp, lp, 0, {}};
-        StampMsg(m);
-        q->posted.push_back(m);
-        ce::clock::Notify();
-        return TRUE;
+    {
+        std::lock_guard<std::mutex> lk(Lock());
+        if (!hwnd) {
+            Queue* q = QueueOf(Tid(), true);
+            MSG m{nullptr, msg, wp, lp, 0, {}};
+            StampMsg(m);
+            q->posted.push_back(m);
+            ce::clock::Notify();
+            return TRUE;
+        }
+        if (Find(hwnd)) return PostLocked(hwnd, msg, wp, lp);
     }
-    return PostLocked(hwnd, msg, wp, lp);
+    if (ce::display::Current().PostRemote(hwnd, msg, wp, lp)) return TRUE;
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
 }
 
 extern "C" BOOL PostThreadMessage(DWORD tid, UINT msg, WPARAM wp, LPARAM lp) {
@@ -1152,12 +1217,15 @@ extern "C" BOOL GetMessage(LPMSG msg, HWND hwnd, UINT first, UINT last) {
         fed = ce::display::Current().Pump();
         lk.lock();
         if (fed) continue;
+        q->waiting = true;
+        ce::clock::Notify();
         ce::clock::WaitUntil(lk, due, [&] {
             if (!q->sent.empty() || q->quit) return true;
             for (auto& m : q->posted)
                 if (MatchFilter(m, hwnd, first, last)) return true;
             return NextPaint(q->tid, hwnd) != nullptr;
         });
+        q->waiting = false;
     }
 }
 
@@ -1183,9 +1251,12 @@ extern "C" BOOL WaitMessage() {
     Queue* q = QueueOf(Tid(), true);
     uint64_t due = UINT64_MAX;
     for (auto& t : q->timers) due = std::min(due, t.due);
+    q->waiting = true;
+    ce::clock::Notify();
     ce::clock::WaitUntil(lk, due, [&] {
         return !q->sent.empty() || q->quit || !q->posted.empty() || NextPaint(q->tid, nullptr) != nullptr;
     });
+    q->waiting = false;
     return TRUE;
 }
 
@@ -1480,6 +1551,25 @@ INT_PTR RunModalLoop(HWND dlg, bool (*pre)(MSG*, void*), void* ctx) {
     }
 }
 
+bool ThreadIdle(DWORD tid) {
+    std::lock_guard<std::mutex> lk(Lock());
+    Queue* q = QueueOf(tid, false);
+    if (!q || !q->waiting) return false;
+    if (!q->posted.empty() || !q->sent.empty() || q->quit || NextPaint(tid, nullptr)) return false;
+    uint64_t now = ce::clock::NowMs();
+    for (auto& t : q->timers)
+        if (t.due <= now) return false;
+    return true;
+}
+
+uint64_t NextTimerDue() {
+    std::lock_guard<std::mutex> lk(Lock());
+    uint64_t due = UINT64_MAX;
+    for (auto& [tid, q] : g_queues)
+        for (auto& t : q->timers) due = std::min(due, t.due);
+    return due;
+}
+
 int WindowCount() {
     std::lock_guard<std::mutex> lk(Lock());
     return static_cast<int>(g_windows.size());
@@ -1565,7 +1655,12 @@ void InjectKey(BYTE vk, bool down) {
 
 }  // namespace ce::window
 
-extern "C" void keybd_event(BYTE vk, BYTE, DWORD flags, ULONG_PTR) { InjectKey(vk, !(flags & KEYEVENTF_KEYUP)); }
+extern "C" void keybd_event(BYTE vk, BYTE, DWORD flags, ULONG_PTR) {
+    bool down = !(flags & KEYEVENTF_KEYUP);
+    // While another process has the foreground, the key goes there.
+    if (ce::display::Current().RemoteForeground() && ce::display::Current().InjectRemoteKey(vk, down)) return;
+    InjectKey(vk, down);
+}
 
 extern "C" void mouse_event(DWORD flags, DWORD dx, DWORD dy, DWORD, ULONG_PTR) {
     POINT p;
@@ -1583,10 +1678,18 @@ extern "C" void mouse_event(DWORD flags, DWORD dx, DWORD dy, DWORD, ULONG_PTR) {
         }
         p.x = std::clamp<LONG>(p.x, 0, kScreenWidth - 1);
         p.y = std::clamp<LONG>(p.y, 0, kScreenHeight - 1);
-        InjectPointer(p.x, p.y, WM_MOUSEMOVE);
     }
-    if (flags & MOUSEEVENTF_LEFTDOWN) InjectPointer(p.x, p.y, WM_LBUTTONDOWN);
-    if (flags & MOUSEEVENTF_LEFTUP) InjectPointer(p.x, p.y, WM_LBUTTONUP);
+    auto deliver = [&](UINT what) {
+        if (ce::display::Current().RemoteForeground() && ce::display::Current().InjectRemotePointer(p.x, p.y, what)) {
+            std::lock_guard<std::mutex> lk(Lock());
+            g_cursor = p;
+            return;
+        }
+        InjectPointer(p.x, p.y, what);
+    };
+    if (flags & MOUSEEVENTF_MOVE) deliver(WM_MOUSEMOVE);
+    if (flags & MOUSEEVENTF_LEFTDOWN) deliver(WM_LBUTTONDOWN);
+    if (flags & MOUSEEVENTF_LEFTUP) deliver(WM_LBUTTONUP);
 }
 
 extern "C" BOOL SetCursorPos(int x, int y) {
@@ -1602,6 +1705,56 @@ extern "C" BOOL GetCursorPos(LPPOINT pt) {
 }
 extern "C" SHORT GetKeyState(int vk) { return (g_keys[vk & 0xFF] & 0x80) ? static_cast<SHORT>(0x8000) : 0; }
 extern "C" SHORT GetAsyncKeyState(int vk) { return GetKeyState(vk); }
+
+// ---- cursor and scroll state -------------------------------------------------------
+namespace {
+std::atomic<int> g_cursorCount{0};
+HCURSOR g_cursorShape = nullptr;
+std::map<std::pair<HWND, int>, SCROLLINFO> g_scroll;
+}  // namespace
+
+extern "C" HCURSOR SetCursor(HCURSOR cursor) {
+    std::lock_guard<std::mutex> lk(Lock());
+    HCURSOR old = g_cursorShape;
+    g_cursorShape = cursor;
+    return old;
+}
+extern "C" int ShowCursor(BOOL show) { return show ? ++g_cursorCount : --g_cursorCount; }
+extern "C" HCURSOR LoadCursor(HINSTANCE, LPCWSTR name) {
+    // A stable token per name: the pen has no picture to load.
+    return reinterpret_cast<HCURSOR>(reinterpret_cast<uintptr_t>(name) | 1);
+}
+
+extern "C" int SetScrollInfo(HWND hwnd, int bar, const SCROLLINFO* si, BOOL) {
+    if (!si) return 0;
+    std::lock_guard<std::mutex> lk(Lock());
+    if (!Find(Strip(hwnd))) return 0;
+    SCROLLINFO& s = g_scroll[{Strip(hwnd), bar}];
+    if (si->fMask & SIF_RANGE) { s.nMin = si->nMin; s.nMax = si->nMax; }
+    if (si->fMask & SIF_PAGE) s.nPage = si->nPage;
+    if (si->fMask & SIF_POS) s.nPos = si->nPos;
+    int hi = s.nMax - (s.nPage ? static_cast<int>(s.nPage) - 1 : 0);
+    s.nPos = std::clamp(s.nPos, s.nMin, std::max(s.nMin, hi));
+    return s.nPos;
+}
+extern "C" BOOL GetScrollInfo(HWND hwnd, int bar, SCROLLINFO* si) {
+    if (!si) return FALSE;
+    std::lock_guard<std::mutex> lk(Lock());
+    auto it = g_scroll.find({Strip(hwnd), bar});
+    if (it == g_scroll.end()) return FALSE;
+    UINT mask = si->fMask;
+    if (mask & SIF_RANGE) { si->nMin = it->second.nMin; si->nMax = it->second.nMax; }
+    if (mask & SIF_PAGE) si->nPage = it->second.nPage;
+    if (mask & (SIF_POS | SIF_TRACKPOS)) si->nPos = si->nTrackPos = it->second.nPos;
+    return TRUE;
+}
+extern "C" BOOL SystemParametersInfo(UINT action, UINT, PVOID out, UINT) {
+    if (action == SPI_GETWORKAREA && out) {
+        *static_cast<RECT*>(out) = {0, 0, kScreenWidth, kScreenHeight};
+        return TRUE;
+    }
+    return FALSE;
+}
 
 // ---- rectangles -----------------------------------------------------------------------
 extern "C" BOOL SetRect(LPRECT rc, int l, int t, int r, int b) {
