@@ -304,6 +304,15 @@ bool WriteAll(const Model& m, const std::string& dir, WriteStats& st, std::strin
             at[size_t(sn[size_t(k)])].push_back({k, 0});
             at[size_t(en[size_t(k)])].push_back({k, 1});
         }
+        // A side lists at most 8 entries (3 bits of count): a node where more
+        // links meet cannot be written without dropping connections on one
+        // side only, which would leave the network one-sided.
+        for (size_t v = 0; v < at.size(); ++v)
+            if (at[v].size() > 8) {
+                std::fprintf(stderr, "mapmaker: %zu links meet at (%d, %d) in cell %d, the format holds 8\n",
+                             at[v].size(), C.nodes[v].x, C.nodes[v].y, c);
+                return false;
+            }
         struct Side {
             std::vector<int> links;      // connection entries
             std::vector<int> flagA, flagB;
@@ -366,7 +375,6 @@ bool WriteAll(const Model& m, const std::string& dir, WriteStats& st, std::strin
                 }
                 for (auto& [k2, s2] : at[size_t(node)]) {
                     if (k2 == k && s2 == s) continue;
-                    if (S.links.size() >= 8) break;
                     S.links.push_back(k2);
                     S.flagA.push_back(s2);
                     int b = allowed(pieces[size_t(C.pieces[size_t(k2)])].road, s2) ? 1 : 0;
@@ -405,6 +413,11 @@ bool WriteAll(const Model& m, const std::string& dir, WriteStats& st, std::strin
         while (bits.size() % 8) bits.push_back(0);
         // the reader expects n / 8 group offsets (one unused when n % 8 == 0)
         while (groupOff.size() < size_t(n / 8)) groupOff.push_back(uint32_t(bits.size() / 8));
+        // group offsets are 16 bits of bytes from the start of the flag data
+        if (!groupOff.empty() && groupOff.back() > 0xFFFF) {
+            std::fprintf(stderr, "mapmaker: cell %d has too many connection flags for the format\n", c);
+            return false;
+        }
         sdstArea[size_t(c)] = uint32_t(sdst.size());
         if (n > 0) {
             for (uint32_t g : groupOff) sdst.u16(g);

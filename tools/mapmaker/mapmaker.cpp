@@ -1,5 +1,6 @@
 // mapmaker: writes the map data sets of the navigation program.
 //   mapmaker tiny|demo|large OUTPUT_FOLDER [ANSWERS_FILE]
+//   mapmaker --check FOLDER [MIN_SHARE]
 // tiny: a few cells with the cases the readers must handle (and the answers
 // the tests expect); demo: the whole island at town density; large: the
 // demo set with dense street grids everywhere towns are, for benchmarks.
@@ -9,7 +10,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <tuple>
@@ -18,7 +21,10 @@
 #include <string>
 #include <vector>
 
+#include "MapData.h"
 #include "MapWriter.h"
+#include "NetCheck.h"
+#include "base/ce_text.h"
 
 using namespace mapmaker;
 
@@ -108,15 +114,39 @@ const char* kStreetNS[] = {"中山路", "中正路", "民生路", "民權路", "
                            "青年路", "長春路", "重慶路", "南京路", "延平路", "環河路", "府前路"};
 const char* kStreetEW[] = {"一", "二", "三", "四", "五", "六", "七", "八", "九", "十"};
 
+// A link end lists at most 8 entries (itself and 7 others): no more than 8
+// links may meet at one node.
+constexpr int kMaxLinksAtNode = 8;
+
 struct Builder {
     Model m;
     Rng rng{12345};
-    std::map<Pt, int> nodeDegree;
+    std::map<Pt, int> nodeDegree;          // link ends at each node so far
+    std::vector<std::vector<Pt>> townNodes;  // street grid junctions of each town
+
+    // The junction of town t where a road towards target leaves the town:
+    // the one nearest to target that still has room for another link.
+    Pt Gate(size_t t, Pt target) const {
+        Pt best = townNodes[t].front();
+        double bd = 1e30;
+        for (const Pt& p : townNodes[t]) {
+            auto it = nodeDegree.find(p);
+            if (it != nodeDegree.end() && it->second >= kMaxLinksAtNode) continue;
+            double dx = double(p.x - target.x), dy = double(p.y - target.y), d = dx * dx + dy * dy;
+            if (d < bd) {
+                bd = d;
+                best = p;
+            }
+        }
+        return best;
+    }
 
     int AddRoad(std::vector<Pt> pts, int cls, const std::string& name, int width, int limit, int kind = 0,
                 int num = 0, int dir = 0, int form = 0) {
         Road r;
         for (Pt& p : pts) p = OffBorder(p);
+        ++nodeDegree[pts.front()];
+        ++nodeDegree[pts.back()];
         r.pts = pts;
         r.cls = cls;
         r.name = name;
@@ -262,6 +292,10 @@ Pt AddStreetGrid(Builder& b, const Town& t, int lines, double spacing, std::vect
     const double lon = t.centre.x / 100000.0, lat = t.centre.y / 100000.0;
     const int half = lines / 2;
     names.clear();
+    b.townNodes.emplace_back();
+    for (int i = 0; i < lines; ++i)
+        for (int j = 0; j < lines; ++j)
+            b.townNodes.back().push_back(OffBorder(P(lon + (i - half) * spacing, lat + (j - half) * spacing)));
     for (int i = 0; i < lines; ++i) {
         // north-south streets take the road names, east-west ones are numbered
         bool mainRoad = i == half;
@@ -355,16 +389,18 @@ void AddFreeway(Builder& b, const Ic* ics, int n, int number, int group, const c
         b.m.roads[size_t(nb)].fwDir = 0;
         // ramps at interchanges to the nearest town centre
         if (fac[k].name.find("交流道") != std::string::npos) {
-            Pt best = townCentres.empty() ? a : townCentres[0];
+            size_t town = 0;
             double bd = 1e18;
-            for (const Pt& t : townCentres) {
-                double d = double(t.x - a.x) * (t.x - a.x) + double(t.y - a.y) * (t.y - a.y);
-                if (d < bd) { bd = d; best = t; }
+            for (size_t t = 0; t < townCentres.size(); ++t) {
+                const Pt& c = townCentres[t];
+                double d = double(c.x - a.x) * (c.x - a.x) + double(c.y - a.y) * (c.y - a.y);
+                if (d < bd) { bd = d; town = t; }
             }
             if (bd < 8000.0 * 8000.0) {
                 std::string ramp = fac[k].name;
-                b.AddRoad({a1, best}, 2, ramp, 2, 12, 1, 0, 0, 2);
-                b.AddRoad({best, a2}, 2, ramp, 2, 12, 1, 0, 0, 2);
+                Pt gate = b.Gate(town, a);
+                b.AddRoad({a1, gate}, 2, ramp, 2, 12, 1, 0, 0, 2);
+                b.AddRoad({gate, a2}, 2, ramp, 2, 12, 1, 0, 0, 2);
             } else {
                 b.AddRoad({a1, a2}, 2, fac[k].name, 2, 12, 1, 0, 0, 2);
             }
@@ -505,7 +541,8 @@ void BuildIsland(Builder& b, bool large) {
             size_t j = d[k].second;
             if ((k > 0 && d[k].first > 30000.0 * 30000.0) || done.count({std::min(i, j), std::max(i, j)})) continue;
             done.insert({std::min(i, j), std::max(i, j)});
-            Pt a = centres[i], c = centres[j];
+            Pt a = b.Gate(i, centres[j]), c = b.Gate(j, a);
+            if (a == c) continue;  // the two street grids already share this junction
             Pt mid{(a.x + c.x) / 2 + b.rng.range(600) - 300, (a.y + c.y) / 2 + b.rng.range(600) - 300};
             if (k == 0 && m.towns[i].code / 1000 != m.towns[j].code / 1000) {
                 int num = provNums[(a.y / 20000) % 14];
@@ -537,7 +574,8 @@ void BuildIsland(Builder& b, bool large) {
         for (auto [dd, i, j] : pairs) {
             if (root(i) == root(j)) continue;
             parent[root(i)] = root(j);
-            Pt a = centres[i], c = centres[j];
+            Pt a = b.Gate(i, centres[j]), c = b.Gate(j, a);
+            if (a == c) continue;
             Pt mid{(a.x + c.x) / 2 + b.rng.range(600) - 300, (a.y + c.y) / 2 + b.rng.range(600) - 300};
             int num = provNums[(a.y / 20000) % 14];
             b.AddRoad({a, mid, c}, 3, "台" + std::to_string(num) + "線", 3, 14, 1, num * 10);
@@ -700,11 +738,40 @@ void BuildTiny(Builder& b, std::string& answers) {
 
 }  // namespace
 
+namespace {
+
+// Reads a written set back through the map database and checks its road
+// network; fails on any fault or when less than minShare of the travel
+// states form one strongly connected whole (turn flags ignored).
+int Check(const std::string& dir, double minShare) {
+    std::string dev = std::filesystem::absolute(dir).lexically_normal().string();
+    for (char& c : dev)
+        if (c == '/') c = '\\';
+    navmap::SetAppFolder(CString(ce::FromUtf8(dev)));
+    CMapData map;
+    if (!map.Open()) {
+        std::fprintf(stderr, "mapmaker: cannot open the map data in %s\n", dir.c_str());
+        return 1;
+    }
+    auto t0 = std::chrono::steady_clock::now();
+    mapcheck::NetCheckReport r;
+    mapcheck::CheckNetwork(map, r);
+    double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    std::printf("%s", mapcheck::FormatReport(r).c_str());
+    bool ok = r.Faults() == 0 && r.ShareFree() >= minShare;
+    std::printf("network check of %s: %s (%.2f s)\n", dir.c_str(), ok ? "sound" : "FAULTY", s);
+    return ok ? 0 : 1;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: mapmaker tiny|demo|large FOLDER [ANSWERS]\n");
+        std::fprintf(stderr, "usage: mapmaker tiny|demo|large FOLDER [ANSWERS]\n"
+                             "       mapmaker --check FOLDER [MIN_SHARE]\n");
         return 2;
     }
+    if (std::string(argv[1]) == "--check") return Check(argv[2], argc > 3 ? std::atof(argv[3]) : 0.95);
     auto t0 = std::chrono::steady_clock::now();
     std::string mode = argv[1], dir = argv[2];
     ::mkdir(dir.c_str(), 0755);

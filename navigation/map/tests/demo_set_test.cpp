@@ -12,6 +12,7 @@
 #include <tuple>
 
 #include "AddressDB.h"
+#include "NetCheck.h"
 #include "ZoneSearch.h"
 #include "base/ce_text.h"
 #include "map_test_util.h"
@@ -93,6 +94,51 @@ TEST_F(DemoSet, ConnectionsMeetAtTheirNodes) {
                 stack.push_back({con[i].cell, con[i].link, con[i].direction});
     }
     EXPECT_GT(double(links2.size()), 0.99 * double(links));
+}
+
+// Read back whole through the readers: no connection dangles or is one-sided,
+// and nearly every link end lies in one strongly connected part.
+TEST_F(DemoSet, NetworkIsSound) {
+    mapcheck::NetCheckReport r;
+    mapcheck::CheckNetwork(map, r);
+    EXPECT_EQ(r.Faults(), 0) << mapcheck::FormatReport(r);
+    EXPECT_GT(r.links, 15000);
+    EXPECT_GE(r.ShareFree(), 0.95);
+    EXPECT_GE(r.ShareTurns(), 0.95);
+    EXPECT_LE(r.largestTurns, r.largestFree);
+}
+
+// With every link made one-way from its start (streets run south to north and
+// west to east) no way leads back: the strongly connected part falls apart,
+// while the connections themselves stay sound.
+TEST_F(DemoSet, CheckerSeesOneWayStreetsSplitTheNetwork) {
+    std::string copy = dir + "_oneway";
+    std::filesystem::remove_all(copy);
+    std::filesystem::copy(dir, copy, std::filesystem::copy_options::recursive);
+    std::vector<uint8_t> navi = maptest::ReadBytes(copy + "/NaviData.dat");
+    CNaviData& nd = map.GetNaviData();
+    auto rd32 = [&](size_t at) {
+        return uint32_t(navi[at]) | uint32_t(navi[at + 1]) << 8 | uint32_t(navi[at + 2]) << 16 |
+               uint32_t(navi[at + 3]) << 24;
+    };
+    for (int c = 0; c < nd.GetCellCount(); ++c) {
+        size_t block = rd32(56 + size_t(c) * 4);
+        if (block == 0) continue;
+        for (uint32_t k = 0, n = rd32(block); k < n; ++k) {
+            size_t w1 = block + 8 + size_t(k) * 16 + 4;
+            navi[w1 + 3] = uint8_t((navi[w1 + 3] & ~0x06) | 0x02);  // direction bits 25-26 = 1
+        }
+    }
+    maptest::WriteBytes(copy + "/NaviData.dat", navi);
+    maptest::UseFolder(copy);
+    CMapData damaged;
+    ASSERT_TRUE(damaged.Open());
+    mapcheck::NetCheckReport r;
+    mapcheck::CheckNetwork(damaged, r);
+    std::filesystem::remove_all(copy);
+    EXPECT_EQ(r.Faults(), 0);
+    EXPECT_EQ(r.travelStates, r.links);
+    EXPECT_LT(r.ShareFree(), 0.05);
 }
 
 TEST_F(DemoSet, RealTownsStreetsAndAddresses) {
