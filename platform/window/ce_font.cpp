@@ -5,6 +5,7 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <tuple>
 
@@ -26,7 +27,13 @@ FileFace Match(const std::u16string& family) {
     auto it = cache.find(family);
     if (it != cache.end()) return it->second;
     FileFace r;
-    FcInit();
+    static std::once_flag once;
+    std::call_once(once, [] {
+        FcInit();
+        // The configuration lives until the process ends; handing it back
+        // then keeps leak checkers quiet about fontconfig's own parse data.
+        std::atexit([] { FcFini(); });
+    });
     FcPattern* pat = FcPatternCreate();
     std::string fam = ce::ToUtf8(family);
     if (!fam.empty()) FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(fam.c_str()));

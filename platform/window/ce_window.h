@@ -275,8 +275,12 @@
 #define QS_SENDMESSAGE 0x0040
 #define QS_INPUT (QS_KEY | QS_MOUSEMOVE | QS_MOUSEBUTTON)
 #define QS_ALLINPUT 0x00FF
-#define WAIT_OBJECT_0 0
+#ifndef WAIT_OBJECT_0
+#define WAIT_OBJECT_0 0x00000000u
+#endif
+#ifndef WAIT_FAILED
 #define WAIT_FAILED 0xFFFFFFFFu
+#endif
 
 #define IDOK 1
 #define IDCANCEL 2
@@ -434,6 +438,27 @@ typedef struct tagCREATESTRUCTW {
     DWORD dwExStyle;
 } CREATESTRUCTW, CREATESTRUCT, *LPCREATESTRUCT;
 
+typedef struct tagSCROLLINFO {
+    UINT cbSize;
+    UINT fMask;
+    int nMin;
+    int nMax;
+    UINT nPage;
+    int nPos;
+    int nTrackPos;
+} SCROLLINFO, *LPSCROLLINFO;
+#define SB_HORZ 0
+#define SB_VERT 1
+#define SB_CTL 2
+#define SIF_RANGE 0x0001
+#define SIF_PAGE 0x0002
+#define SIF_POS 0x0004
+#define SIF_TRACKPOS 0x0010
+#define SIF_ALL 0x0017
+#define SPI_GETWORKAREA 0x0030
+#define IDC_ARROW MAKEINTRESOURCE(32512)
+#define IDC_WAIT MAKEINTRESOURCE(32514)
+
 typedef struct tagPAINTSTRUCT {
     HDC hdc;
     BOOL fErase;
@@ -583,6 +608,7 @@ extern "C" {
 CE_API ATOM RegisterClass(const WNDCLASS* wc);
 CE_API BOOL UnregisterClass(LPCWSTR name, HINSTANCE inst);
 CE_API BOOL GetClassInfo(HINSTANCE inst, LPCWSTR name, WNDCLASS* wc);
+CE_API int GetClassName(HWND hwnd, LPWSTR buf, int max);
 CE_API HWND CreateWindowEx(DWORD exStyle, LPCWSTR cls, LPCWSTR name, DWORD style, int x, int y, int cx,
                            int cy, HWND parent, HMENU menu, HINSTANCE inst, LPVOID param);
 CE_API BOOL DestroyWindow(HWND hwnd);
@@ -688,6 +714,15 @@ CE_API BOOL GetCursorPos(LPPOINT pt);
 CE_API SHORT GetKeyState(int vk);
 CE_API SHORT GetAsyncKeyState(int vk);
 
+// the pointer's picture (never drawn on this screen: the pen has none)
+CE_API HCURSOR SetCursor(HCURSOR cursor);
+CE_API int ShowCursor(BOOL show);
+CE_API HCURSOR LoadCursor(HINSTANCE inst, LPCWSTR name);
+// scroll bar state of a window (kept, not drawn)
+CE_API int SetScrollInfo(HWND hwnd, int bar, const SCROLLINFO* si, BOOL redraw);
+CE_API BOOL GetScrollInfo(HWND hwnd, int bar, SCROLLINFO* si);
+CE_API BOOL SystemParametersInfo(UINT action, UINT param, PVOID out, UINT winIni);
+
 // rectangles
 CE_API BOOL SetRect(LPRECT rc, int l, int t, int r, int b);
 CE_API BOOL SetRectEmpty(LPRECT rc);
@@ -782,6 +817,24 @@ CE_API int GetDeviceCaps(HDC dc, int index);
 #define GetTextMetricsW GetTextMetrics
 #define CreateFontIndirectW CreateFontIndirect
 #define CreateFontW CreateFont
+#define LoadCursorW LoadCursor
+#define GetClassNameW GetClassName
+#define SystemParametersInfoW SystemParametersInfo
+#define LoadIconW LoadIcon
+#define LoadImageW LoadImage
+#define RegisterWindowMessageW RegisterWindowMessage
+#define SetDlgItemTextW SetDlgItemText
+#define GetDlgItemTextW GetDlgItemText
+#define SendDlgItemMessageW SendDlgItemMessage
+#define CreateDialogIndirectParamW CreateDialogIndirectParam
+#define DialogBoxIndirectParamW DialogBoxIndirectParam
+#define UnregisterClassW UnregisterClass
+#define GetWindowTextLengthW GetWindowTextLength
+#define CallWindowProcW CallWindowProc
+#define GetWindowLongPtrW GetWindowLongPtr
+#define SetWindowLongPtrW SetWindowLongPtr
+#define TextOutW TextOut
+#define IsDialogMessageW IsDialogMessage
 #define GW_HWNDFIRST 0
 #define GW_HWNDLAST 1
 #define GW_HWNDNEXT 2
@@ -826,6 +879,12 @@ CE_API INT_PTR RunModalLoop(HWND dlg, bool (*pre)(MSG*, void*), void* ctx);
 // (the class library's application object installs it).
 CE_API void SetPreTranslateHook(bool (*pre)(MSG*));
 CE_API bool PreTranslate(MSG* msg);
+// True while the thread waits for messages with nothing to take (no
+// posted, sent or paint message, no timer due): what a test waits for
+// after giving input to a UI thread.
+CE_API bool ThreadIdle(DWORD tid);
+// The platform clock time of the next timer of any thread (UINT64_MAX: none).
+CE_API uint64_t NextTimerDue();
 // Number of windows alive (tests check that dialogs clean up).
 CE_API int WindowCount();
 // The top-level windows from the top of the z-order down, visible ones only.

@@ -701,10 +701,11 @@ LRESULT DialogClassProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
 std::vector<HWND> TabOrder(HWND dlg) {
     std::vector<HWND> v;
     for (HWND c = GetWindow(dlg, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
-        if (IsWindowVisible(c) && IsWindowEnabled(c) && (GetWindowLong(c, GWL_STYLE) & WS_TABSTOP)) v.push_back(c);
+        if ((GetWindowLong(c, GWL_STYLE) & (WS_VISIBLE | WS_DISABLED | WS_TABSTOP)) == (WS_VISIBLE | WS_TABSTOP))
+            v.push_back(c);
     if (v.empty())
         for (HWND c = GetWindow(dlg, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
-            if (IsWindowVisible(c) && IsWindowEnabled(c)) v.push_back(c);
+            if ((GetWindowLong(c, GWL_STYLE) & (WS_VISIBLE | WS_DISABLED)) == WS_VISIBLE) v.push_back(c);
     return v;
 }
 
@@ -767,6 +768,7 @@ void RegisterStandardClasses() {
                    {u"STATIC", StaticProc},       {u"LISTBOX", ListProc},
                    {u"ComboLBox", ListProc},      {u"COMBOBOX", ComboProc},
                    {u"msctls_progress32", ProgressProc}, {u"#32770", DialogClassProc},
+                   {u"msctls_statusbar32", StaticProc},
                    {u"Dialog", DialogClassProc}};
     for (auto& c : classes) {
         WNDCLASS wc{};

@@ -8,6 +8,7 @@
 
 #include "../display/ce_display.h"
 #include "window_internal.h"
+#include "xproc/ce_xproc.h"
 
 namespace ce::window::detail {
 void DestroyLocked(std::unique_lock<std::mutex>& lk, HWND h);
@@ -191,14 +192,40 @@ Wnd* Find(HWND h) {
     return it == g_windows.end() ? nullptr : it->second.get();
 }
 
+namespace {
+// Ends the calling thread's queue when the thread ends: a sender waiting on
+// it is let go (result 0) instead of waiting for ever.
+struct QueueGuard {
+    DWORD tid = 0;
+    ~QueueGuard() {
+        if (!tid) return;
+        std::lock_guard<std::mutex> lk(Lock());
+        auto it = g_queues.find(tid);
+        if (it == g_queues.end()) return;
+        Queue* q = it->second.get();
+        q->ended = true;
+        for (SentMsg* sm : q->sent) sm->done = true;
+        q->sent.clear();
+        q->posted.clear();
+        q->timers.clear();
+        ce::clock::Notify();
+    }
+};
+thread_local QueueGuard t_queueGuard;
+}  // namespace
+
 Queue* QueueOf(DWORD tid, bool create) {
     auto it = g_queues.find(tid);
-    if (it != g_queues.end()) return it->second.get();
+    if (it != g_queues.end()) {
+        if (it->second->ended && create && tid == GetCurrentThreadId()) it->second->ended = false;  // id reused
+        return it->second.get();
+    }
     if (!create) return nullptr;
     auto q = std::make_unique<Queue>();
     q->tid = tid;
     Queue* raw = q.get();
     g_queues[tid] = std::move(q);
+    if (tid == GetCurrentThreadId()) t_queueGuard.tid = tid;
     return raw;
 }
 
@@ -334,6 +361,7 @@ extern "C" ATOM RegisterClass(const WNDCLASS* wc) {
     auto c = std::make_unique<ClassInfo>();
     c->wc = *wc;
     c->name = name;
+    c->original = wc->lpszClassName;
     c->wc.lpszClassName = nullptr;
     g_classes.push_back(std::move(c));
     return static_cast<ATOM>(g_classes.size());
@@ -364,6 +392,20 @@ extern "C" BOOL GetClassInfo(HINSTANCE, LPCWSTR name, WNDCLASS* wc) {
     if (!c) return FALSE;
     if (wc) *wc = c->wc;
     return TRUE;
+}
+
+extern "C" int GetClassName(HWND hwnd, LPWSTR buf, int max) {
+    if (!buf || max <= 0) return 0;
+    std::lock_guard<std::mutex> lk(Lock());
+    Wnd* w = Find(Strip(hwnd));
+    if (!w) {
+        buf[0] = 0;
+        return 0;
+    }
+    size_t n = std::min<size_t>(w->cls->original.size(), static_cast<size_t>(max - 1));
+    std::copy_n(w->cls->original.data(), n, buf);
+    buf[n] = 0;
+    return static_cast<int>(n);
 }
 
 // ---- create and destroy ---------------------------------------------------------
@@ -526,6 +568,10 @@ extern "C" LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 
 // ---- window data --------------------------------------------------------------
 extern "C" BOOL IsWindow(HWND hwnd) {
+    if (ce::xproc::IsForeign(hwnd)) {  // xproc hook
+        auto* peers = ce::xproc::ActivePeers();
+        return peers ? peers->Alive(Strip(hwnd)) : FALSE;
+    }
     std::lock_guard<std::mutex> lk(Lock());
     Wnd* w = Find(Strip(hwnd));
     return w && !w->destroying;
@@ -668,16 +714,20 @@ extern "C" DWORD GetWindowThreadProcessId(HWND hwnd, LPDWORD pid) {
 }
 
 extern "C" HWND FindWindow(LPCWSTR cls, LPCWSTR title) {
-    std::lock_guard<std::mutex> lk(Lock());
-    std::u16string c = cls ? Lower(cls) : u"";
-    for (HWND z : g_zorder) {
-        Wnd* w = Find(z);
-        if (!w || w->destroying) continue;
-        if (cls && w->cls->name != c) continue;
-        if (title && w->text != title) continue;
-        return z;
+    {
+        std::lock_guard<std::mutex> lk(Lock());
+        std::u16string c = cls ? Lower(cls) : u"";
+        for (HWND z : g_zorder) {
+            Wnd* w = Find(z);
+            if (!w || w->destroying) continue;
+            if (cls && w->cls->name != c) continue;
+            if (title && w->text != title) continue;
+            return z;
+        }
     }
-    return nullptr;
+    // xproc hook: windows of other processes
+    auto* peers = ce::xproc::ActivePeers();
+    return peers ? peers->Find(cls, title) : nullptr;
 }
 
 extern "C" BOOL SetWindowText(HWND hwnd, LPCWSTR text) {
@@ -900,6 +950,11 @@ extern "C" DWORD GetSysColor(int index) {
 // ---- focus, capture, activation -------------------------------------------------
 extern "C" HWND SetFocus(HWND hwnd) {
     hwnd = Strip(hwnd);
+    if (ce::xproc::IsForeign(hwnd)) {  // xproc hook
+        auto* peers = ce::xproc::ActivePeers();
+        if (peers) peers->Activate(hwnd, ce::xproc::Peers::kFocus);
+        return nullptr;
+    }
     HWND old = nullptr;
     WNDPROC oldProc = nullptr, newProc = nullptr;
     {
@@ -961,6 +1016,11 @@ extern "C" HWND GetCapture() {
 
 extern "C" HWND SetActiveWindow(HWND hwnd) {
     hwnd = Strip(hwnd);
+    if (ce::xproc::IsForeign(hwnd)) {  // xproc hook
+        auto* peers = ce::xproc::ActivePeers();
+        if (peers) peers->Activate(hwnd, ce::xproc::Peers::kActive);
+        return nullptr;
+    }
     std::lock_guard<std::mutex> lk(Lock());
     Queue* q = QueueOf(Tid(), true);
     HWND old = q->active;
@@ -981,15 +1041,24 @@ extern "C" HWND GetActiveWindow() {
 }
 extern "C" BOOL SetForegroundWindow(HWND hwnd) {
     hwnd = Strip(hwnd);
-    std::lock_guard<std::mutex> lk(Lock());
-    Wnd* w = Find(hwnd);
-    if (!w) return FALSE;
-    Wnd* top = TopLevelOf(w);
-    if (!top) return FALSE;
-    RaiseInZ(top->h);
-    g_foreground = top->h;
-    if (Queue* q = QueueOf(top->tid, true)) q->active = top->h;
-    ce::clock::Notify();
+    if (ce::xproc::IsForeign(hwnd)) {  // xproc hook
+        auto* peers = ce::xproc::ActivePeers();
+        return peers ? peers->Activate(hwnd, ce::xproc::Peers::kForeground) : FALSE;
+    }
+    HWND topH;
+    {
+        std::lock_guard<std::mutex> lk(Lock());
+        Wnd* w = Find(hwnd);
+        if (!w) return FALSE;
+        Wnd* top = TopLevelOf(w);
+        if (!top) return FALSE;
+        RaiseInZ(top->h);
+        g_foreground = top->h;
+        if (Queue* q = QueueOf(top->tid, true)) q->active = top->h;
+        ce::clock::Notify();
+        topH = top->h;
+    }
+    if (auto* peers = ce::xproc::ActivePeers()) peers->LocalForeground(topH);  // xproc hook
     return TRUE;
 }
 extern "C" HWND GetForegroundWindow() {
@@ -1009,6 +1078,7 @@ extern "C" BOOL GetGUIThreadInfo(DWORD tid, GUITHREADINFO* info) {
 }
 extern "C" BOOL GetForegroundInfo(GUITHREADINFO* info) {
     if (!info) return FALSE;
+    if (auto* peers = ce::xproc::ActivePeers(); peers && peers->ForegroundInfo(info)) return TRUE;  // xproc hook
     DWORD tid;
     {
         std::lock_guard<std::mutex> lk(Lock());
@@ -1022,11 +1092,15 @@ extern "C" BOOL GetForegroundInfo(GUITHREADINFO* info) {
 // ---- messages ---------------------------------------------------------------------
 extern "C" LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     hwnd = Strip(hwnd);
+    if (ce::xproc::IsForeign(hwnd)) {  // xproc hook
+        auto* peers = ce::xproc::ActivePeers();
+        return peers ? peers->Send(hwnd, msg, wp, lp) : 0;
+    }
     std::unique_lock<std::mutex> lk(Lock());
     Wnd* w = Find(hwnd);
-    if (!w || w->destroying) {
-        if (!(w && msg == WM_DESTROY)) return 0;
-    }
+    // A window being destroyed still takes sent messages until it is gone
+    // (its WM_DESTROY handler reads its own state).
+    if (!w) return 0;
     if (w->tid == Tid()) {
         WNDPROC proc = w->proc;
         lk.unlock();
@@ -1034,6 +1108,7 @@ extern "C" LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     }
     Queue* target = QueueOf(w->tid, true);
     Queue* self = QueueOf(Tid(), true);
+    if (target->ended) return 0;
     SentMsg sm{hwnd, msg, wp, lp};
     target->sent.push_back(&sm);
     ce::clock::Notify();
@@ -1060,6 +1135,10 @@ static bool PostLocked(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 
 extern "C" BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     hwnd = Strip(hwnd);
+    if (ce::xproc::IsForeign(hwnd)) {  // xproc hook
+        auto* peers = ce::xproc::ActivePeers();
+        return peers ? peers->Post(hwnd, msg, wp, lp) : FALSE;
+    }
     std::lock_guard<std::mutex> lk(Lock());
     if (!hwnd) {
         Queue* q = QueueOf(Tid(), true);
@@ -1152,12 +1231,15 @@ extern "C" BOOL GetMessage(LPMSG msg, HWND hwnd, UINT first, UINT last) {
         fed = ce::display::Current().Pump();
         lk.lock();
         if (fed) continue;
+        q->waiting = true;
+        ce::clock::Notify();
         ce::clock::WaitUntil(lk, due, [&] {
             if (!q->sent.empty() || q->quit) return true;
             for (auto& m : q->posted)
                 if (MatchFilter(m, hwnd, first, last)) return true;
             return NextPaint(q->tid, hwnd) != nullptr;
         });
+        q->waiting = false;
     }
 }
 
@@ -1183,9 +1265,12 @@ extern "C" BOOL WaitMessage() {
     Queue* q = QueueOf(Tid(), true);
     uint64_t due = UINT64_MAX;
     for (auto& t : q->timers) due = std::min(due, t.due);
+    q->waiting = true;
+    ce::clock::Notify();
     ce::clock::WaitUntil(lk, due, [&] {
         return !q->sent.empty() || q->quit || !q->posted.empty() || NextPaint(q->tid, nullptr) != nullptr;
     });
+    q->waiting = false;
     return TRUE;
 }
 
@@ -1480,6 +1565,25 @@ INT_PTR RunModalLoop(HWND dlg, bool (*pre)(MSG*, void*), void* ctx) {
     }
 }
 
+bool ThreadIdle(DWORD tid) {
+    std::lock_guard<std::mutex> lk(Lock());
+    Queue* q = QueueOf(tid, false);
+    if (!q || !q->waiting) return false;
+    if (!q->posted.empty() || !q->sent.empty() || q->quit || NextPaint(tid, nullptr)) return false;
+    uint64_t now = ce::clock::NowMs();
+    for (auto& t : q->timers)
+        if (t.due <= now) return false;
+    return true;
+}
+
+uint64_t NextTimerDue() {
+    std::lock_guard<std::mutex> lk(Lock());
+    uint64_t due = UINT64_MAX;
+    for (auto& [tid, q] : g_queues)
+        for (auto& t : q->timers) due = std::min(due, t.due);
+    return due;
+}
+
 int WindowCount() {
     std::lock_guard<std::mutex> lk(Lock());
     return static_cast<int>(g_windows.size());
@@ -1565,9 +1669,13 @@ void InjectKey(BYTE vk, bool down) {
 
 }  // namespace ce::window
 
-extern "C" void keybd_event(BYTE vk, BYTE, DWORD flags, ULONG_PTR) { InjectKey(vk, !(flags & KEYEVENTF_KEYUP)); }
+extern "C" void keybd_event(BYTE vk, BYTE, DWORD flags, ULONG_PTR) {
+    if (auto* peers = ce::xproc::ActivePeers(); peers && peers->Key(vk, flags)) return;  // xproc hook
+    InjectKey(vk, !(flags & KEYEVENTF_KEYUP));
+}
 
 extern "C" void mouse_event(DWORD flags, DWORD dx, DWORD dy, DWORD, ULONG_PTR) {
+    if (auto* peers = ce::xproc::ActivePeers(); peers && peers->Mouse(flags, dx, dy)) return;  // xproc hook
     POINT p;
     {
         std::lock_guard<std::mutex> lk(Lock());
@@ -1590,6 +1698,7 @@ extern "C" void mouse_event(DWORD flags, DWORD dx, DWORD dy, DWORD, ULONG_PTR) {
 }
 
 extern "C" BOOL SetCursorPos(int x, int y) {
+    if (auto* peers = ce::xproc::ActivePeers(); peers && peers->CursorPos(x, y)) return TRUE;  // xproc hook
     std::lock_guard<std::mutex> lk(Lock());
     g_cursor = {std::clamp(x, 0, kScreenWidth - 1), std::clamp(y, 0, kScreenHeight - 1)};
     return TRUE;
@@ -1602,6 +1711,56 @@ extern "C" BOOL GetCursorPos(LPPOINT pt) {
 }
 extern "C" SHORT GetKeyState(int vk) { return (g_keys[vk & 0xFF] & 0x80) ? static_cast<SHORT>(0x8000) : 0; }
 extern "C" SHORT GetAsyncKeyState(int vk) { return GetKeyState(vk); }
+
+// ---- cursor and scroll state -------------------------------------------------------
+namespace {
+std::atomic<int> g_cursorCount{0};
+HCURSOR g_cursorShape = nullptr;
+std::map<std::pair<HWND, int>, SCROLLINFO> g_scroll;
+}  // namespace
+
+extern "C" HCURSOR SetCursor(HCURSOR cursor) {
+    std::lock_guard<std::mutex> lk(Lock());
+    HCURSOR old = g_cursorShape;
+    g_cursorShape = cursor;
+    return old;
+}
+extern "C" int ShowCursor(BOOL show) { return show ? ++g_cursorCount : --g_cursorCount; }
+extern "C" HCURSOR LoadCursor(HINSTANCE, LPCWSTR name) {
+    // A stable token per name: the pen has no picture to load.
+    return reinterpret_cast<HCURSOR>(reinterpret_cast<uintptr_t>(name) | 1);
+}
+
+extern "C" int SetScrollInfo(HWND hwnd, int bar, const SCROLLINFO* si, BOOL) {
+    if (!si) return 0;
+    std::lock_guard<std::mutex> lk(Lock());
+    if (!Find(Strip(hwnd))) return 0;
+    SCROLLINFO& s = g_scroll[{Strip(hwnd), bar}];
+    if (si->fMask & SIF_RANGE) { s.nMin = si->nMin; s.nMax = si->nMax; }
+    if (si->fMask & SIF_PAGE) s.nPage = si->nPage;
+    if (si->fMask & SIF_POS) s.nPos = si->nPos;
+    int hi = s.nMax - (s.nPage ? static_cast<int>(s.nPage) - 1 : 0);
+    s.nPos = std::clamp(s.nPos, s.nMin, std::max(s.nMin, hi));
+    return s.nPos;
+}
+extern "C" BOOL GetScrollInfo(HWND hwnd, int bar, SCROLLINFO* si) {
+    if (!si) return FALSE;
+    std::lock_guard<std::mutex> lk(Lock());
+    auto it = g_scroll.find({Strip(hwnd), bar});
+    if (it == g_scroll.end()) return FALSE;
+    UINT mask = si->fMask;
+    if (mask & SIF_RANGE) { si->nMin = it->second.nMin; si->nMax = it->second.nMax; }
+    if (mask & SIF_PAGE) si->nPage = it->second.nPage;
+    if (mask & (SIF_POS | SIF_TRACKPOS)) si->nPos = si->nTrackPos = it->second.nPos;
+    return TRUE;
+}
+extern "C" BOOL SystemParametersInfo(UINT action, UINT, PVOID out, UINT) {
+    if (action == SPI_GETWORKAREA && out) {
+        *static_cast<RECT*>(out) = {0, 0, kScreenWidth, kScreenHeight};
+        return TRUE;
+    }
+    return FALSE;
+}
 
 // ---- rectangles -----------------------------------------------------------------------
 extern "C" BOOL SetRect(LPRECT rc, int l, int t, int r, int b) {

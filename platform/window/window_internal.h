@@ -18,7 +18,8 @@ inline std::mutex& Lock() { return ce::clock::WaitMutex(); }
 
 struct ClassInfo {
     WNDCLASS wc{};
-    std::u16string name;
+    std::u16string name;     // lower case, for look-ups
+    std::u16string original;  // as registered
 };
 
 struct Timer {
@@ -48,6 +49,8 @@ struct Queue {
     HWND focus = nullptr;
     HWND active = nullptr;
     int inSend = 0;
+    bool waiting = false;  // blocked in a message wait with nothing to take
+    bool ended = false;    // its thread has ended: nothing will take its messages
     MSG last{};
 };
 

@@ -1,0 +1,368 @@
+// The x11 backend under an X server of the test's own: windows of another
+// program found, activated, read, written and posted to; injected keys and
+// pen taps arriving in the program in front; the X screen against the
+// headless screen.
+#include <gtest/gtest.h>
+// after gtest: Xlib defines None and Bool
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "display/x11/ce_x11.h"
+#include "windows.h"
+#include "window/xproc/ce_xproc.h"
+#include "xvfb.h"
+
+extern char** environ;
+
+// fontconfig keeps its caches for the life of the process.
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class XvfbEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(ce::testing::Xvfb::Start(&error)) << error;
+    }
+};
+[[maybe_unused]] auto* g_env = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
+
+bool WaitFor(const std::function<bool()>& cond, int ms = 5000) {
+    auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+    while (!cond()) {
+        if (Clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+// The other program, its report lines read as they come.
+class Peer {
+public:
+    // uid: run it as another user (only root can).
+    Peer(const char* title, int x, int y, int w, int h, const char* text, uid_t uid = 0) {
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0) return;
+        std::vector<std::string> args = {CE_X11_PEER, title, std::to_string(x), std::to_string(y),
+                                         std::to_string(w), std::to_string(h), text};
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(fds[1], 1);
+            if (uid && (setgid(uid) != 0 || setuid(uid) != 0)) _exit(3);
+            execve(CE_X11_PEER, argv.data(), environ);
+            _exit(4);
+        }
+        close(fds[1]);
+        out_ = fds[0];
+    }
+    ~Peer() {
+        Stop();
+        if (out_ >= 0) close(out_);
+    }
+    void Stop() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+        pid_ = 0;
+    }
+    // Waits for a report line (each line is taken once, in order of arrival).
+    bool Expect(const std::string& line, int ms = 5000) {
+        auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+        for (;;) {
+            for (size_t i = next_; i < lines_.size(); ++i)
+                if (lines_[i] == line) {
+                    next_ = i + 1;
+                    return true;
+                }
+            int left = static_cast<int>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
+            if (left <= 0 || !Read(left)) return false;
+        }
+    }
+    int Count(const std::string& prefix) {
+        while (Read(0)) {
+        }
+        int n = 0;
+        for (auto& l : lines_) n += l.rfind(prefix, 0) == 0;
+        return n;
+    }
+    std::string Seen() const {
+        std::string s;
+        for (auto& l : lines_) s += l + "; ";
+        return s;
+    }
+
+private:
+    bool Read(int ms) {
+        pollfd p{out_, POLLIN, 0};
+        if (poll(&p, 1, ms) <= 0) return false;
+        char buf[512];
+        ssize_t n = read(out_, buf, sizeof buf);
+        if (n <= 0) return false;
+        partial_.append(buf, static_cast<size_t>(n));
+        for (size_t nl; (nl = partial_.find('\n')) != std::string::npos;) {
+            lines_.push_back(partial_.substr(0, nl));
+            partial_.erase(0, nl + 1);
+        }
+        return true;
+    }
+    pid_t pid_ = 0;
+    int out_ = -1;
+    std::string partial_;
+    std::vector<std::string> lines_;
+    size_t next_ = 0;
+};
+
+// Starts the peer and brings it to the front; its active and focus windows.
+struct Front {
+    HWND window = nullptr;
+    GUITHREADINFO info{};
+};
+bool BringPeerToFront(Peer& peer, const char16_t* title, Front* f) {
+    if (!peer.Expect("ready")) return false;
+    if (!WaitFor([&] { return (f->window = FindWindow(nullptr, title)) != nullptr; })) return false;
+    EXPECT_TRUE(ce::xproc::IsForeign(f->window));
+    // The handle with its lowest bit set, as callers pass it.
+    EXPECT_TRUE(SetForegroundWindow(reinterpret_cast<HWND>(reinterpret_cast<uintptr_t>(f->window) | 1)));
+    return WaitFor([&] { return GetForegroundInfo(&f->info) && f->info.hwndFocus && f->info.hwndActive; });
+}
+
+TEST(X11Peers, FindReadReplaceTextAndPostCancelOnce) {
+    Peer peer("Peer", 20, 10, 400, 200, "hello");
+    Front f;
+    ASSERT_TRUE(BringPeerToFront(peer, u"Peer", &f)) << peer.Seen();
+    EXPECT_EQ(FindWindow(nullptr, u"No such window"), nullptr);
+    EXPECT_TRUE(ce::xproc::IsForeign(f.info.hwndFocus));
+    EXPECT_NE(f.info.hwndFocus, f.info.hwndActive);
+    EXPECT_TRUE(IsWindow(f.info.hwndFocus));
+    EXPECT_TRUE(IsWindow(f.info.hwndActive));
+    // A handle that its process never gave out.
+    EXPECT_FALSE(IsWindow(reinterpret_cast<HWND>(reinterpret_cast<uintptr_t>(f.info.hwndFocus) + 0x4000)));
+
+    WCHAR buf[81] = {};
+    EXPECT_EQ(GetWindowText(f.info.hwndFocus, buf, 81), 5);
+    EXPECT_EQ(std::u16string(buf), u"hello");
+    // A short buffer gets what fits.
+    EXPECT_EQ(GetWindowText(f.info.hwndFocus, buf, 3), 2);
+    EXPECT_EQ(std::u16string(buf), u"he");
+
+    EXPECT_TRUE(SetWindowText(f.info.hwndFocus, u"world"));
+    EXPECT_TRUE(peer.Expect("update")) << peer.Seen();
+    EXPECT_TRUE(peer.Expect("change world")) << peer.Seen();
+    EXPECT_EQ(GetWindowText(f.info.hwndFocus, buf, 81), 5);
+    EXPECT_EQ(std::u16string(buf), u"world");
+    // Text goes only into edit boxes: the frame's title stays.
+    EXPECT_FALSE(SetWindowText(f.info.hwndActive, u"renamed"));
+    EXPECT_EQ(FindWindow(nullptr, u"renamed"), nullptr);
+
+    EXPECT_TRUE(PostMessage(f.info.hwndActive, 2023, 9, 9));
+    EXPECT_TRUE(peer.Expect("cancelled 9 9")) << peer.Seen();
+    // Other messages are not carried to another program.
+    EXPECT_FALSE(PostMessage(f.info.hwndActive, WM_CLOSE, 0, 0));
+    EXPECT_EQ(SendMessage(f.info.hwndActive, WM_CLOSE, 0, 0), 0);
+    // A key posted after the cancel arrives after any second copy would have.
+    keybd_event(VK_F6, 0, 0, 0);
+    keybd_event(VK_F6, 0, KEYEVENTF_KEYUP, 0);
+    EXPECT_TRUE(peer.Expect("keyup 0x75")) << peer.Seen();
+    EXPECT_EQ(peer.Count("cancelled"), 1);
+
+    // Once the program is gone its handles answer no, at once.
+    peer.Stop();
+    EXPECT_TRUE(WaitFor([&] { return !IsWindow(f.info.hwndActive); }));
+    auto start = Clock::now();
+    EXPECT_FALSE(SetWindowText(f.info.hwndFocus, u"late"));
+    EXPECT_FALSE(PostMessage(f.info.hwndActive, 2023, 9, 9));
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
+}
+
+TEST(X11Peers, InjectedKeysArriveWithTheirCodesInTheProgramInFront) {
+    Peer peer("Keys", 0, 0, 480, 234, "");
+    Front f;
+    ASSERT_TRUE(BringPeerToFront(peer, u"Keys", &f)) << peer.Seen();
+    // Keys with an X key, and codes with none (they travel as a request).
+    const BYTE codes[] = {VK_F6, VK_RETURN, VK_LEFT, 'A', '7', VK_F13, 0xC1, 0xD8, 0xD9, 0xDC};
+    for (BYTE vk : codes) {
+        char down[32], up[32];
+        std::snprintf(down, sizeof down, "keydown 0x%02X", vk);
+        std::snprintf(up, sizeof up, "keyup 0x%02X", vk);
+        keybd_event(vk, 0, KEYEVENTF_SILENT, 0);
+        keybd_event(vk, 0, KEYEVENTF_KEYUP, 0);
+        EXPECT_TRUE(peer.Expect(down)) << down << " / " << peer.Seen();
+        EXPECT_TRUE(peer.Expect(up)) << up << " / " << peer.Seen();
+    }
+}
+
+TEST(X11Peers, PenTapAtAbsoluteCoordinatesArrivesInClientCoordinates) {
+    Peer peer("Pen", 20, 10, 400, 200, "");
+    Front f;
+    ASSERT_TRUE(BringPeerToFront(peer, u"Pen", &f)) << peer.Seen();
+    auto abs = [](int v, int size) { return static_cast<DWORD>((v * 65536 + size - 1) / size); };
+    mouse_event(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, abs(120, 480), abs(60, 234), 0, 0);
+    mouse_event(MOUSEEVENTF_LEFTDOWN, 0, 0, 0, 0);
+    mouse_event(MOUSEEVENTF_LEFTUP, 0, 0, 0, 0);
+    EXPECT_TRUE(peer.Expect("pendown 100 50")) << peer.Seen();
+    EXPECT_TRUE(peer.Expect("penup 100 50")) << peer.Seen();
+    // The launcher's way: put the cursor, then press where it is.
+    EXPECT_TRUE(SetCursorPos(200, 100));
+    mouse_event(MOUSEEVENTF_MOVE, 0, 0, 0, 0);
+    mouse_event(MOUSEEVENTF_LEFTDOWN, 0, 0, 0, 0);
+    mouse_event(MOUSEEVENTF_LEFTUP, 0, 0, 0, 0);
+    EXPECT_TRUE(peer.Expect("pendown 180 90")) << peer.Seen();
+    EXPECT_TRUE(peer.Expect("penup 180 90")) << peer.Seen();
+}
+
+TEST(X11Peers, ProgramOfAnotherUserRefusesRequests) {
+    if (getuid() != 0) GTEST_SKIP() << "starting a program as another user needs root";
+    Peer peer("Stranger", 0, 0, 300, 100, "secret", 65534);
+    ASSERT_TRUE(peer.Expect("ready")) << peer.Seen();
+    HWND h = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (h = FindWindow(nullptr, u"Stranger")) != nullptr; }));
+    // It is in front, but tells nothing about its windows and takes nothing.
+    ASSERT_TRUE(WaitFor([&] {
+        GUITHREADINFO gi{};
+        return GetForegroundInfo(&gi) && !gi.hwndFocus && !gi.hwndActive;
+    }));
+    EXPECT_FALSE(SetForegroundWindow(h));
+    EXPECT_FALSE(PostMessage(h, 2023, 9, 9));
+    WCHAR buf[16] = {};
+    EXPECT_EQ(GetWindowText(h, buf, 16), 0);
+    keybd_event(0xC1, 0, 0, 0);  // no X key: would travel as a request
+    // A real key still reaches it (the X server delivers those to anyone).
+    keybd_event(VK_F6, 0, 0, 0);
+    keybd_event(VK_F6, 0, KEYEVENTF_KEYUP, 0);
+    EXPECT_TRUE(peer.Expect("keyup 0x75")) << peer.Seen();
+    EXPECT_EQ(peer.Count("cancelled"), 0);
+    EXPECT_EQ(peer.Count("keydown 0xC1"), 0);
+}
+
+LRESULT ShotProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_PAINT) {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(h, &ps);
+        RECT rc;
+        GetClientRect(h, &rc);
+        HBRUSH bg = CreateSolidBrush(RGB(20, 90, 200));
+        FillRect(dc, &rc, bg);
+        DeleteObject(bg);
+        RECT band{10, 10, 120, 40};
+        HBRUSH fg = CreateSolidBrush(RGB(250, 200, 10));
+        FillRect(dc, &band, fg);
+        DeleteObject(fg);
+        MoveToEx(dc, 0, 0, nullptr);
+        LineTo(dc, rc.right, rc.bottom);
+        EndPaint(h, &ps);
+        return 0;
+    }
+    return DefWindowProc(h, msg, wp, lp);
+}
+
+std::string XTitle(Display* d, Window w) {
+    Atom utf8 = XInternAtom(d, "UTF8_STRING", False), name = XInternAtom(d, "_NET_WM_NAME", False);
+    Atom type;
+    int fmt;
+    unsigned long n = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::string s;
+    if (XGetWindowProperty(d, w, name, 0, 256, False, utf8, &type, &fmt, &n, &after, &data) == Success && data) {
+        s.assign(reinterpret_cast<char*>(data), n);
+        XFree(data);
+    }
+    return s;
+}
+
+TEST(X11Screen, XScreenShowsWhatTheHeadlessScreenHolds) {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = ShotProc;
+    wc.lpszClassName = u"ShotWindow";
+    RegisterClass(&wc);
+    HWND a = CreateWindowEx(0, u"ShotWindow", u"Shot", WS_POPUP | WS_VISIBLE, 40, 20, 200, 100, nullptr, nullptr,
+                            nullptr, nullptr);
+    HWND b = CreateWindowEx(0, u"ShotWindow", u"Shot two", WS_POPUP | WS_VISIBLE, 200, 90, 150, 120, nullptr,
+                            nullptr, nullptr, nullptr);
+    ASSERT_TRUE(a && b);
+    UpdateWindow(a);
+    UpdateWindow(b);
+    MSG m;
+    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&m);
+    ASSERT_TRUE(ce::x11::Flush());
+
+    Display* d = XOpenDisplay(nullptr);
+    ASSERT_NE(d, nullptr);
+    Window root = DefaultRootWindow(d);
+    // Each window is an X window of its size, at its place, under its title.
+    Window r, parent, *kids = nullptr;
+    unsigned int n = 0;
+    ASSERT_TRUE(XQueryTree(d, root, &r, &parent, &kids, &n));
+    int found = 0;
+    for (unsigned int i = 0; i < n; ++i) {
+        std::string t = XTitle(d, kids[i]);
+        XWindowAttributes at;
+        if ((t != "Shot" && t != "Shot two") || !XGetWindowAttributes(d, kids[i], &at)) continue;
+        ++found;
+        if (t == "Shot") EXPECT_EQ(std::vector<int>({at.x, at.y, at.width, at.height}), std::vector<int>({40, 20, 200, 100}));
+        else EXPECT_EQ(std::vector<int>({at.x, at.y, at.width, at.height}), std::vector<int>({200, 90, 150, 120}));
+        EXPECT_EQ(at.map_state, IsViewable);
+    }
+    if (kids) XFree(kids);
+    EXPECT_EQ(found, 2);
+
+    // Pixels: the window areas of the X screen equal the screen buffer.
+    XImage* img = XGetImage(d, root, 0, 0, 480, 234, AllPlanes, ZPixmap);
+    ASSERT_NE(img, nullptr);
+    const uint32_t* screen = ce::window::Screen();
+    RECT areas[] = {{40, 20, 240, 120}, {200, 90, 350, 210}};
+    int differ = 0, checked = 0;
+    for (const RECT& rc : areas)
+        for (int y = rc.top; y < std::min<LONG>(rc.bottom, 234); ++y)
+            for (int x = rc.left; x < rc.right; ++x) {
+                ++checked;
+                differ += (XGetPixel(img, x, y) & 0xFFFFFF) != (screen[y * 480 + x] & 0xFFFFFF);
+            }
+    EXPECT_GT(checked, 0);
+    EXPECT_EQ(differ, 0);
+    // The picture is really there (not two black areas).
+    EXPECT_EQ(XGetPixel(img, 60, 40) & 0xFFFFFF, 0xFAC80Au);
+    XDestroyImage(img);
+
+    // A window that moves and is hidden follows.
+    MoveWindow(b, 10, 130, 150, 100, TRUE);
+    ShowWindow(a, SW_HIDE);
+    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&m);
+    ASSERT_TRUE(ce::x11::Flush());
+    ASSERT_TRUE(XQueryTree(d, root, &r, &parent, &kids, &n));
+    for (unsigned int i = 0; i < n; ++i) {
+        std::string t = XTitle(d, kids[i]);
+        XWindowAttributes at;
+        if (!XGetWindowAttributes(d, kids[i], &at)) continue;
+        if (t == "Shot") EXPECT_NE(at.map_state, IsViewable);
+        if (t == "Shot two") EXPECT_EQ(std::vector<int>({at.x, at.y}), std::vector<int>({10, 130}));
+    }
+    if (kids) XFree(kids);
+    XCloseDisplay(d);
+    DestroyWindow(a);
+    DestroyWindow(b);
+}
+
+}  // namespace

@@ -1,0 +1,18 @@
+// An X server of its own for a test process: Xvfb on a free display number,
+// with a 480 x 234 screen, stopped when the process ends (after the display
+// backend has let go of it).
+#pragma once
+
+#include <string>
+
+namespace ce::testing {
+
+class Xvfb {
+public:
+    // Starts the server (once per process) and points DISPLAY at it and
+    // CE_DISPLAY at the x11 backend. False with a reason when it cannot.
+    static bool Start(std::string* error);
+    static const std::string& Display();
+};
+
+}  // namespace ce::testing
