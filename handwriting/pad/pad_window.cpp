@@ -131,7 +131,7 @@ int CWritePadWnd::OnCreate(LPCREATESTRUCT cs) {
             b.Create(u"", style, ButtonRect(245 + 42 * c, 50 + 42 * r), this, kIdCandidate0 + 5 * r + c);
             b.SetBitmaps(204, 205);
             b.SetCaption(u"");
-            b.SetFont(&m_font);
+            b.SetFont(&m_font, FALSE);  // no redraw: the window is not shown yet
             b.EnableWindow(FALSE);
         }
     for (int i = 0; i < 5; ++i) {
@@ -139,7 +139,7 @@ int CWritePadWnd::OnCreate(LPCREATESTRUCT cs) {
         m_keys[i].SetBitmaps(206 + i, 211 + i);
     }
     m_edit.Create(WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, kEditRect, this, kIdEdit);
-    m_edit.SetFont(&m_font);
+    m_edit.SetFont(&m_font, FALSE);
     m_edit.SetFocus();
     m_edit.LimitText(kEditLimit);
     WCHAR text[kTextMax + 1] = {};
