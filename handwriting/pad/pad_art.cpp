@@ -128,8 +128,9 @@ public:
             Line(w_ - 1 - i, h_ - 1 - i, i, h_ - 1 - i, br);
         }
     }
+    // Normal weight: the faces are small and bold strokes run together.
     void Text(const WCHAR* s, int height, COLORREF c, int dx = 0, int dy = 0) {
-        HFONT f = CreateFont(height, 0, 0, 0, 700, 0, 0, 0, 0, 0, 0, 1, 0, u"System");
+        HFONT f = CreateFont(height, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 1, 0, u"System");
         HGDIOBJ o = SelectObject(dc_, f);
         SetBkMode(dc_, TRANSPARENT);
         SetTextColor(dc_, c);
@@ -178,8 +179,11 @@ void DrawBackground() {
 void DrawFace(UINT id, int w, int h, int bpp, COLORREF face, bool sunken, const WCHAR* label, int textHeight,
               COLORREF ink) {
     Canvas c(w, h);
+    // Sixteen colours show no gradient: the small faces are flat.
     for (int y = 0; y < h; ++y)
-        c.Fill(0, y, w, y + 1, sunken ? Mix(face, RGB(0, 0, 0), 1, 6) : Mix(RGB(255, 255, 255), face, 1 + y, h + 1));
+        c.Fill(0, y, w, y + 1,
+               sunken ? Mix(face, RGB(0, 0, 0), 1, 6)
+                      : bpp == 4 ? face : Mix(RGB(255, 255, 255), face, 1 + y, h + 1));
     c.Bevel(sunken, RGB(255, 255, 255), RGB(0x40, 0x40, 0x40));
     if (label) c.Text(label, textHeight, ink, sunken ? 1 : 0, sunken ? 1 : 0);
     c.Register(id, bpp);
@@ -191,7 +195,7 @@ void RegisterPadPictures() {
     static std::once_flag once;
     std::call_once(once, [] {
         DrawBackground();
-        const COLORREF grey = RGB(0xA0, 0xA0, 0xA0), white = RGB(255, 255, 255);
+        const COLORREF white = RGB(255, 255, 255);
         DrawFace(199, 105, 40, 8, RGB(0xC8, 0xC8, 0xC8), false, u"確定", 24, RGB(0x80, 0x80, 0x80));
         DrawFace(200, 105, 40, 8, RGB(0x2E, 0x8B, 0x46), false, u"確定", 24, white);
         DrawFace(201, 105, 40, 8, RGB(0x2E, 0x8B, 0x46), true, u"確定", 24, white);
@@ -205,7 +209,6 @@ void RegisterPadPictures() {
             DrawFace(206 + i, 43, 43, 4, RGB(0xC0, 0xC0, 0xC0), false, keys[i], size, RGB(0, 0, 0x80));
             DrawFace(211 + i, 43, 43, 4, RGB(0x80, 0x80, 0x80), true, keys[i], size, white);
         }
-        (void)grey;
     });
 }
 

@@ -394,6 +394,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, BadRecognizer,
 // ---- the program --------------------------------------------------------------
 
 TEST(PadProgram, SecondStartEndsAtOnce) {
+    // A device root of its own: pads of other tests hold their own names.
+    char root[] = "/tmp/penpad_root_XXXXXX";
+    ASSERT_NE(mkdtemp(root), nullptr);
+    setenv("CE_ROOT", root, 1);
     // This process plays the running pad: it holds the name.
     HANDLE mine = CreateMutex(nullptr, FALSE, u"Scrivel");
     ASSERT_NE(mine, nullptr);
@@ -411,6 +415,9 @@ TEST(PadProgram, SecondStartEndsAtOnce) {
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_NE(WEXITSTATUS(status), 127);
     CloseHandle(mine);
+    unsetenv("CE_ROOT");
+    std::error_code ec;
+    fs::remove_all(root, ec);
 }
 
 }  // namespace
