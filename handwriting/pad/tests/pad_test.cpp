@@ -339,6 +339,35 @@ TEST_F(Pad, NoCallerMeansOkOnlyCloses) {
     EXPECT_FALSE(frame_->IsWindow());
 }
 
+TEST_F(Pad, PressedOrDisabledWithoutTheirPictureDrawTheNormalOne) {
+    Start();
+    // The first candidate, short of the pixel it shares with its neighbours.
+    auto shot = [] {
+        std::vector<uint32_t> v;
+        for (int y = 50; y < 92; ++y)
+            for (int x = 245; x < 287; ++x) v.push_back(ce::testing::Ui::Pixel(x, y));
+        return v;
+    };
+    CPadButton& b = P().Candidate(0);
+    ASSERT_FALSE(b.IsWindowEnabled());  // disabled, with no disabled picture
+    auto normal = shot();
+    b.SetState(TRUE);
+    ui_.Idle();
+    auto pressed = shot();
+    EXPECT_NE(pressed, normal);
+    // The pressed face is moved by (1, 1): its top-left pixel is the dark bevel
+    // one pixel in.
+    EXPECT_NE(ce::testing::Ui::Pixel(246, 51), normal[1 * 42 + 1]);
+    b.SetBitmaps(204);  // no pressed picture
+    b.Invalidate();
+    ui_.Idle();
+    EXPECT_EQ(shot(), normal);
+    // A caption of 41 characters is kept whole; more are cut.
+    std::u16string longText(45, u'x');
+    b.SetCaption(longText.c_str());
+    EXPECT_EQ(std::u16string(b.Caption()), longText.substr(0, 41));
+}
+
 // ---- a recogniser or image that is missing or damaged ---------------------
 
 struct BadCase {
@@ -369,7 +398,9 @@ protected:
 TEST_P(BadRecognizer, PadWorksWithoutRecognition) {
     Start(u"ab");
     EXPECT_FALSE(TheRecognizer().ready);
-    EXPECT_FALSE(TheRecognizer().problem.empty());
+    // The log says which part is at fault.
+    const std::string& why = TheRecognizer().problem;
+    EXPECT_NE(why.find(GetParam().library != 1 ? "Inkrec.DLL" : "recognition data"), std::string::npos) << why;
     EXPECT_EQ(TheRecognizer().work, nullptr);
     Write(kTen);
     // Collected, then cleared without a result.
