@@ -182,7 +182,7 @@ TEST(PadHandBack, OkWritesIntoTheCallersFocusedEditBox) {
     EXPECT_TRUE(caller.child.Expect("change -ab")) << caller.child.Seen();
     int status = -1;
     ASSERT_TRUE(pad.Ended(8000, &status));
-    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_EQ(caller.child.Count("cancelled"), 0);
 }
 
@@ -197,13 +197,14 @@ TEST(PadHandBack, SecondStartBringsTheFirstForwardAndCancelArrivesOnce) {
     Child second({PENPAD_PROGRAM});
     int status = -1;
     ASSERT_TRUE(second.Ended(8000, &status));
-    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_TRUE(WaitFor([&] { return Caller::ActiveIs(pad); }));
     EXPECT_FALSE(first.Ended(0));
 
     Key(VK_F13);
     EXPECT_TRUE(caller.child.Expect("cancelled 9 9")) << caller.child.Seen();
-    ASSERT_TRUE(first.Ended(8000));
+    ASSERT_TRUE(first.Ended(8000, &status));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     // Nothing of the pad's reached the edit box, and a key sent after the
     // cancel arrives after any second copy of it would have.
     ASSERT_TRUE(caller.ToFront());
