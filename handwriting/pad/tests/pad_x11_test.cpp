@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/ce_text.h"
 #include "window/xproc/ce_xproc.h"
 #include "windows.h"
 #include "xvfb.h"
@@ -166,6 +167,18 @@ void TapAt(int x, int y) {
     mouse_event(MOUSEEVENTF_LEFTUP, 0, 0, 0, 0);
 }
 
+// A stroke with the pen: down at the first point, moves, up at the last.
+void Stroke(std::vector<POINT> pts) {
+    auto abs = [](int v, int size) { return static_cast<DWORD>((v * 65536 + size - 1) / size); };
+    auto to = [&](POINT p) { mouse_event(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, abs(p.x, 480), abs(p.y, 234), 0, 0); };
+    to(pts[0]);
+    mouse_event(MOUSEEVENTF_LEFTDOWN, 0, 0, 0, 0);
+    for (size_t i = 1; i < pts.size(); ++i)
+        for (int k = 1; k <= 10; ++k)
+            to(POINT{pts[i - 1].x + (pts[i].x - pts[i - 1].x) * k / 10, pts[i - 1].y + (pts[i].y - pts[i - 1].y) * k / 10});
+    mouse_event(MOUSEEVENTF_LEFTUP, 0, 0, 0, 0);
+}
+
 void Key(BYTE vk) {
     keybd_event(vk, 0, 0, 0);
     keybd_event(vk, 0, KEYEVENTF_KEYUP, 0);
@@ -176,14 +189,35 @@ TEST(PadHandBack, OkWritesIntoTheCallersFocusedEditBox) {
     ASSERT_TRUE(caller.ToFront()) << caller.child.Seen();
     Child pad({PENPAD_PROGRAM});
     ASSERT_NE(WaitForPad(), nullptr);
-    // The "-" key goes in at the caret (the start of the copied text).
+    // The "-" key goes in at the caret (the start of the copied text), then
+    // a character written with the pen after it.
     TapAt(245 + 2 * 42 + 21, 138 + 21);
+    Stroke({{40, 102}, {200, 102}});
+    Stroke({{120, 28}, {120, 200}});
+    HWND padEdit = nullptr;
+    WCHAR text[81] = {};
+    ASSERT_TRUE(WaitFor([&] {
+        GUITHREADINFO gi{};
+        gi.cbSize = sizeof gi;
+        if (!GetForegroundInfo(&gi) || !gi.hwndFocus) return false;
+        padEdit = gi.hwndFocus;
+        return GetWindowText(padEdit, text, 81) == 4;
+    })) << "the pad's text stayed " << ce::ToUtf8(text);
+    EXPECT_EQ(std::u16string(text), u"-十ab");
     Key(VK_RETURN);
-    EXPECT_TRUE(caller.child.Expect("change -ab")) << caller.child.Seen();
+    EXPECT_TRUE(caller.child.Expect("change -?ab")) << caller.child.Seen();
+
     int status = -1;
     ASSERT_TRUE(pad.Ended(8000, &status));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_EQ(caller.child.Count("cancelled"), 0);
+    ASSERT_TRUE(caller.ToFront());
+    GUITHREADINFO gi{};
+    gi.cbSize = sizeof gi;
+    ASSERT_TRUE(GetForegroundInfo(&gi) && gi.hwndFocus);
+    WCHAR back[81] = {};
+    GetWindowText(gi.hwndFocus, back, 81);
+    EXPECT_EQ(std::u16string(back), u"-十ab");
 }
 
 TEST(PadHandBack, SecondStartBringsTheFirstForwardAndCancelArrivesOnce) {
