@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ce_text.h"
 #include "kernel/ce_path.h"
 #include "pad_app.h"
 #include "pad_recognizer.h"
@@ -45,6 +46,20 @@ public:
     void Library(const std::string& bytes) { WriteAll(host_ + "/Inkrec.dll", bytes); }
     void RealLibrary() { fs::copy_file(INKREC_LIBRARY, host_ + "/Inkrec.dll"); }
     void Image(const std::string& bytes) { WriteAll(host_ + "/B5U_NE_96.P8", bytes); }
+    // The click: a PCM wave file without samples (it takes no time).
+    void Click() {
+        std::string w = "RIFF";
+        auto u32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) w += static_cast<char>(v >> (8 * i)); };
+        auto u16 = [&](uint16_t v) { w += static_cast<char>(v); w += static_cast<char>(v >> 8); };
+        u32(36);
+        w += "WAVEfmt ";
+        u32(16);
+        u16(1), u16(1), u32(8000), u32(8000), u16(1), u16(8);
+        w += "data";
+        u32(0);
+        WriteAll(host_ + "/Button.wav", w);
+    }
+    std::string Host(const char* name) const { return host_ + "/" + name; }
     std::u16string Device() const { return ce::DevicePath(host_); }
 
 private:
@@ -72,6 +87,16 @@ protected:
         g_cancelParams = 0;
         folder_.RealLibrary();
         folder_.Image(ReadAll(INK_TEST_IMAGE));
+        folder_.Click();
+        setenv("CE_AUDIO", ("log:" + folder_.Host("audio.log")).c_str(), 1);
+    }
+    // How often the click was played, synchronously, from the program folder.
+    int Clicks() {
+        std::string log = ReadAll(folder_.Host("audio.log")), want = "play \"" +
+            ce::ToUtf8(folder_.Device()) + "\\Button.wav\" sync";
+        int n = 0;
+        for (size_t at = 0; (at = log.find(want, at)) != std::string::npos; at += want.size()) ++n;
+        return n;
     }
     void Start(const char16_t* callerText = u"") {
         WNDCLASS wc{};
@@ -297,6 +322,7 @@ TEST_F(Pad, OkHandsTheTextBackAndCloses) {
     TapButton(kIdOk);
     EXPECT_TRUE(frame_->IsWindow());
     EXPECT_EQ(CallerText(), u"台");
+    EXPECT_EQ(Clicks(), 0);
 
     Write(kTen);
     EXPECT_EQ(PadText(), u"十");
@@ -304,6 +330,7 @@ TEST_F(Pad, OkHandsTheTextBackAndCloses) {
     EXPECT_EQ(CallerText(), u"十");
     EXPECT_FALSE(frame_->IsWindow());
     EXPECT_EQ(g_cancelled, 0);
+    EXPECT_EQ(Clicks(), 1);
 }
 
 TEST_F(Pad, EnterKeyIsOk) {
@@ -326,6 +353,7 @@ TEST_F(Pad, CancelClosesAndTellsTheCallerOnce) {
         EXPECT_EQ(g_cancelled, 1);
         EXPECT_EQ(g_cancelParams, 909u);
         EXPECT_EQ(CallerText(), u"abc");
+        EXPECT_EQ(Clicks(), byKey ? 2 : 1);
         TearDown();
         caller_ = nullptr;
     }
