@@ -11,6 +11,7 @@
 #include <string>
 
 #include "../base/ce_types.h"
+#include "../window/ce_window.h"
 
 namespace ce::display {
 
@@ -27,6 +28,24 @@ public:
     // Called from every message wait of the UI threads with nothing to do:
     // the backend may feed input. Returns true when it fed something.
     virtual bool Pump() { return false; }
+
+    // Windows of other processes, for a backend that can reach them. A
+    // handle the window layer does not know is asked here; the defaults say
+    // "no such window".
+    virtual HWND FindRemoteWindow(LPCWSTR cls, LPCWSTR title) { return nullptr; }
+    virtual bool IsRemoteWindow(HWND hwnd) { return false; }
+    virtual bool PostRemote(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) { return false; }
+    // Sends that carry text (WM_SETTEXT, WM_GETTEXT) marshal it themselves.
+    virtual bool SendRemote(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) { return false; }
+    virtual bool SetForegroundRemote(HWND hwnd) { return false; }
+    // The foreground window when it belongs to another process (null when
+    // the foreground is ours), and its active and focus windows.
+    virtual HWND RemoteForeground() { return nullptr; }
+    virtual bool RemoteForegroundInfo(GUITHREADINFO* info) { return false; }
+    // Injected input while another process has the foreground: true when
+    // the backend delivered it there.
+    virtual bool InjectRemoteKey(BYTE vk, bool down) { return false; }
+    virtual bool InjectRemotePointer(int x, int y, UINT what) { return false; }
 };
 
 typedef Backend* (*BackendFactory)();

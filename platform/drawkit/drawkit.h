@@ -57,6 +57,14 @@ public:
     POINT CalculateRt(const char* text, int size, RECT rc, int alignment);
     // Width and height of a text in a size class.
     SIZE GetStrSize(const char* text, int size);
+    // The same for Big5 held as bytes.
+    void DrawStr(const unsigned char* text, int size, int x, int y, int textType, COLORREF color, COLORREF color2) {
+        DrawStr(reinterpret_cast<const char*>(text), size, x, y, textType, color, color2);
+    }
+    POINT CalculateRt(const unsigned char* text, int size, RECT rc, int alignment) {
+        return CalculateRt(reinterpret_cast<const char*>(text), size, rc, alignment);
+    }
+    SIZE GetStrSize(const unsigned char* text, int size) { return GetStrSize(reinterpret_cast<const char*>(text), size); }
     // The em height in pixels of a size class.
     static int SizeClassPixels(int size);
 

@@ -44,13 +44,21 @@ BOOL CDialog::MakeWindow(CWnd* parent) {
     return TRUE;
 }
 
+// The owner of a modal window opened without a parent: the main window, or
+// else the thread's active window (the dialog that opened this one).
+HWND SafeOwner(CWnd* parent, CWnd* self) {
+    if (parent && parent->GetSafeHwnd()) return TopLevelOf(parent->GetSafeHwnd());
+    CWnd* main = AfxGetMainWnd();
+    HWND active = ::GetActiveWindow();
+    if (active && ::IsWindow(active) && ::IsWindowVisible(active) && active != self->GetSafeHwnd())
+        return TopLevelOf(active);
+    if (main && main != self && main->GetSafeHwnd()) return TopLevelOf(main->GetSafeHwnd());
+    return nullptr;
+}
+
 INT_PTR CDialog::DoModal() {
-    CWnd* parent = m_pParentWnd;
-    if (!parent) {
-        CWnd* main = AfxGetMainWnd();
-        if (main && main != this && main->GetSafeHwnd()) parent = main;
-    }
-    HWND owner = TopLevelOf(parent ? parent->GetSafeHwnd() : nullptr);
+    HWND owner = SafeOwner(m_pParentWnd, this);
+    CWnd* parent = m_pParentWnd ? m_pParentWnd : CWnd::FromHandle(owner);
     bool disable = owner && ::IsWindowEnabled(owner);
     if (disable) ::EnableWindow(owner, FALSE);
     m_modal = true;
@@ -210,8 +218,8 @@ BOOL CPropertySheet::Create(CWnd* parent, DWORD style, DWORD exStyle) {
 }
 
 INT_PTR CPropertySheet::DoModal() {
-    CWnd* parent = m_pParentWnd ? m_pParentWnd : AfxGetMainWnd();
-    HWND owner = TopLevelOf(parent ? parent->GetSafeHwnd() : nullptr);
+    HWND owner = SafeOwner(m_pParentWnd, this);
+    CWnd* parent = m_pParentWnd ? m_pParentWnd : CWnd::FromHandle(owner);
     bool disable = owner && ::IsWindowEnabled(owner);
     if (disable) ::EnableWindow(owner, FALSE);
     m_ended = false;

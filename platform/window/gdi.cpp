@@ -938,7 +938,7 @@ extern "C" BOOL Ellipse(HDC h, int l, int t, int r, int b) {
         rows.push_back({static_cast<int>(std::lround(cx - half)), static_cast<int>(std::lround(cx + half))});
     }
     for (int y = t; y < b; ++y) {
-        auto [x0, x1] = rows[y - t];
+        const int x0 = rows[y - t].first, x1 = rows[y - t].second;
         if (x0 > x1) continue;
         if (d->brush && !d->brush->null) Span(d, s, clip, y + d->oy(), x0 + d->ox(), x1 + 1 + d->ox(), ToPixel(d->brush->color), false);
         if (pen) {

@@ -8,7 +8,6 @@
 
 #include "../display/ce_display.h"
 #include "window_internal.h"
-#include "xproc/ce_xproc.h"
 
 namespace ce::window::detail {
 void DestroyLocked(std::unique_lock<std::mutex>& lk, HWND h);
@@ -568,13 +567,12 @@ extern "C" LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 
 // ---- window data --------------------------------------------------------------
 extern "C" BOOL IsWindow(HWND hwnd) {
-    if (ce::xproc::IsForeign(hwnd)) {  // xproc hook
-        auto* peers = ce::xproc::ActivePeers();
-        return peers ? peers->Alive(Strip(hwnd)) : FALSE;
+    {
+        std::lock_guard<std::mutex> lk(Lock());
+        Wnd* w = Find(Strip(hwnd));
+        if (w) return !w->destroying;
     }
-    std::lock_guard<std::mutex> lk(Lock());
-    Wnd* w = Find(Strip(hwnd));
-    return w && !w->destroying;
+    return hwnd && ce::display::Current().IsRemoteWindow(Strip(hwnd));
 }
 extern "C" BOOL IsWindowVisible(HWND hwnd) {
     std::lock_guard<std::mutex> lk(Lock());
@@ -725,9 +723,7 @@ extern "C" HWND FindWindow(LPCWSTR cls, LPCWSTR title) {
             return z;
         }
     }
-    // xproc hook: windows of other processes
-    auto* peers = ce::xproc::ActivePeers();
-    return peers ? peers->Find(cls, title) : nullptr;
+    return ce::display::Current().FindRemoteWindow(cls, title);
 }
 
 extern "C" BOOL SetWindowText(HWND hwnd, LPCWSTR text) {
@@ -950,11 +946,6 @@ extern "C" DWORD GetSysColor(int index) {
 // ---- focus, capture, activation -------------------------------------------------
 extern "C" HWND SetFocus(HWND hwnd) {
     hwnd = Strip(hwnd);
-    if (ce::xproc::IsForeign(hwnd)) {  // xproc hook
-        auto* peers = ce::xproc::ActivePeers();
-        if (peers) peers->Activate(hwnd, ce::xproc::Peers::kFocus);
-        return nullptr;
-    }
     HWND old = nullptr;
     WNDPROC oldProc = nullptr, newProc = nullptr;
     {
@@ -1016,11 +1007,6 @@ extern "C" HWND GetCapture() {
 
 extern "C" HWND SetActiveWindow(HWND hwnd) {
     hwnd = Strip(hwnd);
-    if (ce::xproc::IsForeign(hwnd)) {  // xproc hook
-        auto* peers = ce::xproc::ActivePeers();
-        if (peers) peers->Activate(hwnd, ce::xproc::Peers::kActive);
-        return nullptr;
-    }
     std::lock_guard<std::mutex> lk(Lock());
     Queue* q = QueueOf(Tid(), true);
     HWND old = q->active;
@@ -1041,27 +1027,25 @@ extern "C" HWND GetActiveWindow() {
 }
 extern "C" BOOL SetForegroundWindow(HWND hwnd) {
     hwnd = Strip(hwnd);
-    if (ce::xproc::IsForeign(hwnd)) {  // xproc hook
-        auto* peers = ce::xproc::ActivePeers();
-        return peers ? peers->Activate(hwnd, ce::xproc::Peers::kForeground) : FALSE;
-    }
-    HWND topH;
+    bool local;
     {
         std::lock_guard<std::mutex> lk(Lock());
-        Wnd* w = Find(hwnd);
-        if (!w) return FALSE;
-        Wnd* top = TopLevelOf(w);
-        if (!top) return FALSE;
-        RaiseInZ(top->h);
-        g_foreground = top->h;
-        if (Queue* q = QueueOf(top->tid, true)) q->active = top->h;
-        ce::clock::Notify();
-        topH = top->h;
+        local = Find(hwnd) != nullptr;
     }
-    if (auto* peers = ce::xproc::ActivePeers()) peers->LocalForeground(topH);  // xproc hook
+    if (!local) return hwnd && ce::display::Current().SetForegroundRemote(hwnd) ? TRUE : FALSE;
+    std::lock_guard<std::mutex> lk(Lock());
+    Wnd* w = Find(hwnd);
+    if (!w) return FALSE;
+    Wnd* top = TopLevelOf(w);
+    if (!top) return FALSE;
+    RaiseInZ(top->h);
+    g_foreground = top->h;
+    if (Queue* q = QueueOf(top->tid, true)) q->active = top->h;
+    ce::clock::Notify();
     return TRUE;
 }
 extern "C" HWND GetForegroundWindow() {
+    if (HWND remote = ce::display::Current().RemoteForeground()) return remote;
     std::lock_guard<std::mutex> lk(Lock());
     if (g_foreground && !Find(g_foreground)) g_foreground = nullptr;
     return g_foreground;
@@ -1078,7 +1062,7 @@ extern "C" BOOL GetGUIThreadInfo(DWORD tid, GUITHREADINFO* info) {
 }
 extern "C" BOOL GetForegroundInfo(GUITHREADINFO* info) {
     if (!info) return FALSE;
-    if (auto* peers = ce::xproc::ActivePeers(); peers && peers->ForegroundInfo(info)) return TRUE;  // xproc hook
+    if (ce::display::Current().RemoteForeground()) return ce::display::Current().RemoteForegroundInfo(info);
     DWORD tid;
     {
         std::lock_guard<std::mutex> lk(Lock());
@@ -1092,15 +1076,16 @@ extern "C" BOOL GetForegroundInfo(GUITHREADINFO* info) {
 // ---- messages ---------------------------------------------------------------------
 extern "C" LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     hwnd = Strip(hwnd);
-    if (ce::xproc::IsForeign(hwnd)) {  // xproc hook
-        auto* peers = ce::xproc::ActivePeers();
-        return peers ? peers->Send(hwnd, msg, wp, lp) : 0;
-    }
     std::unique_lock<std::mutex> lk(Lock());
     Wnd* w = Find(hwnd);
     // A window being destroyed still takes sent messages until it is gone
     // (its WM_DESTROY handler reads its own state).
-    if (!w) return 0;
+    if (!w) {
+        lk.unlock();
+        LRESULT r = 0;
+        if (hwnd) ce::display::Current().SendRemote(hwnd, msg, wp, lp, &r);
+        return r;
+    }
     if (w->tid == Tid()) {
         WNDPROC proc = w->proc;
         lk.unlock();
@@ -1135,20 +1120,21 @@ static bool PostLocked(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 
 extern "C" BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     hwnd = Strip(hwnd);
-    if (ce::xproc::IsForeign(hwnd)) {  // xproc hook
-        auto* peers = ce::xproc::ActivePeers();
-        return peers ? peers->Post(hwnd, msg, wp, lp) : FALSE;
+    {
+        std::lock_guard<std::mutex> lk(Lock());
+        if (!hwnd) {
+            Queue* q = QueueOf(Tid(), true);
+            MSG m{nullptr, msg, wp, lp, 0, {}};
+            StampMsg(m);
+            q->posted.push_back(m);
+            ce::clock::Notify();
+            return TRUE;
+        }
+        if (Find(hwnd)) return PostLocked(hwnd, msg, wp, lp);
     }
-    std::lock_guard<std::mutex> lk(Lock());
-    if (!hwnd) {
-        Queue* q = QueueOf(Tid(), true);
-        MSG m{nullptr, msg, wp, lp, 0, {}};
-        StampMsg(m);
-        q->posted.push_back(m);
-        ce::clock::Notify();
-        return TRUE;
-    }
-    return PostLocked(hwnd, msg, wp, lp);
+    if (ce::display::Current().PostRemote(hwnd, msg, wp, lp)) return TRUE;
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
 }
 
 extern "C" BOOL PostThreadMessage(DWORD tid, UINT msg, WPARAM wp, LPARAM lp) {
@@ -1670,12 +1656,13 @@ void InjectKey(BYTE vk, bool down) {
 }  // namespace ce::window
 
 extern "C" void keybd_event(BYTE vk, BYTE, DWORD flags, ULONG_PTR) {
-    if (auto* peers = ce::xproc::ActivePeers(); peers && peers->Key(vk, flags)) return;  // xproc hook
-    InjectKey(vk, !(flags & KEYEVENTF_KEYUP));
+    bool down = !(flags & KEYEVENTF_KEYUP);
+    // While another process has the foreground, the key goes there.
+    if (ce::display::Current().RemoteForeground() && ce::display::Current().InjectRemoteKey(vk, down)) return;
+    InjectKey(vk, down);
 }
 
 extern "C" void mouse_event(DWORD flags, DWORD dx, DWORD dy, DWORD, ULONG_PTR) {
-    if (auto* peers = ce::xproc::ActivePeers(); peers && peers->Mouse(flags, dx, dy)) return;  // xproc hook
     POINT p;
     {
         std::lock_guard<std::mutex> lk(Lock());
@@ -1691,14 +1678,21 @@ extern "C" void mouse_event(DWORD flags, DWORD dx, DWORD dy, DWORD, ULONG_PTR) {
         }
         p.x = std::clamp<LONG>(p.x, 0, kScreenWidth - 1);
         p.y = std::clamp<LONG>(p.y, 0, kScreenHeight - 1);
-        InjectPointer(p.x, p.y, WM_MOUSEMOVE);
     }
-    if (flags & MOUSEEVENTF_LEFTDOWN) InjectPointer(p.x, p.y, WM_LBUTTONDOWN);
-    if (flags & MOUSEEVENTF_LEFTUP) InjectPointer(p.x, p.y, WM_LBUTTONUP);
+    auto deliver = [&](UINT what) {
+        if (ce::display::Current().RemoteForeground() && ce::display::Current().InjectRemotePointer(p.x, p.y, what)) {
+            std::lock_guard<std::mutex> lk(Lock());
+            g_cursor = p;
+            return;
+        }
+        InjectPointer(p.x, p.y, what);
+    };
+    if (flags & MOUSEEVENTF_MOVE) deliver(WM_MOUSEMOVE);
+    if (flags & MOUSEEVENTF_LEFTDOWN) deliver(WM_LBUTTONDOWN);
+    if (flags & MOUSEEVENTF_LEFTUP) deliver(WM_LBUTTONUP);
 }
 
 extern "C" BOOL SetCursorPos(int x, int y) {
-    if (auto* peers = ce::xproc::ActivePeers(); peers && peers->CursorPos(x, y)) return TRUE;  // xproc hook
     std::lock_guard<std::mutex> lk(Lock());
     g_cursor = {std::clamp(x, 0, kScreenWidth - 1), std::clamp(y, 0, kScreenHeight - 1)};
     return TRUE;

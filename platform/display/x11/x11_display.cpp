@@ -2,7 +2,8 @@
 // an X window of its size at its place; the screen's pixels go out with
 // (MIT-SHM) XPutImage; X keys and pointer events come back as device keys and
 // pen messages. It also reaches the windows of other programs on the same
-// display (ce_xproc.h): a request travels as a client message naming the
+// display (the remote-window part of ce_display.h); their handles have bit 63
+// set (ce_x11.h). A request travels as a client message naming the
 // sender's mailbox window, its arguments and its reply as properties of that
 // mailbox. A request is served only when the X server says the sender runs
 // under this user, and only for the messages the programs exchange.
@@ -45,17 +46,19 @@
 
 #include "../../window/ce_window.h"
 #include "../../window/window_internal.h"
-#include "../../window/xproc/ce_xproc.h"
 #include "../ce_display.h"
 
 namespace ce::x11 {
 namespace {
+
+thread_local bool t_backendThread = false;
 
 using Clock = std::chrono::steady_clock;
 constexpr int kW = ce::window::kScreenWidth;
 constexpr int kH = ce::window::kScreenHeight;
 constexpr UINT kPadCancelled = 2023;  // the one message programs post each other
 constexpr size_t kMaxText = 4096;     // characters of a window text carried over
+constexpr uint32_t kNotOurs = 4;      // the handle of a window in front that is not of this system
 
 enum Op : uint32_t { kOpForeground = 1, kOpActivate, kOpPost, kOpSetText, kOpGetText, kOpKey, kOpAlive };
 
@@ -151,7 +154,9 @@ struct Reader {
 };
 
 // ---- X helpers
-std::atomic<int> g_lastError{0};
+// Errors are read by the thread that waits on its connection, so each
+// thread sees the errors of its own requests.
+thread_local int g_lastError = 0;
 int OnXError(Display*, XErrorEvent* e) {
     g_lastError = e->error_code;
     return 0;
@@ -330,7 +335,8 @@ public:
 
     // The window of this system that has the keyboard focus (or the
     // window manager's active window), and its process.
-    Window FocusOwner(uint32_t* pid) {  // mx held
+    // `other`: the window in front when it is not one of this system's.
+    Window FocusOwner(uint32_t* pid, Window* other = nullptr) {  // mx held
         Window w = 0;
         Atom type;
         int fmt;
@@ -353,6 +359,7 @@ public:
                 w = XQueryPointer(d, root, &r, &child, &rx, &ry, &wx, &wy, &mask) ? child : 0;
             }
         }
+        if (other) *other = w != root ? w : 0;
         for (int depth = 0; w && w != root && depth < 6; ++depth) {
             uint32_t local;
             if (ReadCeWindow(d, a.ceWindow, w, &local, pid)) return w;
@@ -375,6 +382,9 @@ public:
     // One request to the process owning `target`; false when it did not
     // answer (gone, refused, or slower than the time-out).
     bool Call(Window target, const Writer& req, std::string* reply, int ms = 3000) {  // mx held
+        // Only a window of this system answers; anything else would only time out.
+        uint32_t local, pid;
+        if (!ReadCeWindow(d, a.ceWindow, target, &local, &pid)) return false;
         uint32_t s = ++serial;
         Writer head;
         head.U32(s);
@@ -415,7 +425,7 @@ public:
 };
 
 // ---- the backend ------------------------------------------------------------------
-class X11Backend : public ce::display::Backend, public ce::xproc::Peers {
+class X11Backend : public ce::display::Backend {
 public:
     explicit X11Backend(Display* d) : e_(d) {}
 
@@ -481,8 +491,10 @@ public:
         link_.Close();
     }
 
-    // Peers (called on program threads)
-    HWND Find(LPCWSTR cls, LPCWSTR title) override {
+    // Windows of other processes (called on program threads; on the
+    // backend's own thread everything is local).
+    HWND FindRemoteWindow(LPCWSTR cls, LPCWSTR title) override {
+        if (t_backendThread) return nullptr;
         std::lock_guard<std::mutex> lk(link_.mx);
         if (!link_.Open()) return nullptr;
         Display* d = link_.d;
@@ -531,7 +543,23 @@ public:
         return found;
     }
 
-    bool ForegroundInfo(GUITHREADINFO* info) override {
+    HWND RemoteForeground() override {
+        if (t_backendThread) return nullptr;
+        std::lock_guard<std::mutex> lk(link_.mx);
+        if (!link_.Open()) return nullptr;
+        uint32_t pid = 0;
+        Window other = 0;
+        Window w = link_.FocusOwner(&pid, &other);
+        // Another X program in front: injected input goes there through XTest.
+        if (!w && other) return MakeForeign(other, kNotOurs);
+        if (!w || pid == static_cast<uint32_t>(getpid())) return nullptr;
+        uint32_t local = 0;
+        ReadCeWindow(link_.d, link_.a.ceWindow, w, &local, &pid);
+        return MakeForeign(w, local);
+    }
+
+    bool RemoteForegroundInfo(GUITHREADINFO* info) override {
+        if (t_backendThread || !info) return false;
         std::lock_guard<std::mutex> lk(link_.mx);
         if (!link_.Open()) return false;
         uint32_t pid = 0;
@@ -552,35 +580,46 @@ public:
         return true;
     }
 
-    BOOL Activate(HWND h, How how) override {
+    bool IsRemoteWindow(HWND h) override { return Alive(h); }
+    bool SetForegroundRemote(HWND h) override { return Activate(h, kForeground); }
+
+    enum How { kForeground = 0, kActive = 1, kFocus = 2 };
+    bool Activate(HWND h, How how) {
+        if (t_backendThread || !IsForeign(h)) return false;
         Writer req;
         req.U32(kOpActivate);
         req.U32(ForeignLocal(h));
         req.U32(how);
-        return SimpleCall(h, req) ? TRUE : FALSE;
+        return SimpleCall(h, req);
     }
 
-    BOOL Alive(HWND h) override {
+    bool Alive(HWND h) {
+        if (t_backendThread || !IsForeign(h)) return false;
         Writer req;
         req.U32(kOpAlive);
         req.U32(ForeignLocal(h));
-        return SimpleCall(h, req) ? TRUE : FALSE;
+        return SimpleCall(h, req);
     }
 
     // The receiving program decides which messages it takes (only 2023).
-    BOOL Post(HWND h, UINT msg, WPARAM wp, LPARAM lp) override {
+    bool PostRemote(HWND h, UINT msg, WPARAM wp, LPARAM lp) override {
+        if (t_backendThread || !IsForeign(h)) return false;
         Writer req;
         req.U32(kOpPost);
         req.U32(ForeignLocal(h));
         req.U32(msg);
         req.U64(static_cast<uint64_t>(wp));
         req.U64(static_cast<uint64_t>(lp));
-        if (SimpleCall(h, req)) return TRUE;
-        SetLastError(ERROR_ACCESS_DENIED);
-        return FALSE;
+        return SimpleCall(h, req);
     }
 
-    LRESULT Send(HWND h, UINT msg, WPARAM wp, LPARAM lp) override {
+    bool SendRemote(HWND h, UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) override {
+        if (t_backendThread || !IsForeign(h)) return false;
+        *result = Send(h, msg, wp, lp);
+        return true;
+    }
+
+    LRESULT Send(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         Writer req;
         if (msg == WM_SETTEXT) {
             const WCHAR* text = lp ? reinterpret_cast<const WCHAR*>(lp) : u"";
@@ -612,14 +651,10 @@ public:
         return 0;
     }
 
-    void LocalForeground(HWND top) override {
-        std::lock_guard<std::mutex> lk(mx_);
-        raise_.push_back(top);
-        Wake();
-    }
-
-    bool Key(BYTE vk, DWORD flags) override {
-        bool down = !(flags & KEYEVENTF_KEYUP);
+    // Input while another program is in front: through the X server, so
+    // that it reaches whatever is in front.
+    bool InjectRemoteKey(BYTE vk, bool down) override {
+        if (t_backendThread) return false;
         uint32_t pid = 0;
         Window owner = 0;
         {
@@ -650,38 +685,15 @@ public:
         return true;
     }
 
-    bool Mouse(DWORD flags, DWORD dx, DWORD dy) override {
+    bool InjectRemotePointer(int x, int y, UINT what) override {
+        if (t_backendThread) return false;
         std::lock_guard<std::mutex> lk(link_.mx);
         if (!link_.Open() || !link_.xtest) return false;
         Display* d = link_.d;
-        Window r, c;
-        int x = 0, y = 0, wx, wy;
-        unsigned int mask;
-        XQueryPointer(d, link_.root, &r, &c, &x, &y, &wx, &wy, &mask);
-        if (flags & MOUSEEVENTF_MOVE) {
-            if (flags & MOUSEEVENTF_ABSOLUTE) {
-                x = static_cast<int>((static_cast<uint64_t>(dx & 0xFFFF) * kW) / 65536);
-                y = static_cast<int>((static_cast<uint64_t>(dy & 0xFFFF) * kH) / 65536);
-            } else {
-                x += static_cast<int32_t>(dx);
-                y += static_cast<int32_t>(dy);
-            }
-            x = std::clamp(x, 0, kW - 1);
-            y = std::clamp(y, 0, kH - 1);
-            XTestFakeMotionEvent(d, DefaultScreen(d), x, y, CurrentTime);
-        }
-        if (flags & MOUSEEVENTF_LEFTDOWN) XTestFakeButtonEvent(d, 1, True, CurrentTime);
-        if (flags & MOUSEEVENTF_LEFTUP) XTestFakeButtonEvent(d, 1, False, CurrentTime);
+        XTestFakeMotionEvent(d, DefaultScreen(d), std::clamp(x, 0, kW - 1), std::clamp(y, 0, kH - 1), CurrentTime);
+        if (what == WM_LBUTTONDOWN) XTestFakeButtonEvent(d, 1, True, CurrentTime);
+        if (what == WM_LBUTTONUP) XTestFakeButtonEvent(d, 1, False, CurrentTime);
         XSync(d, False);
-        return true;
-    }
-
-    bool CursorPos(int x, int y) override {
-        std::lock_guard<std::mutex> lk(link_.mx);
-        if (!link_.Open() || !link_.xtest) return false;
-        XTestFakeMotionEvent(link_.d, DefaultScreen(link_.d), std::clamp(x, 0, kW - 1), std::clamp(y, 0, kH - 1),
-                             CurrentTime);
-        XSync(link_.d, False);
         return true;
     }
 
@@ -738,7 +750,7 @@ private:
     }
 
     void Run() {
-        ce::xproc::MarkBackendThread();
+        t_backendThread = true;
         for (;;) {
             if (!XPending(e_)) {
                 pollfd p[2] = {{ConnectionNumber(e_), POLLIN, 0}, {wake_[0], POLLIN, 0}};
@@ -750,7 +762,6 @@ private:
             uint64_t want = 0;
             RECT dirty;
             bool any;
-            std::vector<HWND> raise;
             {
                 std::lock_guard<std::mutex> lk(mx_);
                 if (stop_) break;
@@ -758,9 +769,8 @@ private:
                 dirty = dirty_;
                 any = dirtyAny_;
                 dirtyAny_ = false;
-                raise.swap(raise_);
             }
-            SyncWindows(raise);
+            SyncWindows({});
             std::vector<XEvent> evs;
             while (XPending(e_)) {
                 XEvent ev;
@@ -1155,7 +1165,6 @@ private:
     RECT dirty_{};
     bool dirtyAny_ = false, stop_ = false, stopped_ = false;
     uint64_t flushWant_ = 0, flushDone_ = 0;
-    std::vector<HWND> raise_;
 
     // backend thread only
     std::map<HWND, Win> wins_;
@@ -1170,7 +1179,6 @@ std::atomic<X11Backend*> g_backend{nullptr};
 
 void StopAtExit() {
     if (X11Backend* b = g_backend.exchange(nullptr)) {
-        ce::xproc::SetPeers(nullptr);
         b->Stop();
     }
 }
@@ -1188,7 +1196,6 @@ ce::display::Backend* Make() {
         return nullptr;  // the backend object stays: its image may name the screen
     }
     g_backend = b;
-    ce::xproc::SetPeers(b);
     std::atexit(StopAtExit);
     return b;
 }

@@ -186,3 +186,69 @@ TEST(Screen, CounterDialogDrivenByTapsKeysAndTime) {
 }
 
 }  // namespace
+
+namespace {
+
+// Menu -> settings -> message box: modal loops nested three deep on one UI
+// thread, reached by the driver at each level.
+class CInnerDlg : public CDialog {
+public:
+    CInnerDlg() : CDialog(&kTpl) {}
+    static const CE_DLGTEMPLATE kTpl;
+    int answer = 0;
+    void OnLButtonUp(UINT, CPoint) override {
+        answer = AfxMessageBox(u"\u662f\u5426\u5132\u5b58?", MB_YESNO);
+        SetTimer(19, 100);  // closes about 100 ms later
+    }
+    void OnTimer(UINT_PTR id) override {
+        if (id == 19) {
+            KillTimer(19);
+            EndDialog(IDOK);
+        }
+    }
+};
+const CE_DLGTEMPLATE CInnerDlg::kTpl{137, u"", WS_POPUP | WS_VISIBLE, 100, 50, 280, 134, nullptr, 0, 0};
+
+class COuterDlg : public CDialog {
+public:
+    COuterDlg() : CDialog(&kTpl) {}
+    static const CE_DLGTEMPLATE kTpl;
+    INT_PTR inner = 0;
+    int innerAnswer = 0;
+    void OnLButtonUp(UINT, CPoint) override {
+        CInnerDlg dlg;  // built on the stack, as the screens do
+        inner = dlg.DoModal();
+        innerAnswer = dlg.answer;
+    }
+};
+const CE_DLGTEMPLATE COuterDlg::kTpl{147, u"", WS_POPUP | WS_VISIBLE, 0, 0, 480, 234, nullptr, 0, 0};
+
+TEST(Screen, NestedModalDialogsOnOneThread) {
+    ce::testing::Ui ui;
+    ui.AnswerMessageBoxes({IDNO});
+    COuterDlg outer;
+    std::atomic<INT_PTR> result{0};
+    ui.Start([&] { result = outer.DoModal(); });
+    HWND outerWnd = ui.TopWindow();
+    ui.Tap(20, 20);  // opens the inner dialog
+    HWND innerWnd = ui.TopWindow();
+    ASSERT_NE(innerWnd, outerWnd);
+    EXPECT_FALSE(IsWindowEnabled(outerWnd));
+    ui.Tap(10, 10);  // outside the inner dialog, on the disabled outer one: nothing
+    EXPECT_TRUE(ui.MessageBoxes().empty());
+    ui.Tap(200, 100);  // on the inner dialog: the message box, answered No
+    ASSERT_EQ(ui.MessageBoxes().size(), 1u);
+    ui.Advance(99);
+    EXPECT_TRUE(IsWindow(innerWnd));
+    ui.Advance(1);
+    EXPECT_FALSE(IsWindow(innerWnd));
+    EXPECT_EQ(outer.inner, IDOK);
+    EXPECT_EQ(outer.innerAnswer, IDNO);
+    EXPECT_TRUE(IsWindowEnabled(outerWnd));
+    EXPECT_EQ(GetForegroundWindow(), outerWnd);
+    ui.Key(VK_ESCAPE);
+    ui.Join();
+    EXPECT_EQ(result.load(), IDCANCEL);
+}
+
+}  // namespace

@@ -7,6 +7,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -22,7 +23,6 @@
 
 #include "display/x11/ce_x11.h"
 #include "windows.h"
-#include "window/xproc/ce_xproc.h"
 #include "xvfb.h"
 
 extern char** environ;
@@ -143,7 +143,7 @@ struct Front {
 bool BringPeerToFront(Peer& peer, const char16_t* title, Front* f) {
     if (!peer.Expect("ready")) return false;
     if (!WaitFor([&] { return (f->window = FindWindow(nullptr, title)) != nullptr; })) return false;
-    EXPECT_TRUE(ce::xproc::IsForeign(f->window));
+    EXPECT_TRUE(ce::x11::IsForeign(f->window));
     // The handle with its lowest bit set, as callers pass it.
     EXPECT_TRUE(SetForegroundWindow(reinterpret_cast<HWND>(reinterpret_cast<uintptr_t>(f->window) | 1)));
     return WaitFor([&] { return GetForegroundInfo(&f->info) && f->info.hwndFocus && f->info.hwndActive; });
@@ -154,7 +154,7 @@ TEST(X11Peers, FindReadReplaceTextAndPostCancelOnce) {
     Front f;
     ASSERT_TRUE(BringPeerToFront(peer, u"Peer", &f)) << peer.Seen();
     EXPECT_EQ(FindWindow(nullptr, u"No such window"), nullptr);
-    EXPECT_TRUE(ce::xproc::IsForeign(f.info.hwndFocus));
+    EXPECT_TRUE(ce::x11::IsForeign(f.info.hwndFocus));
     EXPECT_NE(f.info.hwndFocus, f.info.hwndActive);
     EXPECT_TRUE(IsWindow(f.info.hwndFocus));
     EXPECT_TRUE(IsWindow(f.info.hwndActive));
@@ -257,6 +257,95 @@ TEST(X11Peers, ProgramOfAnotherUserRefusesRequests) {
     EXPECT_EQ(peer.Count("keydown 0xC1"), 0);
 }
 
+// Any X program in front gets the injected keys and taps, not only ours.
+TEST(X11Peers, InjectedInputReachesAnotherXProgramInFront) {
+    Display* d = XOpenDisplay(nullptr);
+    ASSERT_NE(d, nullptr);
+    XSetWindowAttributes at{};
+    at.event_mask = KeyPressMask | KeyReleaseMask | ButtonPressMask;
+    Window w = XCreateWindow(d, DefaultRootWindow(d), 0, 0, 480, 234, 0, CopyFromParent, InputOutput, CopyFromParent,
+                             CWEventMask, &at);
+    XMapRaised(d, w);
+    XSync(d, False);
+    ASSERT_TRUE(WaitFor([&] {
+        XSetInputFocus(d, w, RevertToPointerRoot, CurrentTime);
+        XSync(d, False);
+        Window f;
+        int revert;
+        XGetInputFocus(d, &f, &revert);
+        return f == w;
+    }));
+    HWND front = GetForegroundWindow();
+    EXPECT_TRUE(ce::x11::IsForeign(front));
+    auto start = Clock::now();
+    EXPECT_FALSE(IsWindow(front));
+    GUITHREADINFO gi{};
+    EXPECT_FALSE(GetForegroundInfo(&gi));
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(1));
+
+    keybd_event(VK_F8, 0, 0, 0);
+    keybd_event(VK_F8, 0, KEYEVENTF_KEYUP, 0);
+    SetCursorPos(33, 44);
+    mouse_event(MOUSEEVENTF_LEFTDOWN, 0, 0, 0, 0);
+    mouse_event(MOUSEEVENTF_LEFTUP, 0, 0, 0, 0);
+    bool key = false, button = false;
+    EXPECT_TRUE(WaitFor([&] {
+        while (XPending(d)) {
+            XEvent ev;
+            XNextEvent(d, &ev);
+            if (ev.type == KeyPress && XLookupKeysym(&ev.xkey, 0) == XK_F8) key = true;
+            if (ev.type == ButtonPress && ev.xbutton.x == 33 && ev.xbutton.y == 44) button = true;
+        }
+        return key && button;
+    })) << key << button;
+    XDestroyWindow(d, w);
+    XCloseDisplay(d);
+}
+
+// This program in front (as the pad is once its window shows): the answers
+// are its own windows, and injected keys and taps come back to it through X.
+TEST(X11Peers, ThisProgramInFrontGetsItsOwnKeysAndTaps) {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = DefWindowProc;
+    wc.lpszClassName = u"FrontWindow";
+    RegisterClass(&wc);
+    HWND main = CreateWindowEx(WS_EX_TOPMOST, u"FrontWindow", u"Front", WS_POPUP | WS_VISIBLE, 30, 40, 300, 150,
+                               nullptr, nullptr, nullptr, nullptr);
+    HWND edit = CreateWindowEx(0, u"EDIT", u"", WS_CHILD | WS_VISIBLE, 10, 10, 100, 30, main, nullptr, nullptr,
+                               nullptr);
+    SetFocus(edit);
+    ASSERT_TRUE(ce::x11::Flush());
+    GUITHREADINFO gi{};
+    ASSERT_TRUE(WaitFor([&] { return GetForegroundInfo(&gi) && gi.hwndActive == main; }));
+    EXPECT_EQ(gi.hwndFocus, edit);
+
+    // Takes messages until one matches, or gives up.
+    auto waitMsg = [&](UINT msg, WPARAM wp, LPARAM lp, HWND to) {
+        bool seen = false;
+        WaitFor([&] {
+            MSG m;
+            while (!seen && PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+                seen = m.message == msg && m.wParam == wp && m.hwnd == to && (lp < 0 || m.lParam == lp);
+                DispatchMessage(&m);
+            }
+            return seen;
+        });
+        return seen;
+    };
+    for (BYTE vk : {BYTE(VK_F7), BYTE(0xD9)}) {
+        keybd_event(vk, 0, 0, 0);
+        EXPECT_TRUE(waitMsg(WM_KEYDOWN, vk, -1, edit)) << int(vk);
+        keybd_event(vk, 0, KEYEVENTF_KEYUP, 0);
+        EXPECT_TRUE(waitMsg(WM_KEYUP, vk, -1, edit)) << int(vk);
+    }
+    EXPECT_TRUE(SetCursorPos(130, 140));
+    mouse_event(MOUSEEVENTF_LEFTDOWN, 0, 0, 0, 0);
+    EXPECT_TRUE(waitMsg(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(100, 100), main));
+    mouse_event(MOUSEEVENTF_LEFTUP, 0, 0, 0, 0);
+    EXPECT_TRUE(waitMsg(WM_LBUTTONUP, 0, MAKELPARAM(100, 100), main));
+    DestroyWindow(main);
+}
+
 LRESULT ShotProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     if (msg == WM_PAINT) {
         PAINTSTRUCT ps;
@@ -321,8 +410,12 @@ TEST(X11Screen, XScreenShowsWhatTheHeadlessScreenHolds) {
         XWindowAttributes at;
         if ((t != "Shot" && t != "Shot two") || !XGetWindowAttributes(d, kids[i], &at)) continue;
         ++found;
-        if (t == "Shot") EXPECT_EQ(std::vector<int>({at.x, at.y, at.width, at.height}), std::vector<int>({40, 20, 200, 100}));
-        else EXPECT_EQ(std::vector<int>({at.x, at.y, at.width, at.height}), std::vector<int>({200, 90, 150, 120}));
+        std::vector<int> geometry{at.x, at.y, at.width, at.height};
+        if (t == "Shot") {
+            EXPECT_EQ(geometry, std::vector<int>({40, 20, 200, 100}));
+        } else {
+            EXPECT_EQ(geometry, std::vector<int>({200, 90, 150, 120}));
+        }
         EXPECT_EQ(at.map_state, IsViewable);
     }
     if (kids) XFree(kids);
@@ -356,8 +449,11 @@ TEST(X11Screen, XScreenShowsWhatTheHeadlessScreenHolds) {
         std::string t = XTitle(d, kids[i]);
         XWindowAttributes at;
         if (!XGetWindowAttributes(d, kids[i], &at)) continue;
-        if (t == "Shot") EXPECT_NE(at.map_state, IsViewable);
-        if (t == "Shot two") EXPECT_EQ(std::vector<int>({at.x, at.y}), std::vector<int>({10, 130}));
+        if (t == "Shot") {
+            EXPECT_NE(at.map_state, IsViewable);
+        } else if (t == "Shot two") {
+            EXPECT_EQ(std::vector<int>({at.x, at.y}), std::vector<int>({10, 130}));
+        }
     }
     if (kids) XFree(kids);
     XCloseDisplay(d);
