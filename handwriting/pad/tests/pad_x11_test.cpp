@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "base/ce_text.h"
-#include "window/xproc/ce_xproc.h"
 #include "windows.h"
 #include "xvfb.h"
 
