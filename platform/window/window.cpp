@@ -550,9 +550,15 @@ extern "C" LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
             return w ? static_cast<LRESULT>(w->text.size()) : 0;
         }
         case WM_SETFONT: {
-            std::lock_guard<std::mutex> lk(Lock());
-            if (Wnd* w = Find(hwnd)) w->font = reinterpret_cast<HFONT>(wp);
-            if (lp) InvalidateRect(hwnd, nullptr, TRUE);
+            bool known;
+            {
+                std::lock_guard<std::mutex> lk(Lock());
+                Wnd* w = Find(hwnd);
+                known = w != nullptr;
+                if (w) w->font = reinterpret_cast<HFONT>(wp);
+            }
+            // InvalidateRect takes the lock itself.
+            if (known && lp) InvalidateRect(hwnd, nullptr, TRUE);
             return 0;
         }
         case WM_GETFONT: {
