@@ -395,6 +395,11 @@
 #define IMAGE_BITMAP 0
 #define LR_DEFAULTCOLOR 0
 #define CLR_INVALID 0xFFFFFFFFu
+// What clipping calls return: the kind of the clip region that results.
+#define RGN_ERROR 0
+#define NULLREGION 1
+#define SIMPLEREGION 2
+#define COMPLEXREGION 3
 #define CLR_NONE 0xFFFFFFFFu
 
 typedef LRESULT (*WNDPROC)(HWND, UINT, WPARAM, LPARAM);
@@ -788,6 +793,12 @@ CE_API BOOL GetTextExtentExPoint(HDC dc, LPCWSTR text, int len, int maxExtent, L
                                  LPSIZE size);
 CE_API BOOL GetTextMetrics(HDC dc, LPTEXTMETRIC tm);
 CE_API int GetDeviceCaps(HDC dc, int index);
+// Clipping to a rectangle: a DC keeps a copy of the selected region, in its
+// own (client) coordinates, within what the system lets it draw.
+CE_API HRGN CreateRectRgn(int l, int t, int r, int b);
+CE_API HRGN CreateRectRgnIndirect(LPCRECT rc);
+CE_API int SelectClipRgn(HDC dc, HRGN rgn);  // null: no clip of the program's
+CE_API int IntersectClipRect(HDC dc, int l, int t, int r, int b);
 }
 
 #define GetTextExtentPoint GetTextExtentPoint32
