@@ -496,6 +496,13 @@ typedef struct tagDRAWITEMSTRUCT {
     RECT rcItem;
     ULONG_PTR itemData;
 } DRAWITEMSTRUCT, *LPDRAWITEMSTRUCT;
+#define ODT_BUTTON 4
+#define ODA_DRAWENTIRE 0x0001
+#define ODA_SELECT 0x0002
+#define ODA_FOCUS 0x0004
+#define ODS_SELECTED 0x0001
+#define ODS_DISABLED 0x0004
+#define ODS_FOCUS 0x0010
 
 typedef struct tagNMHDR {
     HWND hwndFrom;
