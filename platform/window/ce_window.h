@@ -730,6 +730,10 @@ CE_API SHORT GetAsyncKeyState(int vk);
 CE_API HCURSOR SetCursor(HCURSOR cursor);
 CE_API int ShowCursor(BOOL show);
 CE_API HCURSOR LoadCursor(HINSTANCE inst, LPCWSTR name);
+// Ends the process at once with the code, all its threads with it, after
+// writing out what the C streams still hold (no destructors run, as on the
+// device, where the threads of a program end with it).
+[[noreturn]] CE_API void ExitProcess(UINT code);
 // scroll bar state of a window (kept, not drawn)
 CE_API int SetScrollInfo(HWND hwnd, int bar, const SCROLLINFO* si, BOOL redraw);
 CE_API BOOL GetScrollInfo(HWND hwnd, int bar, SCROLLINFO* si);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <unordered_map>
 
@@ -1726,6 +1728,13 @@ extern "C" HCURSOR SetCursor(HCURSOR cursor) {
     return old;
 }
 extern "C" int ShowCursor(BOOL show) { return show ? ++g_cursorCount : --g_cursorCount; }
+
+extern "C" void ExitProcess(UINT code) {
+    // Static destructors would run while the program's other threads still
+    // use what they free; the C streams are all that needs writing out.
+    std::fflush(nullptr);
+    std::_Exit(static_cast<int>(code));
+}
 extern "C" HCURSOR LoadCursor(HINSTANCE, LPCWSTR name) {
     // A stable token per name: the pen has no picture to load.
     return reinterpret_cast<HCURSOR>(reinterpret_cast<uintptr_t>(name) | 1);
