@@ -165,7 +165,7 @@ typedef struct _SECURITY_ATTRIBUTES {
 #define GetGValue(rgb) (LOBYTE(((WORD)(rgb)) >> 8))
 #define GetBValue(rgb) (LOBYTE((rgb) >> 16))
 
-// Error codes that the Parts test for.
+// Error codes that the programs test for.
 #define ERROR_SUCCESS 0L
 #define NO_ERROR 0L
 #define ERROR_INVALID_FUNCTION 1L

@@ -171,7 +171,7 @@ void WriteSettings(const std::string& d) {
     std::string cfg =
         "*Config.ini of the navigation program\r\n"
         "[Display]\r\nAutoDayNight=2\r\nCarType=0\r\nMapColorType=0\r\nOpenAntiAlias=1\r\nSwitchTo3DView=0\r\n"
-        "ZoomScale=50000,20000,10000,5000,2000,1000,500,200,100,50,25\r\n"
+        "ZoomScale=6\r\n"
         "[Guidance]\r\nOptPathMatchLevel=1\r\nSoundVolume=5\r\nOpenFreeWayPoi=1\r\nOpenServiceVoice=1\r\n"
         "OpenSpeedPhotoVoice=1\r\nOpenTollVoice=1\r\nOpenInterSection=1\r\nSpeedLimitType=0\r\n"
         "PreMoveSwitch=1\r\nMatchAngle=45\r\nMaxIntersectionDis=300\r\nMinIntersectionDis=30\r\n"
@@ -190,18 +190,18 @@ void WriteSettings(const std::string& d) {
         return v;
     };
     std::string lay = "; map layout: zoom scales and what each zoom index shows\r\n"
-                      "ZoomScale = 6000, 3000, 1500, 600, 300, 150, 60, 30, 15, 8\r\n";
+                      "ZoomScale = 20000, 10000, 5000, 1000, 400, 200, 150, 100, 50, 25\r\n";
     struct Flag {
         const char* name;
         int layerFrom, layerTo, textFrom;
     };
     const Flag kFlags[] = {
         {"Water", 0, 9, 10},       {"Road", 0, 9, 3},          {"County", 0, 6, 10},     {"Town", 3, 9, 10},
-        {"RailRoad", 10, 9, 10},   {"Place", 5, 9, 7},         {"Shape", 4, 9, 6},       {"Self", 0, 9, 4},
-        {"RoadIcon", 0, 7, 10},    {"FreeWay", 0, 9, 2},       {"FastWay", 0, 9, 3},     {"ProvWay", 0, 9, 3},
-        {"HsienWay", 1, 9, 4},     {"ImportantWay", 3, 9, 5},  {"CountryWay", 4, 9, 6},  {"NormalWay", 5, 9, 7},
-        {"AlleyWay", 7, 9, 8},     {"NoClass", 8, 9, 9},       {"Goverment", 6, 9, 8},   {"Aid", 6, 9, 8},
-        {"Bank", 7, 9, 8},         {"School", 6, 9, 8},        {"Entertain", 7, 9, 8},   {"Restarant", 7, 9, 8},
+        {"RailRoad", 10, 9, 10},   {"Place", 4, 9, 7},         {"Shape", 4, 9, 5},       {"Self", 0, 9, 4},
+        {"RoadIcon", 0, 9, 10},    {"FreeWay", 0, 9, 2},       {"FastWay", 0, 9, 3},     {"ProvWay", 0, 9, 3},
+        {"HsienWay", 1, 9, 4},     {"ImportantWay", 3, 9, 4},  {"CountryWay", 3, 9, 5},  {"NormalWay", 4, 9, 5},
+        {"AlleyWay", 6, 9, 7},     {"NoClass", 7, 9, 9},       {"Goverment", 5, 9, 8},   {"Aid", 5, 9, 8},
+        {"Bank", 6, 9, 8},         {"School", 5, 9, 8},        {"Entertain", 6, 9, 8},   {"Restarant", 6, 9, 8},
         {"Traffic", 5, 9, 7},      {"PlaceName", 4, 9, 6},     {"OtherPlace", 5, 9, 8}};
     for (const Flag& f : kFlags) {
         lay += std::string("Layer") + f.name + " = " + flags(f.layerFrom, f.layerTo) + "\r\n";

@@ -115,6 +115,10 @@ void CMapScreen::FillBackground() {
     CDxDraw* dx = GetDxDraw();
     if (!dx) return;
     RECT rc = m_Split ? m_Renderer.GetCloseUpProjection().GetViewRect() : m_Renderer.GetMainProjection().GetViewRect();
+    dx->FillRect(&rc, BackgroundColour(m_Split != 0), 0);
+}
+
+COLORREF CMapScreen::BackgroundColour(bool split) const {
     COLORREF c = m_Resources.GetBackgroundStartColour();
     if (m_Renderer.IsNightMode() != 1) {
         switch (GetNaviState()->m_ColourScheme) {
@@ -125,8 +129,20 @@ void CMapScreen::FillBackground() {
         }
     }
     NaviAppValues* app = GetNaviAppValues();
-    if (m_Split && (!app || app->m_JunctionPicture.IsEmpty())) c = RGB(0, 128, 64);
-    dx->FillRect(&rc, c, 0);
+    if (split && (!app || app->m_JunctionPicture.IsEmpty())) c = RGB(0, 128, 64);
+    return c;
+}
+
+void CMapScreen::FillOutside(const RECT& r, const RECT& view) {
+    CDxDraw* dx = GetDxDraw();
+    if (!dx) return;
+    COLORREF c = BackgroundColour(false);
+    RECT parts[4] = {{r.left, r.top, r.right, view.top},
+                     {r.left, view.bottom, r.right, r.bottom},
+                     {r.left, view.top, view.left, view.bottom},
+                     {view.right, view.top, r.right, view.bottom}};
+    for (const RECT& p : parts)
+        if (p.right > p.left && p.bottom > p.top) dx->FillRect(&p, c, 0);
 }
 
 void CMapScreen::DrawCar() {
@@ -224,6 +240,11 @@ void CMapScreen::DrawMapScreen(const RECT& r, unsigned char /*overlay*/) {
         m_Renderer.DrawPoints();
     };
     if (!m_Split) {
+        // The map keeps to its own viewport: what lies right of it belongs
+        // to the panel, and roads cut at the view's edge must not run on
+        // under it.
+        RECT mapRect = m_Renderer.GetMainProjectionConst().GetViewRect();
+        dx->SetActiveRect(&mapRect);
         passes();
         DrawCar();
         DrawCenterCursor();
@@ -247,8 +268,11 @@ void CMapScreen::DrawMapScreen(const RECT& r, unsigned char /*overlay*/) {
         m_Renderer.DrawRoute();
         DrawCar();
     }
-    // 8. The overlay is drawn here once it is part of the program.
+    // 8. The overlay is drawn here once it is part of the program. Until
+    // then the strip it would cover (the panel or the freeway column) shows
+    // the bare map background instead of what an earlier frame left there.
     dx->SetActiveRect(&r);
+    if (!m_Split) FillOutside(r, m_Renderer.GetMainProjectionConst().GetViewRect());
     // 9.
     dx->Flip(nullptr, 0, 20);
 }
@@ -267,6 +291,7 @@ void CMapScreen::DrawWhileDragging(POINT a, POINT b) {
     bool freeway = false;
     RECT v = NarrowedView(r, freeway);
     if (v.right != r.right) m_Renderer.SetView(v);
+    dx->SetActiveRect(&v);
     m_Renderer.DragBy(a, b);
     m_Renderer.GetMainProjection().SetPerspective(m_ViewMode == 3);
     m_Renderer.UpdateScale();
@@ -278,6 +303,7 @@ void CMapScreen::DrawWhileDragging(POINT a, POINT b) {
     m_Renderer.DrawPoints();
     DrawCar();
     DrawCenterCursor();
+    dx->SetActiveRect(&r);
     dx->Flip(nullptr, 0, 20);
 }
 

@@ -81,6 +81,8 @@ public:
 
 private:
     void FillBackground();
+    COLORREF BackgroundColour(bool split) const;
+    void FillOutside(const RECT& r, const RECT& view);
     void DrawCar();
     void DrawRouteFlags();
     void DrawCenterCursor();

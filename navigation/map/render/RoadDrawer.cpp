@@ -228,6 +228,13 @@ void CRoadDrawer::DrawRoadNames() {
         int len = name.GetLength();
         std::vector<POINT> tops;
         bool ok = true;
+        // A name that would fall off the view is not spent there: the same
+        // name on another link of the frame may still be seen. (Links cut by
+        // the view's edge start outside it, and the name starts at the link.)
+        for (int i = 0; i < len && ok; ++i) {
+            POINT t{A.x - FixedCos(18 * i, e + 270) - 8, A.y + FixedSin(18 * i, e + 270) - 8};
+            ok = t.x >= view.left && t.y >= view.top && t.x + 16 <= view.right && t.y + 16 <= view.bottom;
+        }
         for (int i = 0; i < len && ok; ++i) {
             POINT t{A.x - FixedCos(18 * i, e + 270) - 8, A.y + FixedSin(18 * i, e + 270) - 8};
             if (m_Proj->HasPerspective() && t.y - 1 < view.top + 70) ok = false;

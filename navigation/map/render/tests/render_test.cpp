@@ -117,8 +117,10 @@ TEST_F(RenderTest, FreewayLiesOnTop) {
     EXPECT_EQ(dx.PixelAt(s.x + 60, s.y) & 0xFFFFFF, 0xFF0000u) << "freeway fill colour RGB(255,0,0)";
 }
 
+// Zoom 4: the tiny set's links are long, and only at a wide view do their
+// names start inside it.
 TEST_F(RenderTest, NamesOnceShieldsOnceAndLabelsApart) {
-    Frame(LinkMiddle(860, 3), 8);
+    Frame(LinkMiddle(860, 3), 4);
     std::map<std::string, int> texts;
     std::vector<std::pair<int, int>> boxes;
     for (const std::string& s : log) {
