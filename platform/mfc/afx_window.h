@@ -147,6 +147,12 @@ public:
     static CPalette* FromHandle(HPALETTE h);
 };
 
+class CE_API CRgn : public CGdiObject {
+public:
+    BOOL CreateRectRgn(int l, int t, int r, int b) { return Attach(::CreateRectRgn(l, t, r, b)); }
+    BOOL CreateRectRgnIndirect(LPCRECT rc) { return Attach(::CreateRectRgnIndirect(rc)); }
+};
+
 // ---- device contexts -------------------------------------------------------------
 class CE_API CDC : public CObject {
 public:
@@ -219,6 +225,11 @@ public:
     CSize GetTextExtent(const CString& text) const { return GetTextExtent(text, text.GetLength()); }
     BOOL GetTextMetrics(LPTEXTMETRIC tm) const { return ::GetTextMetrics(m_hDC, tm); }
     int GetDeviceCaps(int index) const { return ::GetDeviceCaps(m_hDC, index); }
+    int IntersectClipRect(int l, int t, int r, int b) { return ::IntersectClipRect(m_hDC, l, t, r, b); }
+    int IntersectClipRect(LPCRECT rc) {
+        return rc ? IntersectClipRect(rc->left, rc->top, rc->right, rc->bottom) : RGN_ERROR;
+    }
+    int SelectClipRgn(CRgn* rgn) { return ::SelectClipRgn(m_hDC, rgn ? static_cast<HRGN>(rgn->m_hObject) : nullptr); }
 
     HDC m_hDC = nullptr;
     HDC m_hAttribDC = nullptr;

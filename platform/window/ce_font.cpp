@@ -3,6 +3,7 @@
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_SYNTHESIS_H
 
 #include <algorithm>
 #include <cstdlib>
@@ -102,7 +103,14 @@ private:
         if (it != glyphs_.end()) return it->second;
         Glyph g;
         std::lock_guard<std::mutex> lk(g_mutex);  // FreeType library calls
-        if (FT_Load_Char(face_, c, FT_LOAD_RENDER | FT_LOAD_TARGET_NORMAL) == 0) {
+        // Bold without a bold face of its own: the outline is widened before
+        // it is rendered (FreeType's synthetic bold, which also widens the
+        // advance), so strokes thicken and counters and gaps stay open.
+        bool ok = FT_Load_Char(face_, c, FT_LOAD_DEFAULT | FT_LOAD_TARGET_NORMAL) == 0;
+        if (ok && bold_) FT_GlyphSlot_Embolden(face_->glyph);
+        if (ok && face_->glyph->format != FT_GLYPH_FORMAT_BITMAP)
+            ok = FT_Render_Glyph(face_->glyph, FT_RENDER_MODE_NORMAL) == 0;
+        if (ok) {
             FT_GlyphSlot s = face_->glyph;
             g.width = static_cast<int>(s->bitmap.width);
             g.height = static_cast<int>(s->bitmap.rows);
@@ -117,7 +125,6 @@ private:
                         v = (s->bitmap.buffer[y * s->bitmap.pitch + x / 8] & (0x80 >> (x % 8))) ? 255 : 0;
                     else
                         v = s->bitmap.buffer[y * s->bitmap.pitch + x];
-                    if (bold_ && x > 0) v = std::max<uint8_t>(v, g.alpha[static_cast<size_t>(y) * g.width + x - 1]);
                     g.alpha[static_cast<size_t>(y) * g.width + x] = v;
                 }
         } else {

@@ -395,6 +395,11 @@
 #define IMAGE_BITMAP 0
 #define LR_DEFAULTCOLOR 0
 #define CLR_INVALID 0xFFFFFFFFu
+// What clipping calls return: the kind of the clip region that results.
+#define RGN_ERROR 0
+#define NULLREGION 1
+#define SIMPLEREGION 2
+#define COMPLEXREGION 3
 #define CLR_NONE 0xFFFFFFFFu
 
 typedef LRESULT (*WNDPROC)(HWND, UINT, WPARAM, LPARAM);
@@ -491,6 +496,13 @@ typedef struct tagDRAWITEMSTRUCT {
     RECT rcItem;
     ULONG_PTR itemData;
 } DRAWITEMSTRUCT, *LPDRAWITEMSTRUCT;
+#define ODT_BUTTON 4
+#define ODA_DRAWENTIRE 0x0001
+#define ODA_SELECT 0x0002
+#define ODA_FOCUS 0x0004
+#define ODS_SELECTED 0x0001
+#define ODS_DISABLED 0x0004
+#define ODS_FOCUS 0x0010
 
 typedef struct tagNMHDR {
     HWND hwndFrom;
@@ -718,6 +730,10 @@ CE_API SHORT GetAsyncKeyState(int vk);
 CE_API HCURSOR SetCursor(HCURSOR cursor);
 CE_API int ShowCursor(BOOL show);
 CE_API HCURSOR LoadCursor(HINSTANCE inst, LPCWSTR name);
+// Ends the process at once with the code, all its threads with it, after
+// writing out what the C streams still hold (no destructors run, as on the
+// device, where the threads of a program end with it).
+[[noreturn]] CE_API void ExitProcess(UINT code);
 // scroll bar state of a window (kept, not drawn)
 CE_API int SetScrollInfo(HWND hwnd, int bar, const SCROLLINFO* si, BOOL redraw);
 CE_API BOOL GetScrollInfo(HWND hwnd, int bar, SCROLLINFO* si);
@@ -788,6 +804,12 @@ CE_API BOOL GetTextExtentExPoint(HDC dc, LPCWSTR text, int len, int maxExtent, L
                                  LPSIZE size);
 CE_API BOOL GetTextMetrics(HDC dc, LPTEXTMETRIC tm);
 CE_API int GetDeviceCaps(HDC dc, int index);
+// Clipping to a rectangle: a DC keeps a copy of the selected region, in its
+// own (client) coordinates, within what the system lets it draw.
+CE_API HRGN CreateRectRgn(int l, int t, int r, int b);
+CE_API HRGN CreateRectRgnIndirect(LPCRECT rc);
+CE_API int SelectClipRgn(HDC dc, HRGN rgn);  // null: no clip of the program's
+CE_API int IntersectClipRect(HDC dc, int l, int t, int r, int b);
 }
 
 #define GetTextExtentPoint GetTextExtentPoint32

@@ -284,8 +284,9 @@ LRESULT ButtonProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
             RECT rc;
             GetClientRect(h, &rc);
             if (kind == BS_OWNERDRAW) {
-                DRAWITEMSTRUCT di{4 /* ODT_BUTTON */, static_cast<UINT>(GetDlgCtrlID(h)), 0, 1,
-                                  static_cast<UINT>(b->pressed ? 1 : 0), h, dc, rc, 0};
+                UINT state = (b->pressed ? ODS_SELECTED : 0) | (Focused(h) ? ODS_FOCUS : 0) |
+                             ((StyleOf(h) & WS_DISABLED) ? ODS_DISABLED : 0);
+                DRAWITEMSTRUCT di{ODT_BUTTON, static_cast<UINT>(GetDlgCtrlID(h)), 0, ODA_DRAWENTIRE, state, h, dc, rc, 0};
                 if (HWND p = GetParent(h)) SendMessage(p, WM_DRAWITEM, di.CtlID, reinterpret_cast<LPARAM>(&di));
             } else {
                 PaintFrame(dc, rc, b->pressed ? RGB(128, 128, 128) : GetSysColor(COLOR_BTNFACE), RGB(0, 0, 0));
@@ -304,6 +305,13 @@ LRESULT ButtonProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
             DefWindowProc(h, msg, wp, lp);
             InvalidateRect(h, nullptr, TRUE);
             return TRUE;
+        case WM_SETFOCUS:
+        case WM_KILLFOCUS:
+        case WM_ENABLE:
+            // The face shows focus and the disabled state (an owner-drawn
+            // one through itemState): draw it again.
+            InvalidateRect(h, nullptr, TRUE);
+            return 0;
         case WM_ERASEBKGND:
             return 1;
     }

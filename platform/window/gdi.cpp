@@ -15,7 +15,7 @@ using namespace ce::window::detail;
 
 namespace {
 
-enum class Kind { Pen, Brush, Font, Bitmap, Palette };
+enum class Kind { Pen, Brush, Font, Bitmap, Palette, Region };
 
 struct Obj {
     Kind kind;
@@ -42,6 +42,11 @@ struct Font : Obj {
 struct Palette : Obj {
     std::vector<PALETTEENTRY> entries;
     Palette() : Obj(Kind::Palette) {}
+};
+// A rectangle region (the only shape programs clip to here).
+struct Region : Obj {
+    RECT rc{};
+    Region() : Obj(Kind::Region) {}
 };
 struct Bitmap : Obj {
     int w = 0, h = 0, bpp = 32, stride = 0;
@@ -158,15 +163,35 @@ struct DC {
     int bkMode = OPAQUE, rop2 = R2_COPYPEN;
     POINT pos{0, 0};
     RECT dirty{};
+    // The program's clip rectangle (SelectClipRgn, IntersectClipRect), in the
+    // DC's own coordinates; it narrows what the system allows (the window's
+    // visible area, the update area, the bitmap).
+    bool hasUserClip = false;
+    RECT userClip{};
 
     // Device coordinates of a logical point, and whether a device pixel may
     // be written.
     int ox() const { return window ? area.origin.x : 0; }
     int oy() const { return window ? area.origin.y : 0; }
     Surf surf() { return window ? ScreenSurf() : (bmp ? SurfOf(bmp) : Surf{}); }
-    RECT clip() const {
+    RECT baseClip() const {
         if (window) return area.clip;
         return bmp ? RECT{0, 0, bmp->w, bmp->h} : RECT{0, 0, 0, 0};
+    }
+    // Where drawing may write, in device coordinates.
+    RECT clip() const {
+        RECT c = baseClip();
+        if (hasUserClip) {
+            RECT u = userClip;
+            OffsetRect(&u, ox(), oy());
+            IntersectRect(&c, &c, &u);
+        }
+        return c;
+    }
+    // The kind of the clip region drawing goes through.
+    int ClipKind() const {
+        RECT c = clip();
+        return IsRectEmpty(&c) ? NULLREGION : SIMPLEREGION;
     }
 };
 
@@ -610,6 +635,11 @@ extern "C" HGDIOBJ SelectObject(HDC h, HGDIOBJ obj) {
         case Kind::Brush: old = d->brush; d->brush = static_cast<Brush*>(o); break;
         case Kind::Font: old = d->font; d->font = static_cast<Font*>(o); break;
         case Kind::Palette: old = d->palette; d->palette = static_cast<Palette*>(o); break;
+        case Kind::Region:
+            // Selecting a region selects a copy of it as the clip.
+            d->hasUserClip = true;
+            d->userClip = static_cast<Region*>(o)->rc;
+            return reinterpret_cast<HGDIOBJ>(static_cast<intptr_t>(d->ClipKind()));
         case Kind::Bitmap: {
             if (d->window) return nullptr;
             Bitmap* b = static_cast<Bitmap*>(o);
@@ -772,6 +802,47 @@ extern "C" HPEN CreatePen(int style, int width, COLORREF c) {
     p->width = std::max(1, width);
     p->color = c & 0xFFFFFF;
     return Add(std::move(p));
+}
+
+extern "C" HRGN CreateRectRgn(int l, int t, int r, int b) {
+    std::lock_guard<std::mutex> lk(g_gdi);
+    auto g = std::make_unique<Region>();
+    g->rc = {std::min(l, r), std::min(t, b), std::max(l, r), std::max(t, b)};
+    return Add(std::move(g));
+}
+
+extern "C" HRGN CreateRectRgnIndirect(LPCRECT rc) {
+    return rc ? CreateRectRgn(rc->left, rc->top, rc->right, rc->bottom) : nullptr;
+}
+
+extern "C" int SelectClipRgn(HDC h, HRGN rgn) {
+    std::lock_guard<std::mutex> lk(g_gdi);
+    DC* d = DCOf(h);
+    if (!d) return RGN_ERROR;
+    if (!rgn) {
+        d->hasUserClip = false;
+        return d->ClipKind();
+    }
+    Obj* o = ObjOf(rgn);
+    if (!o || o->kind != Kind::Region) return RGN_ERROR;
+    // The DC keeps a copy: the region may be deleted at once.
+    d->hasUserClip = true;
+    d->userClip = static_cast<Region*>(o)->rc;
+    return d->ClipKind();
+}
+
+extern "C" int IntersectClipRect(HDC h, int l, int t, int r, int b) {
+    std::lock_guard<std::mutex> lk(g_gdi);
+    DC* d = DCOf(h);
+    if (!d) return RGN_ERROR;
+    RECT rc{std::min(l, r), std::min(t, b), std::max(l, r), std::max(t, b)};
+    if (d->hasUserClip) {
+        IntersectRect(&d->userClip, &d->userClip, &rc);
+    } else {
+        d->hasUserClip = true;
+        d->userClip = rc;
+    }
+    return d->ClipKind();
 }
 
 extern "C" HFONT CreateFontIndirect(const LOGFONT* lf) {
@@ -1088,7 +1159,7 @@ extern "C" COLORREF GetPixel(HDC h, int x, int y) {
     if (!d) return CLR_INVALID;
     Surf s = d->surf();
     int dx = x + d->ox(), dy = y + d->oy();
-    RECT clip = d->window ? RECT{0, 0, kScreenWidth, kScreenHeight} : d->clip();
+    RECT clip = d->window ? RECT{0, 0, kScreenWidth, kScreenHeight} : d->baseClip();
     if (dx < clip.left || dx >= clip.right || dy < clip.top || dy >= clip.bottom || dx >= s.w || dy >= s.h)
         return CLR_INVALID;
     return FromPixel(s.Get(dx, dy));

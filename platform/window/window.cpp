@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <unordered_map>
 
@@ -550,9 +552,15 @@ extern "C" LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
             return w ? static_cast<LRESULT>(w->text.size()) : 0;
         }
         case WM_SETFONT: {
-            std::lock_guard<std::mutex> lk(Lock());
-            if (Wnd* w = Find(hwnd)) w->font = reinterpret_cast<HFONT>(wp);
-            if (lp) InvalidateRect(hwnd, nullptr, TRUE);
+            bool known;
+            {
+                std::lock_guard<std::mutex> lk(Lock());
+                Wnd* w = Find(hwnd);
+                known = w != nullptr;
+                if (w) w->font = reinterpret_cast<HFONT>(wp);
+            }
+            // InvalidateRect takes the lock itself.
+            if (known && lp) InvalidateRect(hwnd, nullptr, TRUE);
             return 0;
         }
         case WM_GETFONT: {
@@ -1720,6 +1728,13 @@ extern "C" HCURSOR SetCursor(HCURSOR cursor) {
     return old;
 }
 extern "C" int ShowCursor(BOOL show) { return show ? ++g_cursorCount : --g_cursorCount; }
+
+extern "C" void ExitProcess(UINT code) {
+    // Static destructors would run while the program's other threads still
+    // use what they free; the C streams are all that needs writing out.
+    std::fflush(nullptr);
+    std::_Exit(static_cast<int>(code));
+}
 extern "C" HCURSOR LoadCursor(HINSTANCE, LPCWSTR name) {
     // A stable token per name: the pen has no picture to load.
     return reinterpret_cast<HCURSOR>(reinterpret_cast<uintptr_t>(name) | 1);

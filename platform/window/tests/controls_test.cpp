@@ -248,4 +248,62 @@ TEST(Input, MouseEventsAndScriptLines) {
     DestroyWindow(w);
 }
 
+// An owner-drawn button is told whether it is pressed, has the focus or is
+// disabled, and is drawn again whenever one of them changes.
+std::vector<UINT>* g_drawStates = nullptr;
+LRESULT OwnerProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_DRAWITEM && g_drawStates) {
+        auto* di = reinterpret_cast<DRAWITEMSTRUCT*>(lp);
+        EXPECT_EQ(di->CtlType, static_cast<UINT>(ODT_BUTTON));
+        EXPECT_EQ(di->CtlID, 42u);
+        EXPECT_EQ(di->itemAction, static_cast<UINT>(ODA_DRAWENTIRE));
+        g_drawStates->push_back(di->itemState);
+        return TRUE;
+    }
+    return DefWindowProc(h, msg, wp, lp);
+}
+
+TEST(Controls, OwnerDrawButtonStates) {
+    ce::testing::Ui ui;
+    std::vector<UINT> states;
+    g_drawStates = &states;
+    WNDCLASS wc{};
+    wc.lpfnWndProc = OwnerProc;
+    wc.lpszClassName = u"OwnerParent";
+    RegisterClass(&wc);
+    HWND p = CreateWindowEx(0, u"OwnerParent", u"", WS_POPUP | WS_VISIBLE, 0, 0, 480, 234, nullptr, nullptr, nullptr,
+                            nullptr);
+    HWND b = CreateWindowEx(0, u"BUTTON", u"", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, 100, 100, 60, 40, p,
+                            reinterpret_cast<HMENU>(42), nullptr, nullptr);
+    HWND other = CreateWindowEx(0, u"BUTTON", u"x", WS_CHILD | WS_VISIBLE, 200, 100, 60, 40, p,
+                                reinterpret_cast<HMENU>(43), nullptr, nullptr);
+    ui.Idle();
+    auto last = [&] { return states.empty() ? 0xFFFFu : states.back(); };
+    ASSERT_FALSE(states.empty());
+    EXPECT_EQ(last(), 0u);
+    SetFocus(b);
+    ui.Idle();
+    EXPECT_EQ(last(), static_cast<UINT>(ODS_FOCUS));
+    ui.Press(120, 120);
+    EXPECT_EQ(last(), static_cast<UINT>(ODS_SELECTED | ODS_FOCUS));
+    ui.Release(120, 120);
+    EXPECT_EQ(last(), static_cast<UINT>(ODS_FOCUS));
+    SetFocus(other);
+    ui.Idle();
+    EXPECT_EQ(last(), 0u);
+    EnableWindow(b, FALSE);
+    ui.Idle();
+    EXPECT_EQ(last(), static_cast<UINT>(ODS_DISABLED));
+    // A tap on a disabled button reaches nothing: it stays as it is.
+    size_t drawn = states.size();
+    ui.Press(120, 120);
+    ui.Release(120, 120);
+    EXPECT_EQ(states.size(), drawn);
+    EnableWindow(b, TRUE);
+    ui.Idle();
+    EXPECT_EQ(last(), 0u);
+    g_drawStates = nullptr;
+    DestroyWindow(p);
+}
+
 }  // namespace
