@@ -11,6 +11,7 @@
 // in four counties.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <queue>
@@ -141,68 +142,134 @@ int PairCount() {
     return e && std::atoi(e) > 0 ? std::atoi(e) : 200;
 }
 
-// Reference: Dijkstra with lazy deletion over link ends, the same turn flags
-// and one-way codes and the path finder's own per-method link costs.
-struct Reference {
-    INaviNetwork* net;
-    CPathFinder* costs;
-    int metric;
-    std::vector<int> base;  // per cell, first state index
-    std::vector<int64_t> label;
-    Reference(INaviNetwork* n, CPathFinder* c) : net(n), costs(c) {
-        int cells = n->GetCellCount();
+// Reference: Dijkstra over link ends (edge-based labels), the same turn
+// flags and one-way codes and the path finder's own per-method link costs.
+// The graph is read from the network once into dense arrays, so that a run
+// costs a heap and a few array reads per state, and it stops at the goal.
+struct RefGraph {
+    std::vector<int> base;       // per cell, first link index
+    std::vector<int> cellOf;     // per link
+    std::vector<uint32_t> first; // per state (2 per link), first successor; one more at the end
+    std::vector<uint32_t> next;  // successor states
+    std::vector<int8_t> roadClass;  // per link
+    std::vector<int16_t> county;    // per link
+    std::vector<POINT> pos;         // per state, the end where the link is left
+    explicit RefGraph(INaviNetwork& net) {
+        int cells = net.GetCellCount();
         base.resize(size_t(cells) + 1);
         int total = 0;
-        for (int i = 0; i < cells; ++i) {
-            base[size_t(i)] = total;
-            total += 2 * n->GetLinkCount(i);
+        for (int c = 0; c < cells; ++c) {
+            base[size_t(c)] = total;
+            total += net.GetLinkCount(c);
         }
         base[size_t(cells)] = total;
-        label.resize(size_t(total));
+        cellOf.resize(size_t(total));
+        for (int c = 0; c < cells; ++c)
+            for (int l = base[size_t(c)]; l < base[size_t(c) + 1]; ++l) cellOf[size_t(l)] = c;
+        first.reserve(size_t(total) * 2 + 1);
+        for (int g = 0; g < total; ++g) {
+            int c = cellOf[size_t(g)], l = g - base[size_t(c)];
+            roadClass.push_back(int8_t(net.GetRoadClass(c, l)));
+            county.push_back(int16_t(net.GetLinkZipCode(c, l) / 1000));
+            for (int e = 0; e < 2; ++e) {
+                pos.push_back(net.GetNodePosition(c, l, e));
+                first.push_back(uint32_t(next.size()));
+                NetConnection conns[kMaxConnections];
+                int n = std::clamp(net.GetConnections(c, l, e, conns), 0, kMaxConnections);
+                for (int i = 0; i < n; ++i) {
+                    const NetConnection& k = conns[i];
+                    if (!k.allowed || !net.IsValidCell(k.cell)) continue;
+                    if (k.link < 0 || k.link >= net.GetLinkCount(k.cell)) continue;
+                    int ow = net.GetOneWay(k.cell, k.link);
+                    if (ow == kClosed || (ow == kOneWayForward && k.enterEnd != 0) ||
+                        (ow == kOneWayBackward && k.enterEnd != 1))
+                        continue;
+                    next.push_back(uint32_t(2 * (base[size_t(k.cell)] + k.link) + (1 - k.enterEnd)));
+                }
+            }
+        }
+        first.push_back(uint32_t(next.size()));
     }
-    int64_t LinkCost(int cell, int link) {
-        int L, W;
-        costs->LinkCosts(cell, link, L, W);
-        return metric == 0 ? L : (W < 1 ? 9999999 : std::max(1, L / W));
+    size_t States() const { return first.size() - 1; }
+    uint32_t State(int c, int l, int e) const { return uint32_t(2 * (base[size_t(c)] + l) + e); }
+};
+
+// The path finder's rule for minor roads far from both ends, so that the
+// reference can also give the best route the search may find under it.
+struct MinorRoadRule {
+    bool on = false;
+    POINT start{}, goal{};
+    int startCounty = 0, goalCounty = 0;
+    bool Skips(const RefGraph& g, uint32_t state) const {
+        uint32_t link = state / 2;
+        if (!on || g.roadClass[link] < 7) return false;
+        POINT q = g.pos[state];
+        if (DistanceEstimate(start, q) <= 5000 || DistanceEstimate(q, goal) <= 5000) return false;
+        return g.county[link] != startCounty && g.county[link] != goalCounty;
     }
-    // Cost from leaving the start link at s to leaving the end link, or -1.
-    int64_t Run(int sc, int sl, int s, int ec, int el, int g) {
-        std::fill(label.begin(), label.end(), INT64_MAX);
-        using E = std::pair<int64_t, int64_t>;  // cost, packed state
+};
+
+struct Reference {
+    const RefGraph& g;
+    std::vector<int64_t> linkCost;  // per link, in the search's metric
+    std::vector<int64_t> label;
+    std::vector<uint32_t> pred;
+    std::vector<uint32_t> touched;
+    uint32_t reached = UINT32_MAX;  // the goal state of the last run
+    Reference(const RefGraph& graph, CPathFinder& costs, int metric) : g(graph) {
+        linkCost.resize(g.cellOf.size());
+        for (size_t i = 0; i < linkCost.size(); ++i) {
+            int c = g.cellOf[i], l = int(i) - g.base[size_t(c)];
+            int L, W;
+            costs.LinkCosts(c, l, L, W);
+            linkCost[i] = metric == 0 ? L : (W < 1 ? 9999999 : std::max(1, L / W));
+        }
+        label.assign(g.States(), INT64_MAX);
+        pred.assign(g.States(), UINT32_MAX);
+    }
+    int64_t LinkCost(int cell, int link) const { return linkCost[size_t(g.base[size_t(cell)] + link)]; }
+    // Cost from leaving the start link at s to leaving the end link at
+    // either of the goal states (the end link entered at that end), or -1.
+    int64_t Run(int sc, int sl, int s, int ec, int el, int g0, int g1, const MinorRoadRule& rule = {}) {
+        for (uint32_t t : touched) label[t] = INT64_MAX;
+        touched.clear();
+        reached = UINT32_MAX;
+        using E = std::pair<int64_t, uint32_t>;
         std::priority_queue<E, std::vector<E>, std::greater<E>> pq;
-        auto idx = [&](int c, int l, int e) { return base[size_t(c)] + 2 * l + e; };
-        label[size_t(idx(sc, sl, s))] = 0;
-        pq.push({0, (int64_t(sc) << 20) | (int64_t(sl) << 1) | s});
-        POINT goal = net->GetNodePosition(ec, el, g);
-        int goalNode = net->GetLinkNode(ec, el, g);
+        uint32_t st = g.State(sc, sl, s);
+        uint32_t goalA = g0 >= 0 ? g.State(ec, el, 1 - g0) : UINT32_MAX;
+        uint32_t goalB = g1 >= 0 ? g.State(ec, el, 1 - g1) : UINT32_MAX;
+        label[st] = 0;
+        pred[st] = UINT32_MAX;
+        touched.push_back(st);
+        pq.push({0, st});
         while (!pq.empty()) {
-            auto [d, st] = pq.top();
+            auto [d, u] = pq.top();
             pq.pop();
-            int c = int(st >> 20), l = int((st >> 1) & 0x7FFFF), e = int(st & 1);
-            if (d != label[size_t(idx(c, l, e))]) continue;
-            if (c == ec && l == el && e == 1 - g) return d;
-            POINT p = net->GetNodePosition(c, l, e);
-            (void)goal;
-            (void)goalNode;
-            (void)p;
-            NetConnection conns[kMaxConnections];
-            int n = net->GetConnections(c, l, e, conns);
-            for (int i = 0; i < n; ++i) {
-                const NetConnection& k = conns[i];
-                if (!k.allowed) continue;
-                int ow = net->GetOneWay(k.cell, k.link);
-                if (ow == kClosed || (ow == kOneWayForward && k.enterEnd != 0) || (ow == kOneWayBackward && k.enterEnd != 1))
-                    continue;
-                int leave = 1 - k.enterEnd;
-                int64_t nd = d + LinkCost(k.cell, k.link);
-                int64_t& lab = label[size_t(idx(k.cell, k.link, leave))];
-                if (nd < lab) {
-                    lab = nd;
-                    pq.push({nd, (int64_t(k.cell) << 20) | (int64_t(k.link) << 1) | leave});
+            if (d != label[u]) continue;
+            if (u == goalA || u == goalB) {
+                reached = u;
+                return d;
+            }
+            for (uint32_t k = g.first[u]; k < g.first[u + 1]; ++k) {
+                uint32_t v = g.next[k];
+                if (rule.Skips(g, v)) continue;
+                int64_t nd = d + linkCost[v / 2];
+                if (nd < label[v]) {
+                    if (label[v] == INT64_MAX) touched.push_back(v);
+                    label[v] = nd;
+                    pred[v] = u;
+                    pq.push({nd, v});
                 }
             }
         }
         return -1;
+    }
+    // Whether the route of the last run uses a link the rule skips.
+    bool RouteBreaks(const MinorRoadRule& rule) const {
+        for (uint32_t u = reached; u != UINT32_MAX; u = pred[u])
+            if (pred[u] != UINT32_MAX && rule.Skips(g, u)) return true;
+        return false;
     }
 };
 
@@ -296,13 +363,13 @@ void BM_PathFinder(benchmark::State& state) {
     pf.SetRouteMethod(code);
     int metric, method;
     RouteMethodRules(code, metric, method);
-    Reference ref(&net, &pf);
-    ref.metric = metric;
-    double planS = 0, refS = 0, costRatio = 0;
-    int partial = 0, compared = 0, full = 0, partialReachable = 0;
+    static RefGraph graph(net);
+    Reference ref(graph, pf, metric);
+    double planS = 0, refS = 0, costRatio = 0, costRatioRule = 0;
+    int partial = 0, compared = 0, full = 0, partialReachable = 0, partialRuleReachable = 0, ruleBreaks = 0;
     for (auto _ : state) {
-        planS = refS = costRatio = 0;
-        partial = compared = full = partialReachable = 0;
+        planS = refS = costRatio = costRatioRule = 0;
+        partial = compared = full = partialReachable = partialRuleReachable = ruleBreaks = 0;
         for (const Pair& p : pairs) {
             auto t0 = std::chrono::steady_clock::now();
             int n = pf.FindPath(false, p.sc, p.sl, p.ec, p.el, 1);
@@ -318,16 +385,30 @@ void BM_PathFinder(benchmark::State& state) {
             int s = net.GetOneWay(p.sc, p.sl) == kOneWayBackward ? 0 : 1;
             int g = net.GetOneWay(p.ec, p.el) == kOneWayForward ? 0 : 1;
             auto t2 = std::chrono::steady_clock::now();
-            int64_t best = ref.Run(p.sc, p.sl, s, p.ec, p.el, g);
-            int64_t bestOther = net.GetOneWay(p.ec, p.el) == kBothWays ? ref.Run(p.sc, p.sl, s, p.ec, p.el, 1 - g) : -1;
+            int g1 = net.GetOneWay(p.ec, p.el) == kBothWays ? 1 - g : -1;
+            int64_t best = ref.Run(p.sc, p.sl, s, p.ec, p.el, g, g1);
+            // The same search once more under the minor-road rule, when the
+            // best route takes a road the rule skips.
+            MinorRoadRule rule;
+            rule.on = true;
+            rule.start = net.GetNodePosition(p.sc, p.sl, s);
+            rule.goal = net.GetNodePosition(p.ec, p.el, g);
+            rule.startCounty = net.GetLinkZipCode(p.sc, p.sl) / 1000;
+            rule.goalCounty = net.GetLinkZipCode(p.ec, p.el) / 1000;
+            int64_t bestRule = best;
+            if (best >= 0 && ref.RouteBreaks(rule)) {
+                ++ruleBreaks;
+                bestRule = ref.Run(p.sc, p.sl, s, p.ec, p.el, g, g1, rule);
+            }
             auto t3 = std::chrono::steady_clock::now();
             refS += std::chrono::duration<double>(t3 - t2).count();
-            if (bestOther >= 0 && (best < 0 || bestOther < best)) best = bestOther;
             if (isPartial) {
                 ++partial;
                 if (best >= 0) ++partialReachable;
-            } else if (best > 0) {
+                if (bestRule >= 0) ++partialRuleReachable;
+            } else if (best > 0 && bestRule > 0) {
                 costRatio += double(cost) / double(best);
+                costRatioRule += double(cost) / double(bestRule);
                 ++compared;
             }
         }
@@ -336,10 +417,18 @@ void BM_PathFinder(benchmark::State& state) {
     state.counters["ref_ms"] = refS * 1000 / double(pairs.size());
     state.counters["time_ratio"] = refS > 0 ? planS / refS : 0;
     state.counters["cost_ratio"] = compared ? costRatio / compared : 0;
+    // Against the best route that keeps the minor-road rule: what the goal
+    // estimate and the labels per junction cost.
+    state.counters["cost_ratio_rule"] = compared ? costRatioRule / compared : 0;
+    // Pairs whose best route takes a minor road far from both ends in a third county.
+    state.counters["rule_share"] = double(ruleBreaks) / double(pairs.size());
     state.counters["partial_share"] = double(partial) / double(pairs.size());
     // Partial although the reference reaches the goal: the price of labels
-    // kept per junction rather than per link end, and of the pruning.
+    // kept per junction rather than per link end, and of the minor-road rule.
     state.counters["partial_reachable_share"] = double(partialReachable) / double(pairs.size());
+    // Partial although a route that keeps the minor-road rule exists: a
+    // fault of the search itself.
+    state.counters["partial_rule_reachable_share"] = double(partialRuleReachable) / double(pairs.size());
     state.counters["heap_full_share"] = double(full) / double(pairs.size());
     state.counters["connected_share"] = pairSet.connectedShare;
     state.SetLabel(nw.name);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <string>
 
@@ -205,6 +206,54 @@ TEST(PathFinder, CrossesCellBorders) {
     ASSERT_GT(Find(net, pf, l1, l5), 0);
     EXPECT_EQ(Ids(net, pf), (std::vector<int>{l1, l2, l3, l4, l5}));
     EXPECT_EQ(pf.GetStatus(), 0);
+}
+
+// From county 1 to county 3 through county 2, where a minor road is the
+// short way and a main road goes round. Far from both ends the minor road
+// of the county in between is not searched; in the start's or the goal's
+// county it is, and without the main road the goal is out of reach.
+TEST(PathFinder, MinorRoadsFarFromBothEndsInAThirdCounty) {
+    struct Case { int minorZip; bool detour; std::string want; int status; };
+    const Case cases[] = {
+        {2100, true, "start west north across south east end", 0},
+        {3100, true, "start west minor east end", 0},
+        {2100, false, "start west end", 1},
+    };
+    for (const Case& k : cases) {
+        Net n;
+        int s0 = n.N(0, 0), s1 = n.N(1000, 0), m1 = n.N(10000, 0), m2 = n.N(20000, 0);
+        int g0 = n.N(29000, 0), g1 = n.N(30000, 0), n1 = n.N(10000, 3000), n2 = n.N(20000, 3000);
+        std::map<int, std::string> names;
+        auto link = [&](int a, int b, int cls, int zip, const char* name) {
+            MemLinkProps p;
+            p.roadClass = cls;
+            p.zip = zip;
+            p.weight = 20;  // alike, so that only the rule sends the route round
+            int id = n.net.AddLink(a, b, p);
+            names[id] = name;
+            return id;
+        };
+        int start = link(s0, s1, 6, 1100, "start");
+        link(s1, m1, 6, 1100, "west");
+        link(m1, m2, 8, k.minorZip, "minor");
+        if (k.detour) {
+            link(m1, n1, 5, 2100, "north");
+            link(n1, n2, 5, 2100, "across");
+            link(n2, m2, 5, 2100, "south");
+        }
+        link(m2, g0, 6, 3100, "east");
+        int end = link(g0, g1, 6, 3100, "end");
+        n.net.Finish();
+        CPathFinder pf(&n.net);
+        for (int code : {0, 1}) {
+            pf.SetRouteMethod(code);
+            ASSERT_GT(Find(n.net, pf, start, end), 0);
+            std::string got;
+            for (int id : Ids(n.net, pf)) got += (got.empty() ? "" : " ") + names[id];
+            EXPECT_EQ(got, k.want) << "zip " << k.minorZip << " code " << code;
+            EXPECT_EQ(pf.GetStatus(), k.status) << "zip " << k.minorZip << " code " << code;
+        }
+    }
 }
 
 TEST(PathFinder, ReplanJoinsThePreviousRouteAfterThreeSeconds) {
