@@ -9,7 +9,7 @@
 
 #include "base/ce_clock.h"
 #include "kernel/ce_kernel.h"
-#include "test_root.h"
+#include "device_root.h"
 
 namespace {
 
@@ -216,7 +216,7 @@ TEST_F(SyncTest, MutexesAreRecursiveAndOwned) {
     DeleteCriticalSection(&cs);
 }
 
-using NamedMutexTest = DeviceRootTest;
+using NamedMutexTest = ce::testing::DeviceRoot;
 
 TEST_F(NamedMutexTest, ASecondProcessSeesTheNameUntilTheHolderDies) {
     int up[2], down[2];
