@@ -16,6 +16,7 @@
 #include "base/ce_clock.h"
 #include "kernel/ce_kernel.h"
 #include "device_root.h"
+#include "wait_for.h"
 
 namespace {
 
@@ -32,13 +33,8 @@ std::string WaveBytes(uint32_t rate, uint16_t bits, uint16_t ch, const std::stri
     return "RIFF" + Le32(static_cast<uint32_t>(body.size())) + body;
 }
 
-bool Eventually(const std::function<bool()>& f) {
-    for (int i = 0; i < 4000; ++i) {
-        if (f()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return f();
-}
+// Real time, for what the player's thread does.
+bool Eventually(const std::function<bool()>& f) { return ce::testing::WaitFor(f, 4000, 1); }
 
 TEST(WaveFile, ParsesWhatItHasAndRefusesTheRest) {
     ce::audio::Wave w;
