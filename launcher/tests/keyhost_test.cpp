@@ -21,23 +21,20 @@
 #include <thread>
 #include <vector>
 
-#include "../../platform/testing/ce_testing.h"
+#include "ce_testing.h"
+#include "device_root.h"
 #include "keyhost.h"
+#include "pseudo_terminal.h"
+#include "wait_for.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
-// Real time, for what other threads and processes do.
-bool WaitFor(const std::function<bool()>& cond, int ms = 5000) {
-    auto deadline = Clock::now() + std::chrono::milliseconds(ms);
-    while (!cond()) {
-        if (Clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
+using ce::testing::Pty;
+
+// Real time, for what other threads and processes do, looked at every millisecond.
+bool WaitFor(const std::function<bool()>& cond, int ms = 5000) { return ce::testing::WaitFor(cond, ms, 1); }
 
 // What the launcher injected, in order: "key 0x0D 4", "cursor 10 20",
 // "mouse 2 at 10 20" (flags, and where the cursor was).
@@ -88,33 +85,10 @@ void CatchDebug(const std::string& s) {
     g_debug.push_back(s);
 }
 
-// A pseudo-terminal: the test holds the master, the launcher opens the slave.
-struct Pty {
-    Pty() {
-        master = posix_openpt(O_RDWR | O_NOCTTY);
-        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return;
-        slave = ptsname(master);
-        termios t;
-        tcgetattr(master, &t);
-        cfmakeraw(&t);
-        tcsetattr(master, TCSANOW, &t);
-    }
-    ~Pty() { Close(); }
-    void Close() {
-        if (master >= 0) close(master);
-        master = -1;
-    }
-    int master = -1;
-    std::string slave;
-};
-
-class LauncherTest : public ::testing::Test {
+class LauncherTest : public ce::testing::DeviceRoot {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/keyhost_root_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        root_ = tmpl;
-        setenv("CE_ROOT", root_.c_str(), 1);
+        DeviceRoot::SetUp();
         ASSERT_GE(com3_.master, 0);
         ASSERT_GE(com8_.master, 0);
         setenv("CE_COM3", com3_.slave.c_str(), 1);
@@ -133,9 +107,8 @@ protected:
         ui_.reset();
         UnregisterClass(u"KeyBackgr_V4", GetModuleHandle(nullptr));
         ce::SetDebugSink(nullptr);
-        for (const char* v : {"CE_ROOT", "CE_COM3", "CE_COM8", "KEYHOST_TEST_LOG", "CE_REBOOT"}) unsetenv(v);
-        std::error_code ec;
-        fs::remove_all(root_, ec);
+        for (const char* v : {"CE_COM3", "CE_COM8", "KEYHOST_TEST_LOG", "CE_REBOOT"}) unsetenv(v);
+        DeviceRoot::TearDown();
     }
 
     void InstallProgram(fs::perms extra = fs::perms::none) {
@@ -182,7 +155,6 @@ protected:
         return input_.Count() == n;
     }
 
-    std::string root_;
     Pty com3_, com8_;
     RecordingInput input_;
     std::unique_ptr<ce::testing::Ui> ui_;

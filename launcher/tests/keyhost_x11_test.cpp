@@ -1,13 +1,8 @@
 // keyhost.exe as the device runs it, under an X server of the test's own: a
 // byte from the remote and a touch frame from the panel reach the window in
 // front as its key and pen messages.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <termios.h>
-#include <unistd.h>
+#include <stdlib.h>
 
 #include <chrono>
 #include <filesystem>
@@ -18,30 +13,19 @@
 #include <thread>
 #include <vector>
 
+#include "child_process.h"
 #include "display/x11/ce_x11.h"
+#include "pseudo_terminal.h"
 #include "windows.h"
 #include "xvfb.h"
-
-extern char** environ;
-
-// fontconfig keeps its caches for the life of the process.
-extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\n";
-}
 
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+using ce::testing::Pty;
 
-class XvfbEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        std::string error;
-        ASSERT_TRUE(ce::testing::Xvfb::Start(&error)) << error;
-    }
-};
-[[maybe_unused]] auto* g_env = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
+[[maybe_unused]] auto* g_env = ::testing::AddGlobalTestEnvironment(new ce::testing::XvfbEnvironment);
 
 std::vector<std::string> g_seen;
 
@@ -84,28 +68,6 @@ std::string Join() {
     return s;
 }
 
-struct Pty {
-    Pty() {
-        master = posix_openpt(O_RDWR | O_NOCTTY);
-        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return;
-        slave = ptsname(master);
-        termios t;
-        tcgetattr(master, &t);
-        cfmakeraw(&t);
-        tcsetattr(master, TCSANOW, &t);
-    }
-    ~Pty() {
-        if (master >= 0) close(master);
-    }
-    bool Send(const std::vector<int>& bytes) const {
-        std::string s;
-        for (int b : bytes) s += static_cast<char>(b);
-        return write(master, s.data(), s.size()) == static_cast<ssize_t>(s.size());
-    }
-    int master = -1;
-    std::string slave;
-};
-
 std::string ReadAll(const std::string& path) {
     std::ifstream f(path);
     std::stringstream s;
@@ -133,20 +95,10 @@ TEST(KeyhostUnderX, RemoteKeyAndPanelTouchReachTheWindowInFront) {
     ASSERT_NE(front, nullptr);
 
     // The launcher, with its ports on the pseudo-terminals and its debug text in a file.
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) env.emplace_back(*e);
-    env.push_back("CE_ROOT=" + root);
-    env.push_back("CE_COM3=" + com3.slave);
-    env.push_back("CE_COM8=" + com8.slave);
-    env.push_back("CE_DEBUGLOG=" + root + "/debug.txt");
-    env.push_back("KEYHOST_TEST_LOG=" + root + "/log.txt");
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string exe = KEYHOST_EXE;
-    char* argv[] = {exe.data(), nullptr};
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+    ce::testing::ChildProcess keyhost({KEYHOST_EXE}, {"CE_ROOT=" + root, "CE_COM3=" + com3.slave,
+                                                      "CE_COM8=" + com8.slave, "CE_DEBUGLOG=" + root + "/debug.txt",
+                                                      "KEYHOST_TEST_LOG=" + root + "/log.txt"});
+    ASSERT_TRUE(keyhost.Started());
 
     EXPECT_TRUE(PumpUntil([&] { return ReadAll(root + "/debug.txt").find("com 8 OK") != std::string::npos; }))
         << ReadAll(root + "/debug.txt");
@@ -167,8 +119,7 @@ TEST(KeyhostUnderX, RemoteKeyAndPanelTouchReachTheWindowInFront) {
     EXPECT_TRUE(PumpUntil([] { return Seen("penup 230 110"); })) << Join();
     EXPECT_TRUE(Seen("pendown 230 110")) << Join();
 
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
+    keyhost.Stop();
     DestroyWindow(front);
     std::error_code ec;
     fs::remove_all(root, ec);

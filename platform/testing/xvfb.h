@@ -3,6 +3,8 @@
 // backend has let go of it).
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 
 namespace ce::testing {
@@ -13,6 +15,16 @@ public:
     // CE_DISPLAY at the x11 backend. False with a reason when it cannot.
     static bool Start(std::string* error);
     static const std::string& Display();
+};
+
+// The server for a whole test program; register it once per program:
+//   auto* g_env = ::testing::AddGlobalTestEnvironment(new ce::testing::XvfbEnvironment);
+class XvfbEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(Xvfb::Start(&error)) << error;
+    }
 };
 
 }  // namespace ce::testing

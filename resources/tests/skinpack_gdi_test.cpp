@@ -125,7 +125,3 @@ TEST(Drawkit, AnAbsentNameLoadsNothingAndDrawsNothing) {
     EXPECT_TRUE(scheme.LoadBmp(GetInstanceRes(), u"IDB_STYLELAYER_BLUE_D"));
     EXPECT_EQ(scheme.GetBmpSize().cx, 148);
 }
-
-// fontconfig keeps its caches for the life of the process; the leak checker
-// would report them at exit.
-extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }

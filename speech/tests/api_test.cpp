@@ -13,6 +13,7 @@
 
 #include "SpeechTestUtil.h"
 #include "Talk32.h"
+#include "device_root.h"
 #include "engine/Engine.h"
 #include "kernel/ce_kernel.h"
 #include "window/ce_window.h"
@@ -32,20 +33,19 @@ uint32_t U32(const std::vector<uint8_t>& b, size_t o) {
 
 // A device root in a temporary folder with the built speech data in
 // \data\SPKTAB, and the sound log beside it.
-class Talk : public ::testing::Test {
+class Talk : public ce::testing::DeviceRoot {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/talkapiXXXXXX";
-        root = mkdtemp(tmpl);
+        DeviceRoot::SetUp();
+        root = root_;
         fs::create_directories(root / "data");
         fs::copy(talk::test::DeviceDir() + "SPKTAB", root / "data" / "SPKTAB", fs::copy_options::recursive);
-        setenv("CE_ROOT", root.c_str(), 1);
         log = root / "audio.log";
         setenv("CE_AUDIO", ("log:" + log.string()).c_str(), 1);
     }
     void TearDown() override {
         TALKA_release();
-        fs::remove_all(root);
+        DeviceRoot::TearDown();
     }
     void Navigation() {  // the navigation program's start-up
         TALKA_setPath("\\data");

@@ -18,6 +18,7 @@
 #include "pad_app.h"
 #include "pad_recognizer.h"
 #include "testing/ce_testing.h"
+#include "testing/device_root.h"
 
 namespace fs = std::filesystem;
 using namespace penpad;
@@ -452,11 +453,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, BadRecognizer,
 
 // ---- the program --------------------------------------------------------------
 
-TEST(PadProgram, SecondStartEndsAtOnce) {
-    // A device root of its own: pads of other tests hold their own names.
-    char root[] = "/tmp/penpad_root_XXXXXX";
-    ASSERT_NE(mkdtemp(root), nullptr);
-    setenv("CE_ROOT", root, 1);
+// A device root of its own: pads of other tests hold their own names.
+using PadProgram = ce::testing::DeviceRoot;
+
+TEST_F(PadProgram, SecondStartEndsAtOnce) {
     // This process plays the running pad: it holds the name.
     HANDLE mine = CreateMutex(nullptr, FALSE, u"Scrivel");
     ASSERT_NE(mine, nullptr);
@@ -474,9 +474,6 @@ TEST(PadProgram, SecondStartEndsAtOnce) {
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_NE(WEXITSTATUS(status), 127);
     CloseHandle(mine);
-    unsetenv("CE_ROOT");
-    std::error_code ec;
-    fs::remove_all(root, ec);
 }
 
 }  // namespace

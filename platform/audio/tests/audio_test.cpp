@@ -15,6 +15,8 @@
 #include "audio/ce_audio.h"
 #include "base/ce_clock.h"
 #include "kernel/ce_kernel.h"
+#include "device_root.h"
+#include "wait_for.h"
 
 namespace {
 
@@ -31,13 +33,8 @@ std::string WaveBytes(uint32_t rate, uint16_t bits, uint16_t ch, const std::stri
     return "RIFF" + Le32(static_cast<uint32_t>(body.size())) + body;
 }
 
-bool Eventually(const std::function<bool()>& f) {
-    for (int i = 0; i < 4000; ++i) {
-        if (f()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return f();
-}
+// Real time, for what the player's thread does.
+bool Eventually(const std::function<bool()>& f) { return ce::testing::WaitFor(f, 4000, 1); }
 
 TEST(WaveFile, ParsesWhatItHasAndRefusesTheRest) {
     ce::audio::Wave w;
@@ -68,13 +65,10 @@ TEST(WaveFile, ParsesWhatItHasAndRefusesTheRest) {
     EXPECT_TRUE(w.data.empty());
 }
 
-class SoundLogTest : public ::testing::Test {
+class SoundLogTest : public ce::testing::DeviceRoot {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/ce_audio_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        root_ = tmpl;
-        setenv("CE_ROOT", root_.c_str(), 1);
+        DeviceRoot::SetUp();
         setenv("CE_AUDIO", ("log:" + root_ + "/sound.log").c_str(), 1);
         std::filesystem::create_directories(root_ + "/Sound");
         ce::clock::UseVirtual(0);
@@ -82,11 +76,8 @@ protected:
     void TearDown() override {
         PlaySound(nullptr, nullptr, 0);
         ce::clock::UseReal();
-        std::filesystem::remove_all(root_);
         setenv("CE_AUDIO", "null", 1);
-    }
-    void PutWave(const std::string& rel, const std::string& bytes) {
-        std::ofstream(root_ + "/" + rel, std::ios::binary) << bytes;
+        DeviceRoot::TearDown();
     }
     std::vector<std::string> Log() {
         std::ifstream f(root_ + "/sound.log");
@@ -94,13 +85,12 @@ protected:
         for (std::string l; std::getline(f, l);) v.push_back(l);
         return v;
     }
-    std::string root_;
 };
 
 TEST_F(SoundLogTest, SynchronousAndAsynchronousPlaysInOrder) {
-    PutWave("Sound/Start.wav", WaveBytes(8000, 8, 1, std::string(8000, '\x80')));      // 1000 ms
-    PutWave("Sound/Dir1.wav", WaveBytes(16000, 16, 1, std::string(16000, '\0')));      // 500 ms
-    PutWave("Sound/Then.wav", WaveBytes(8000, 8, 1, std::string(800, '\x80'), 8000));  // cut: 100 ms of it
+    Put("Sound/Start.wav", WaveBytes(8000, 8, 1, std::string(8000, '\x80')));      // 1000 ms
+    Put("Sound/Dir1.wav", WaveBytes(16000, 16, 1, std::string(16000, '\0')));      // 500 ms
+    Put("Sound/Then.wav", WaveBytes(8000, 8, 1, std::string(800, '\x80'), 8000));  // cut: 100 ms of it
     EXPECT_TRUE(PlaySound(u"\\sound\\start.wav", nullptr, SND_FILENAME | SND_SYNC | SND_NODEFAULT));
     EXPECT_TRUE(PlaySound(u"\\Sound\\Dir1.wav", nullptr, SND_FILENAME | SND_ASYNC));
     // A new play replaces the running one.
@@ -282,14 +272,12 @@ TEST_F(SoundLogTest, WindowNoticesArePostedToTheWindowsQueue) {
     DestroyWindow(hwnd);
 }
 
-TEST(SoundCard, AlsaWithoutACardFallsBackAndStillAnswers) {
-    char tmpl[] = "/tmp/ce_alsa_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    std::string root = tmpl;
-    setenv("CE_ROOT", root.c_str(), 1);
+using SoundCard = ce::testing::DeviceRoot;
+
+TEST_F(SoundCard, AlsaWithoutACardFallsBackAndStillAnswers) {
     setenv("CE_AUDIO", "alsa", 1);
     // 10 ms of silence: harmless where a card exists.
-    std::ofstream(root + "/quiet.wav", std::ios::binary) << WaveBytes(8000, 8, 1, std::string(80, '\x80'));
+    Put("quiet.wav", WaveBytes(8000, 8, 1, std::string(80, '\x80')));
     EXPECT_TRUE(PlaySound(u"\\quiet.wav", nullptr, SND_FILENAME | SND_SYNC));
     WAVEFORMATEX fmt{WAVE_FORMAT_PCM, 1, 8000, 8000, 1, 8, 0};
     HWAVEOUT wo = nullptr;
@@ -306,7 +294,6 @@ TEST(SoundCard, AlsaWithoutACardFallsBackAndStillAnswers) {
     EXPECT_EQ(waveOutClose(wo), static_cast<MMRESULT>(MMSYSERR_NOERROR));
     EXPECT_EQ(WaitForSingleObject(ev, 0), WAIT_OBJECT_0);
     CloseHandle(ev);
-    std::filesystem::remove_all(root);
     setenv("CE_AUDIO", "null", 1);
 }
 

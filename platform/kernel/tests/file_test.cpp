@@ -4,11 +4,11 @@
 
 #include "base/ce_text.h"
 #include "kernel/ce_kernel.h"
-#include "test_root.h"
+#include "device_root.h"
 
 namespace {
 
-using FileTest = DeviceRootTest;
+using FileTest = ce::testing::DeviceRoot;
 
 TEST_F(FileTest, DevicePathsMapBelowTheRootWithoutRegardToCase) {
     Put("SDMMC/tarvik/Config.ini", "a=1\n");

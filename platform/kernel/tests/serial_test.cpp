@@ -8,16 +8,16 @@
 
 #include "base/ce_clock.h"
 #include "kernel/ce_kernel.h"
-#include "test_root.h"
+#include "device_root.h"
 
 namespace {
 
 // A pseudo-terminal pair: the test holds the master, the port under test
 // opens the slave through the COMn mapping.
-class SerialTest : public DeviceRootTest {
+class SerialTest : public ce::testing::DeviceRoot {
 protected:
     void SetUp() override {
-        DeviceRootTest::SetUp();
+        ce::testing::DeviceRoot::SetUp();
         master_ = posix_openpt(O_RDWR | O_NOCTTY);
         ASSERT_GE(master_, 0);
         ASSERT_EQ(grantpt(master_), 0);
@@ -32,7 +32,7 @@ protected:
     void TearDown() override {
         if (master_ >= 0) close(master_);
         unsetenv("CE_COM3");
-        DeviceRootTest::TearDown();
+        ce::testing::DeviceRoot::TearDown();
     }
     std::string ReadMaster(size_t n) {
         std::string got;

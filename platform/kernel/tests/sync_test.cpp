@@ -9,7 +9,8 @@
 
 #include "base/ce_clock.h"
 #include "kernel/ce_kernel.h"
-#include "test_root.h"
+#include "device_root.h"
+#include "wait_for.h"
 
 namespace {
 
@@ -46,13 +47,7 @@ struct Waiter {
 };
 
 // Real time only bounds how long a broken wait may take to show.
-bool Eventually(const std::function<bool()>& f) {
-    for (int i = 0; i < 4000; ++i) {
-        if (f()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return f();
-}
+bool Eventually(const std::function<bool()>& f) { return ce::testing::WaitFor(f, 4000, 1); }
 
 TEST_F(SyncTest, TimeOutsFollowTheVirtualClock) {
     HANDLE e = CreateEvent(nullptr, TRUE, FALSE, nullptr);
@@ -216,7 +211,7 @@ TEST_F(SyncTest, MutexesAreRecursiveAndOwned) {
     DeleteCriticalSection(&cs);
 }
 
-using NamedMutexTest = DeviceRootTest;
+using NamedMutexTest = ce::testing::DeviceRoot;
 
 TEST_F(NamedMutexTest, ASecondProcessSeesTheNameUntilTheHolderDies) {
     int up[2], down[2];

@@ -6,11 +6,11 @@
 #include "base/ce_module.h"
 #include "base/ce_text.h"
 #include "kernel/ce_kernel.h"
-#include "test_root.h"
+#include "device_root.h"
 
 namespace {
 
-class SystemTest : public DeviceRootTest {
+class SystemTest : public ce::testing::DeviceRoot {
 protected:
     // The helper program as a device file.
     void InstallHelper(const std::string& rel) {

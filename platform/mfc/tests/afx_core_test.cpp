@@ -1,35 +1,11 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "afx.h"
+#include "device_root.h"
 
 namespace {
 
-class CoreFileTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/ce_afx_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        root_ = tmpl;
-        setenv("CE_ROOT", root_.c_str(), 1);
-    }
-    void TearDown() override {
-        std::filesystem::remove_all(root_);
-        unsetenv("CE_ROOT");
-    }
-    std::string Get(const std::string& rel) {
-        std::ifstream f(root_ + "/" + rel, std::ios::binary);
-        std::stringstream s;
-        s << f.rdbuf();
-        return s.str();
-    }
-    std::string root_;
-};
+using CoreFileTest = ce::testing::DeviceRoot;
 
 TEST_F(CoreFileTest, OpenFailsWithFalseAndACause) {
     CFile f;
@@ -124,7 +100,7 @@ TEST_F(CoreFileTest, ArchiveRoundTripAndExactStringBytes) {
 
 TEST_F(CoreFileTest, ArchiveRefusesLengthsBeyondTheFile) {
     // A 32-bit length of four billion characters followed by two bytes.
-    std::ofstream(root_ + "/bad.bin", std::ios::binary) << std::string("\xFF\xFE\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFFxy", 12);
+    Put("bad.bin", std::string("\xFF\xFE\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFFxy", 12));
     CFile f;
     ASSERT_TRUE(f.Open(u"\\bad.bin", CFile::modeRead));
     CArchive ar(&f, CArchive::load);

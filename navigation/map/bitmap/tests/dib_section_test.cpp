@@ -91,7 +91,3 @@ TEST(DibImage, JunctionPictureLoadsBehindAnyText) {
     std::u16string missing = ce::DevicePath(::testing::TempDir() + "/none.mpq");
     EXPECT_EQ(image.Load(missing.c_str()), nullptr);
 }
-
-// fontconfig keeps its caches for the life of the process; the leak checker
-// would report them at exit.
-extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }

@@ -8,11 +8,6 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -21,118 +16,27 @@
 #include <thread>
 #include <vector>
 
+#include "child_process.h"
 #include "display/x11/ce_x11.h"
+#include "wait_for.h"
 #include "windows.h"
 #include "xvfb.h"
 
-extern char** environ;
-
-// fontconfig keeps its caches for the life of the process.
-extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\n";
-}
-
 namespace {
 
+using ce::testing::WaitFor;
 using Clock = std::chrono::steady_clock;
 
-class XvfbEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        std::string error;
-        ASSERT_TRUE(ce::testing::Xvfb::Start(&error)) << error;
-    }
-};
-[[maybe_unused]] auto* g_env = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
-
-bool WaitFor(const std::function<bool()>& cond, int ms = 5000) {
-    auto deadline = Clock::now() + std::chrono::milliseconds(ms);
-    while (!cond()) {
-        if (Clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
+[[maybe_unused]] auto* g_env = ::testing::AddGlobalTestEnvironment(new ce::testing::XvfbEnvironment);
 
 // The other program, its report lines read as they come.
-class Peer {
+class Peer : public ce::testing::ChildProcess {
 public:
     // uid: run it as another user (only root can).
-    Peer(const char* title, int x, int y, int w, int h, const char* text, uid_t uid = 0) {
-        int fds[2];
-        if (pipe2(fds, O_CLOEXEC) != 0) return;
-        std::vector<std::string> args = {CE_X11_PEER, title, std::to_string(x), std::to_string(y),
-                                         std::to_string(w), std::to_string(h), text};
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(fds[1], 1);
-            if (uid && (setgid(uid) != 0 || setuid(uid) != 0)) _exit(3);
-            execve(CE_X11_PEER, argv.data(), environ);
-            _exit(4);
-        }
-        close(fds[1]);
-        out_ = fds[0];
-    }
-    ~Peer() {
-        Stop();
-        if (out_ >= 0) close(out_);
-    }
-    void Stop() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-        pid_ = 0;
-    }
-    // Waits for a report line (each line is taken once, in order of arrival).
-    bool Expect(const std::string& line, int ms = 5000) {
-        auto deadline = Clock::now() + std::chrono::milliseconds(ms);
-        for (;;) {
-            for (size_t i = next_; i < lines_.size(); ++i)
-                if (lines_[i] == line) {
-                    next_ = i + 1;
-                    return true;
-                }
-            int left = static_cast<int>(
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
-            if (left <= 0 || !Read(left)) return false;
-        }
-    }
-    int Count(const std::string& prefix) {
-        while (Read(0)) {
-        }
-        int n = 0;
-        for (auto& l : lines_) n += l.rfind(prefix, 0) == 0;
-        return n;
-    }
-    std::string Seen() const {
-        std::string s;
-        for (auto& l : lines_) s += l + "; ";
-        return s;
-    }
-
-private:
-    bool Read(int ms) {
-        pollfd p{out_, POLLIN, 0};
-        if (poll(&p, 1, ms) <= 0) return false;
-        char buf[512];
-        ssize_t n = read(out_, buf, sizeof buf);
-        if (n <= 0) return false;
-        partial_.append(buf, static_cast<size_t>(n));
-        for (size_t nl; (nl = partial_.find('\n')) != std::string::npos;) {
-            lines_.push_back(partial_.substr(0, nl));
-            partial_.erase(0, nl + 1);
-        }
-        return true;
-    }
-    pid_t pid_ = 0;
-    int out_ = -1;
-    std::string partial_;
-    std::vector<std::string> lines_;
-    size_t next_ = 0;
+    Peer(const char* title, int x, int y, int w, int h, const char* text, uid_t uid = 0)
+        : ChildProcess({CE_X11_PEER, title, std::to_string(x), std::to_string(y), std::to_string(w),
+                        std::to_string(h), text},
+                       {}, uid) {}
 };
 
 // Starts the peer and brings it to the front; its active and focus windows.

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -12,7 +11,9 @@
 #include <sstream>
 #include <string>
 
-class DeviceRootTest : public ::testing::Test {
+namespace ce::testing {
+
+class DeviceRoot : public ::testing::Test {
 protected:
     void SetUp() override {
         char tmpl[] = "/tmp/ce_root_XXXXXX";
@@ -22,14 +23,17 @@ protected:
     }
     void TearDown() override {
         std::error_code ec;
-        std::filesystem::remove_all(root_, ec);
+        if (!root_.empty()) std::filesystem::remove_all(root_, ec);
         unsetenv("CE_ROOT");
     }
+    // The host path of a path relative to the root.
     std::string Host(const std::string& rel) const { return root_ + "/" + rel; }
+    // Writes a file (and the folders on its way).
     void Put(const std::string& rel, const std::string& bytes) const {
         std::filesystem::create_directories(std::filesystem::path(Host(rel)).parent_path());
         std::ofstream(Host(rel), std::ios::binary) << bytes;
     }
+    // A file's bytes; empty when it is not there.
     std::string Get(const std::string& rel) const {
         std::ifstream f(Host(rel), std::ios::binary);
         std::stringstream s;
@@ -39,3 +43,5 @@ protected:
     bool Exists(const std::string& rel) const { return std::filesystem::exists(Host(rel)); }
     std::string root_;
 };
+
+}  // namespace ce::testing
