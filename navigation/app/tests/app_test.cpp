@@ -1,9 +1,11 @@
 // The application object in the test's own process: the debounce, the
-// swallowed key, the home record, the navigation state.
+// swallowed key, the home record, the navigation state, the hidden pointer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "MapCommon.h"
 #include "NaviApp.h"
@@ -137,6 +139,44 @@ TEST(NaviState, SlotsScalesAndOwner) {
     EXPECT_EQ(s->m_ZoomScaleCount, 20);
     EXPECT_EQ(s->m_CarZoomLevel, 8);
     DeleteNaviState();
+}
+
+// The touch screen shows no pointer: however often the program showed it
+// before, hiding leaves the display count negative (one step below where
+// it already was, as the loop stops at the first negative answer) and no
+// shape set, on each of the ways the application hides it.
+TEST(NaviApp, HidingLeavesTheCountNegativeAndNoShape) {
+    CNaviApp app;
+    const int starts[] = {2, 1, 0, -1, -3};
+    const struct {
+        const char* name;
+        void (*hide)(CNaviApp&);
+    } ways[] = {
+        {"HideCursor", [](CNaviApp&) { HideCursor(); }},
+        {"paint", [](CNaviApp& a) {
+             MSG paint = Input(WM_PAINT, 5000);
+             a.PreTranslateMessage(&paint);
+         }},
+        {"new application object", [](CNaviApp&) { CNaviApp other; }},
+    };
+    const int was = ce::window::CursorCount();
+    HCURSOR arrow = LoadCursor(nullptr, IDC_ARROW);
+    HCURSOR shapeWas = SetCursor(arrow);
+    for (const auto& way : ways)
+        for (int start : starts) {
+            SCOPED_TRACE(std::string(way.name) + ", count " + std::to_string(start));
+            while (ce::window::CursorCount() < start) ShowCursor(TRUE);
+            while (ce::window::CursorCount() > start) ShowCursor(FALSE);
+            SetCursor(arrow);
+            way.hide(app);
+            EXPECT_EQ(ce::window::CursorCount(), std::min(start, 0) - 1);
+            EXPECT_EQ(SetCursor(arrow), nullptr);
+        }
+    SetNaviApp(&app);
+    SetNaviAppValues(&app);
+    while (ce::window::CursorCount() < was) ShowCursor(TRUE);
+    while (ce::window::CursorCount() > was) ShowCursor(FALSE);
+    SetCursor(shapeWas);
 }
 
 TEST(NaviMainDlg, VolumeWords) {

@@ -1,13 +1,17 @@
 // The x11 backend under an X server of the test's own: windows of another
 // program found, activated, read, written and posted to; injected keys and
 // pen taps arriving in the program in front; the X screen against the
-// headless screen.
+// headless screen; the hidden pointer and the points of a pen stroke.
 #include <gtest/gtest.h>
 // after gtest: Xlib defines None and Bool
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#ifdef CE_HAVE_XFIXES
+#include <X11/extensions/Xfixes.h>
+#endif
 #include <unistd.h>
 
 #include <chrono>
@@ -17,6 +21,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "display/ce_display.h"
 #include "display/x11/ce_x11.h"
 #include "wait_for.h"
 #include "windows.h"
@@ -363,6 +368,207 @@ TEST(X11Screen, XScreenShowsWhatTheHeadlessScreenHolds) {
     XCloseDisplay(d);
     DestroyWindow(a);
     DestroyWindow(b);
+}
+
+// ---- the pointer --------------------------------------------------------------
+
+HWND PlainWindow(const char16_t* title, int x, int y, int w, int h) {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = DefWindowProc;
+    wc.lpszClassName = u"PointerWindow";
+    RegisterClass(&wc);
+    return CreateWindowEx(0, u"PointerWindow", title, WS_POPUP | WS_VISIBLE, x, y, w, h, nullptr, nullptr, nullptr,
+                          nullptr);
+}
+
+// Brings ShowCursor's count to want and gives back what it was.
+int SetCursorCount(int want) {
+    int was = ce::window::CursorCount();
+    while (ce::window::CursorCount() < want) ShowCursor(TRUE);
+    while (ce::window::CursorCount() > want) ShowCursor(FALSE);
+    return was;
+}
+
+#ifdef CE_HAVE_XFIXES
+// The cursor the X server shows with the pointer at (x, y) of the screen.
+struct CursorImage {
+    int width = 0, height = 0;
+    std::vector<unsigned long> argb;
+    bool Empty() const {
+        for (unsigned long p : argb)
+            if (p & 0xFF000000u) return false;
+        return true;
+    }
+    bool operator==(const CursorImage& o) const {
+        return width == o.width && height == o.height && argb == o.argb;
+    }
+};
+
+class PointerWatch {
+public:
+    PointerWatch() : d_(XOpenDisplay(nullptr)) {
+        int ev, err;
+        ok_ = d_ && XFixesQueryExtension(d_, &ev, &err);
+    }
+    ~PointerWatch() {
+        if (d_) XCloseDisplay(d_);
+    }
+    bool ok() const { return ok_; }
+    CursorImage At(int x, int y) {
+        XWarpPointer(d_, 0, DefaultRootWindow(d_), 0, 0, 0, 0, x, y);
+        XSync(d_, False);
+        CursorImage c;
+        if (XFixesCursorImage* img = XFixesGetCursorImage(d_)) {
+            c.width = img->width;
+            c.height = img->height;
+            c.argb.assign(img->pixels, img->pixels + img->width * img->height);
+            XFree(img);
+        }
+        return c;
+    }
+
+private:
+    Display* d_;
+    bool ok_ = false;
+};
+#endif
+
+// While ShowCursor's count is negative the pointer is an empty cursor over
+// every window of ours, those made while it was hidden as well; elsewhere,
+// and once the count is back at 0, it is the screen's own.
+TEST(X11Pointer, NegativeCountHidesThePointerOverOurWindowsOnly) {
+#ifndef CE_HAVE_XFIXES
+    GTEST_SKIP() << "built without XFixes";
+#else
+    PointerWatch pw;
+    ASSERT_TRUE(pw.ok());
+    int was = SetCursorCount(0);
+    HWND a = PlainWindow(u"Pointer A", 100, 40, 200, 100);
+    ASSERT_NE(a, nullptr);
+    ASSERT_TRUE(ce::x11::Flush());
+    // No window covers the corner: the screen's own cursor shows there.
+    const CursorImage screen = pw.At(2, 2);
+    ASSERT_FALSE(screen.Empty());
+    auto over = [&](int x, int y, bool hidden) {
+        return WaitFor([&] {
+            CursorImage c = pw.At(x, y);
+            return hidden ? c.Empty() : c == screen;
+        });
+    };
+    EXPECT_TRUE(over(150, 80, false));
+
+    EXPECT_EQ(ShowCursor(FALSE), -1);
+    EXPECT_TRUE(over(150, 80, true));
+    EXPECT_TRUE(over(2, 2, false));
+    // A window shown while the pointer is hidden comes up hidden.
+    HWND b = PlainWindow(u"Pointer B", 320, 150, 120, 60);
+    ASSERT_NE(b, nullptr);
+    ASSERT_TRUE(ce::x11::Flush());
+    EXPECT_TRUE(over(350, 170, true));
+    // Only the sign counts: -2 and back to -1 keep it hidden.
+    EXPECT_EQ(ShowCursor(FALSE), -2);
+    EXPECT_EQ(ShowCursor(TRUE), -1);
+    ASSERT_TRUE(ce::x11::Flush());
+    EXPECT_TRUE(pw.At(350, 170).Empty());
+    EXPECT_TRUE(pw.At(150, 80).Empty());
+
+    EXPECT_EQ(ShowCursor(TRUE), 0);
+    EXPECT_TRUE(over(350, 170, false));
+    EXPECT_TRUE(over(150, 80, false));
+    DestroyWindow(a);
+    DestroyWindow(b);
+    SetCursorCount(was);
+#endif
+}
+
+// A program hides the pointer from a static initialiser, before its first
+// window chooses the display: the backend starts with it hidden.
+TEST(X11Pointer, BackendChosenAfterTheCountWentNegativeStartsHidden) {
+#ifndef CE_HAVE_XFIXES
+    GTEST_SKIP() << "built without XFixes";
+#else
+    if (ce::display::CurrentIfCreated())
+        GTEST_SKIP() << "the display was chosen by a test before (run this test in a process of its own)";
+    PointerWatch pw;
+    ASSERT_TRUE(pw.ok());
+    const CursorImage screen = pw.At(2, 2);
+    ASSERT_FALSE(screen.Empty());
+    int was = SetCursorCount(-1);
+    ASSERT_EQ(ce::display::CurrentIfCreated(), nullptr);
+    HWND a = PlainWindow(u"Pointer early", 100, 40, 200, 100);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(ce::display::CurrentIfCreated(), nullptr);
+    ASSERT_TRUE(ce::x11::Flush());
+    EXPECT_TRUE(WaitFor([&] { return pw.At(150, 80).Empty(); }));
+    EXPECT_EQ(ShowCursor(TRUE), 0);
+    EXPECT_TRUE(WaitFor([&] { return pw.At(150, 80) == screen; }));
+    DestroyWindow(a);
+    SetCursorCount(was);
+#endif
+}
+
+// While button 1 is down every motion is a point of the stroke and reaches
+// the window as its own WM_MOUSEMOVE; hovering moves queued together may be
+// merged, into the latest position.
+TEST(X11Pointer, EveryMotionWithThePenDownArrivesHoverMayMerge) {
+    HWND w = PlainWindow(u"Stroke", 40, 20, 400, 200);
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(ce::x11::Flush());
+    Display* d = XOpenDisplay(nullptr);
+    ASSERT_NE(d, nullptr);
+    int ev, err, major, minor;
+    ASSERT_TRUE(XTestQueryExtension(d, &ev, &err, &major, &minor));
+
+    struct Seen {
+        std::vector<POINT> moves;
+        bool down = false, up = false;
+    };
+    // Takes this thread's messages for w until the button comes up (or,
+    // for hovering, until the last point is seen).
+    auto collect = [&](Seen* s, POINT last, bool stroke) {
+        return WaitFor([&] {
+            MSG m;
+            while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+                if (m.hwnd == w) {
+                    if (m.message == WM_LBUTTONDOWN) s->down = true;
+                    if (m.message == WM_LBUTTONUP) s->up = true;
+                    if (m.message == WM_MOUSEMOVE && !s->up && (stroke ? s->down : !(m.wParam & MK_LBUTTON)))
+                        s->moves.push_back(
+                            {static_cast<short>(LOWORD(m.lParam)), static_cast<short>(HIWORD(m.lParam))});
+                }
+                DispatchMessage(&m);
+            }
+            if (stroke) return s->up;
+            return !s->moves.empty() && s->moves.back().x == last.x && s->moves.back().y == last.y;
+        });
+    };
+    const int kPoints = 40;
+    // All in one request buffer, so the backend finds the motions queued.
+    auto send = [&](bool pen) {
+        XTestFakeMotionEvent(d, -1, 60, 40, CurrentTime);
+        if (pen) XTestFakeButtonEvent(d, 1, True, CurrentTime);
+        for (int i = 1; i <= kPoints; ++i) XTestFakeMotionEvent(d, -1, 60 + i * 5, 40 + i * 2, CurrentTime);
+        if (pen) XTestFakeButtonEvent(d, 1, False, CurrentTime);
+        XFlush(d);
+    };
+    const POINT last{20 + kPoints * 5, 20 + kPoints * 2};  // client coordinates
+
+    Seen stroke;
+    send(true);
+    ASSERT_TRUE(collect(&stroke, last, true));
+    ASSERT_EQ(stroke.moves.size(), static_cast<size_t>(kPoints));
+    for (int i = 1; i <= kPoints; ++i) {
+        EXPECT_EQ(stroke.moves[i - 1].x, 20 + i * 5) << i;
+        EXPECT_EQ(stroke.moves[i - 1].y, 20 + i * 2) << i;
+    }
+
+    Seen hover;
+    send(false);
+    ASSERT_TRUE(collect(&hover, last, false));
+    EXPECT_LE(hover.moves.size(), static_cast<size_t>(kPoints + 1));
+    EXPECT_FALSE(hover.down);
+    XCloseDisplay(d);
+    DestroyWindow(w);
 }
 
 }  // namespace
