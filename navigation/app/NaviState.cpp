@@ -62,9 +62,13 @@ void SetNaviAppValues(NaviAppValues* values) { g_pTheNaviAppValues = values; }
 CNaviApp* GetNaviApp() { return g_pTheNaviApp; }
 void SetNaviApp(CNaviApp* app) { g_pTheNaviApp = app; }
 
-// The platform shows no pointer on the device screen; there is nothing to
-// hide and nothing to count.
-void HideCursor() {}
+// A touch screen shows no pointer: clear its shape and count the display
+// down until it is hidden.
+void HideCursor() {
+    SetCursor(nullptr);
+    while (ShowCursor(FALSE) >= 0) {
+    }
+}
 
 void SetOpenInterSection(bool on) { g_InterSection = on; }
 bool GetOpenInterSection() { return g_InterSection; }

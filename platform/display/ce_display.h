@@ -46,6 +46,8 @@ public:
     // the backend delivered it there.
     virtual bool InjectRemoteKey(BYTE vk, bool down) { return false; }
     virtual bool InjectRemotePointer(int x, int y, UINT what) { return false; }
+    // The pointer over our windows is shown or hidden (ShowCursor's count).
+    virtual void ShowPointer(bool visible) {}
 };
 
 typedef Backend* (*BackendFactory)();
@@ -53,6 +55,8 @@ typedef Backend* (*BackendFactory)();
 CE_API void RegisterBackend(const char* name, BackendFactory factory);
 // The backend of the process, made on first use from CE_DISPLAY.
 CE_API Backend& Current();
+// The backend when one was chosen already, else null (never chooses one).
+CE_API Backend* CurrentIfCreated();
 
 // PNG files of the screen or of any 0x00RRGGBB buffer.
 CE_API bool WritePng(const std::string& path, const uint32_t* pixels, int width, int height);

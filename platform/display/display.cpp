@@ -56,8 +56,13 @@ void RegisterBackend(const char* name, BackendFactory factory) {
     Factories()[name] = factory;
 }
 
+namespace {
+std::atomic<Backend*> current{nullptr};
+}  // namespace
+
+Backend* CurrentIfCreated() { return current.load(); }
+
 Backend& Current() {
-    static std::atomic<Backend*> current{nullptr};
     Backend* b = current.load();
     if (b) return *b;
     std::lock_guard<std::mutex> lk(g_mutex);

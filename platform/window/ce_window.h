@@ -911,6 +911,8 @@ CE_API uint64_t NextTimerDue();
 CE_API int WindowCount();
 // The top-level windows from the top of the z-order down, visible ones only.
 CE_API int TopLevelWindows(HWND* out, int max);
+// ShowCursor's display count: the pointer shows while it is not negative.
+CE_API int CursorCount();
 // How the next message box is answered in tests: a function that sees the
 // text and caption and returns the button id; null shows it modally.
 typedef int (*MessageBoxHook)(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);

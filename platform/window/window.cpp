@@ -1727,7 +1727,18 @@ extern "C" HCURSOR SetCursor(HCURSOR cursor) {
     g_cursorShape = cursor;
     return old;
 }
-extern "C" int ShowCursor(BOOL show) { return show ? ++g_cursorCount : --g_cursorCount; }
+namespace ce::window {
+int CursorCount() { return g_cursorCount.load(); }
+}  // namespace ce::window
+
+extern "C" int ShowCursor(BOOL show) {
+    int count = show ? ++g_cursorCount : --g_cursorCount;
+    // As on the device: the pointer shows while the count is not negative.
+    // Programs hide it from static initialisers, before any display is
+    // chosen; a backend made later asks for the state itself.
+    if (auto* b = ce::display::CurrentIfCreated()) b->ShowPointer(count >= 0);
+    return count;
+}
 
 extern "C" void ExitProcess(UINT code) {
     // Static destructors would run while the program's other threads still

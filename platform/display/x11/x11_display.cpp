@@ -451,6 +451,8 @@ public:
         img_->byte_order = LSBFirst;
         InitShm();
         if (pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+        // The program may have hidden the pointer before the display was chosen.
+        pointerHidden_ = ce::window::CursorCount() < 0;
         thread_ = std::thread([this] { Run(); });
         return true;
     }
@@ -465,6 +467,10 @@ public:
     }
     void WindowChanged(HWND) override { Wake(); }
     void WindowDestroyed(HWND) override { Wake(); }
+    void ShowPointer(bool visible) override {
+        pointerHidden_ = !visible;
+        Wake();
+    }
 
     bool FlushAndWait(unsigned ms) {
         std::unique_lock<std::mutex> lk(mx_);
@@ -771,6 +777,10 @@ private:
                 dirtyAny_ = false;
             }
             SyncWindows({});
+            if (pointerApplied_ != pointerHidden_.load()) {
+                pointerApplied_ = pointerHidden_.load();
+                for (auto& [h, w] : wins_) ApplyPointer(w.x);
+            }
             std::vector<XEvent> evs;
             while (XPending(e_)) {
                 XEvent ev;
@@ -779,9 +789,11 @@ private:
             }
             for (size_t i = 0; i < evs.size(); ++i) {
                 XEvent& ev = evs[i];
-                if (ev.type == MotionNotify && i + 1 < evs.size() && evs[i + 1].type == MotionNotify &&
-                    evs[i + 1].xmotion.window == ev.xmotion.window)
-                    continue;  // only the latest position of a run of moves
+                // Only the latest position of a run of hovering moves; while
+                // the pen is down every point counts (strokes of handwriting).
+                if (ev.type == MotionNotify && !(ev.xmotion.state & Button1Mask) && i + 1 < evs.size() &&
+                    evs[i + 1].type == MotionNotify && evs[i + 1].xmotion.window == ev.xmotion.window)
+                    continue;
                 Handle(ev, &dirty, &any);
             }
             if (any) Paint(dirty);
@@ -857,8 +869,25 @@ private:
             XChangeProperty(e_, x, a_.netState, XA_ATOM, 32, PropModeReplace,
                             reinterpret_cast<unsigned char*>(&a_.netAbove), 1);
         SetTitle(x, in.title);
+        if (pointerApplied_) ApplyPointer(x);
         byX_[x] = h;
         return x;
+    }
+
+    // A hidden pointer is an empty cursor over our windows.
+    void ApplyPointer(Window x) {
+        if (!pointerApplied_) {
+            XUndefineCursor(e_, x);
+            return;
+        }
+        if (!blank_) {
+            static const char none[1] = {0};
+            Pixmap pm = XCreateBitmapFromData(e_, root_, none, 1, 1);
+            XColor black{};
+            blank_ = XCreatePixmapCursor(e_, pm, pm, &black, &black, 0, 0);
+            XFreePixmap(e_, pm);
+        }
+        XDefineCursor(e_, x, blank_);
     }
 
     // A window manager keeps a topmost window above the others: before the
@@ -1154,6 +1183,9 @@ private:
     GC gc_{};
     Atoms a_{};
     bool haveXRes_ = false;
+    std::atomic<bool> pointerHidden_{false};
+    bool pointerApplied_ = false;  // backend thread only
+    Cursor blank_ = 0;
     XImage* img_ = nullptr;
     XImage* shmImg_ = nullptr;
     XShmSegmentInfo shm_{};
