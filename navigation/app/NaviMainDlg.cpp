@@ -13,6 +13,7 @@
 #include "NaviApp.h"
 #include "NaviState.h"
 #include "Talk32.h"
+#include "ThreadList.h"
 #include "TrigTable.h"
 #include "dib_section.h"
 
@@ -442,4 +443,7 @@ void CNaviMainDlg::OnDestroy() {
     SetDxDraw(nullptr);
     delete dx;
     CDialog::OnDestroy();
+    // The account of the shut-down: every thread of the program must be gone
+    // by now; whatever still runs is named on the debug channel.
+    OutputDebugStringA(("Shut-down done; other threads running: " + DescribeThreads(OtherLiveThreads()) + "\r\n").c_str());
 }

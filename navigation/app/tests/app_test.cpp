@@ -2,15 +2,22 @@
 // swallowed key, the home record, the navigation state, the hidden pointer.
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <string>
+#include <thread>
 
 #include "MapCommon.h"
 #include "NaviApp.h"
 #include "NaviMainDlg.h"
 #include "NaviState.h"
+#include "ThreadList.h"
 #include "base/ce_text.h"
 
 namespace {
@@ -185,4 +192,31 @@ TEST(NaviMainDlg, VolumeWords) {
     EXPECT_EQ(CNaviMainDlg::VolumeOfLevel(0), 0u);
     SetOptPathMatchLevel(7);
     EXPECT_EQ(GetOptPathMatchLevel(), 3);
+}
+
+// The shut-down's account of running threads sees a thread by its name while
+// it runs, no longer once it has been joined, and never the caller.
+TEST(NaviThreadList, ListsARunningThreadByNameAndNotOnceJoined) {
+    std::promise<void> release;
+    std::promise<int> started;
+    std::thread worker([&] {
+        pthread_setname_np(pthread_self(), "ProbeWorker");
+        started.set_value(static_cast<int>(::syscall(SYS_gettid)));
+        release.get_future().wait();
+    });
+    const int tid = started.get_future().get();
+    auto find = [](const std::vector<LiveThread>& list, int id) {
+        return std::find_if(list.begin(), list.end(), [id](const LiveThread& t) { return t.tid == id; });
+    };
+    std::vector<LiveThread> during = OtherLiveThreads();
+    auto it = find(during, tid);
+    ASSERT_NE(it, during.end());
+    EXPECT_EQ(it->name, "ProbeWorker");
+    EXPECT_NE(DescribeThreads(during).find(std::to_string(tid) + " ProbeWorker"), std::string::npos);
+    EXPECT_EQ(find(during, static_cast<int>(::syscall(SYS_gettid))), during.end());
+    release.set_value();
+    worker.join();
+    std::vector<LiveThread> after = OtherLiveThreads();
+    EXPECT_EQ(find(after, tid), after.end());
+    EXPECT_EQ(DescribeThreads({}), "none");
 }

@@ -124,7 +124,7 @@ TEST(TarvikRun, StartsFollowsTheDriveAndShutsDownInOrder) {
     ASSERT_FALSE(pty.empty());
     std::string s1 = root + "/first.png", s2 = root + "/later.png";
     pid_t pid = Spawn(root, WriteScript(root, "wait 2500\nshot " + s1 + "\nwait 2500\nshot " + s2 + "\nquit\n"),
-                      {"CE_COM1=" + pty});
+                      {"CE_COM1=" + pty, "CE_DEBUGLOG=" + root + "/debug.log"});
     // A second start while the first runs ends at once, without a window.
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     std::string other = root + "/second.png";
@@ -152,6 +152,16 @@ TEST(TarvikRun, StartsFollowsTheDriveAndShutsDownInOrder) {
     EXPECT_LT(y, 2515000);
     EXPECT_FALSE(x == 12151000 && y == 2504000) << "position not taken from the drive";
     EXPECT_TRUE(fs::exists(dev + "/BestPath.trk"));  // created when missing
+    // The reader thread was still receiving the looped drive when the window
+    // closed; once the window's destruction is done no thread but the one
+    // that ran it may be left (the program says which ones are).
+    std::ifstream debug(root + "/debug.log", std::ios::binary);
+    std::string line, account;
+    const std::string tag = "Shut-down done; other threads running: ";
+    while (std::getline(debug, line))
+        if (line.rfind(tag, 0) == 0) account = line.substr(tag.size());
+    if (!account.empty() && account.back() == '\r') account.pop_back();
+    EXPECT_EQ(account, "none") << "threads left after the shut-down (empty: the shut-down never finished)";
 }
 
 TEST(TarvikRun, MissingOrDamagedMapFilesLeaveTheScreenBlankAndTheProgramRunning) {
