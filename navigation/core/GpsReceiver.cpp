@@ -244,9 +244,8 @@ void CGpsReceiver::OnSentence(const char* line, size_t len) {
     // The port setting is written back only for a line that proves a GPS is
     // on this port (a correct checksum), not for any noise starting with '$'.
     if (!m_comPortWritten.load()) {
-        WCHAR w[kLineMax];
-        for (size_t i = 0; i < len; ++i) w[i] = WCHAR(uint8_t(line[i]));
-        w[len] = 0;
+        WideLine w;
+        Widen(line, len, w);
         if (VerifyChecksum(w)) {
             m_comPortWritten.store(true);
             WriteComPortSetting(m_threadPort);
