@@ -37,6 +37,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -588,6 +589,8 @@ public:
 
     bool IsRemoteWindow(HWND h) override { return Alive(h); }
     bool SetForegroundRemote(HWND h) override { return Activate(h, kForeground); }
+    bool SetFocusRemote(HWND h) override { return Activate(h, kFocus); }
+    bool SetActiveRemote(HWND h) override { return Activate(h, kActive); }
 
     enum How { kForeground = 0, kActive = 1, kFocus = 2 };
     bool Activate(HWND h, How how) {
@@ -689,6 +692,16 @@ public:
         }
         if (owner) ce::window::InjectKey(vk, down);
         return true;
+    }
+
+    // The X pointer goes where SetCursorPos put the device's, at once, so
+    // that a read of it right after agrees.
+    void MovePointer(int x, int y) override {
+        if (t_backendThread) return;
+        std::lock_guard<std::mutex> lk(link_.mx);
+        if (!link_.Open()) return;
+        XWarpPointer(link_.d, None, link_.root, 0, 0, 0, 0, std::clamp(x, 0, kW - 1), std::clamp(y, 0, kH - 1));
+        XSync(link_.d, False);
     }
 
     bool InjectRemotePointer(int x, int y, UINT what) override {
@@ -1120,15 +1133,20 @@ private:
         } else if (op == kOpActivate) {
             HWND h = FromLocal32(r.U32());
             uint32_t how = r.U32();
-            HWND top = r.ok ? TopOf(h) : nullptr;
+            HWND top = r.ok && how <= uint32_t(kFocus) ? TopOf(h) : nullptr;
             if (!top) {
                 fail();
             } else {
-                if (how == kFocus) SetFocus(h);
-                SetForegroundWindow(top);
+                // Each brings the window's program in front. Focus and
+                // activation are state of the window's own thread, and its
+                // windows hear of them (WM_KILLFOCUS, WM_SETFOCUS): that
+                // thread makes the call.
+                bool ok = SetForegroundWindow(top);
+                if (how == kFocus) ok = ce::window::detail::RunOnThreadOf(h, [h] { SetFocus(h); });
+                if (how == kActive) ok = ce::window::detail::RunOnThreadOf(h, [h] { SetActiveWindow(h); });
                 SyncWindows({top});
                 XSync(e_, False);
-                out.U32(1);
+                out.U32(ok);
             }
         } else if (op == kOpPost) {
             HWND h = FromLocal32(r.U32());
