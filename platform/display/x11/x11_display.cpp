@@ -452,8 +452,6 @@ public:
         img_->byte_order = LSBFirst;
         InitShm();
         if (pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) return false;
-        // The program may have hidden the pointer before the display was chosen.
-        pointerHidden_ = ce::window::CursorCount() < 0;
         thread_ = std::thread([this] { Run(); });
         return true;
     }
@@ -468,10 +466,10 @@ public:
     }
     void WindowChanged(HWND) override { Wake(); }
     void WindowDestroyed(HWND) override { Wake(); }
-    void ShowPointer(bool visible) override {
-        pointerHidden_ = !visible;
-        Wake();
-    }
+    // The backend thread reads ShowCursor's count itself each round: calls
+    // from several threads, or from before this backend was the current one,
+    // cannot leave it showing a state the count no longer has.
+    void ShowPointer(bool) override { Wake(); }
 
     bool FlushAndWait(unsigned ms) {
         std::unique_lock<std::mutex> lk(mx_);
@@ -789,11 +787,12 @@ private:
                 any = dirtyAny_;
                 dirtyAny_ = false;
             }
-            SyncWindows({});
-            if (pointerApplied_ != pointerHidden_.load()) {
-                pointerApplied_ = pointerHidden_.load();
+            // Before the windows, so that one made now comes up in the current state.
+            if (bool hidden = ce::window::CursorCount() < 0; hidden != pointerApplied_) {
+                pointerApplied_ = hidden;
                 for (auto& [h, w] : wins_) ApplyPointer(w.x);
             }
+            SyncWindows({});
             std::vector<XEvent> evs;
             while (XPending(e_)) {
                 XEvent ev;
@@ -1201,8 +1200,7 @@ private:
     GC gc_{};
     Atoms a_{};
     bool haveXRes_ = false;
-    std::atomic<bool> pointerHidden_{false};
-    bool pointerApplied_ = false;  // backend thread only
+    bool pointerApplied_ = false;  // backend thread only: the hidden state our windows show
     Cursor blank_ = 0;
     XImage* img_ = nullptr;
     XImage* shmImg_ = nullptr;
