@@ -56,7 +56,7 @@ const char* const kBackgrounds[] = {"BkColorDayStart", "BkColorDayEnd", "BkColor
                                     "ColorSkyStartDay", "ColorSkyEndDay", "ColorSkyStartNight", "ColorSkyEndNight"};
 const char* const kDayNight[] = {"Day", "Night"};
 
-class MadeSettings : public ::testing::Test {
+class DeviceSettings : public ::testing::Test {
 protected:
     void SetUp() override {
         rendertest::UseFolder(kDir);
@@ -82,7 +82,7 @@ protected:
 
 }  // namespace
 
-TEST_F(MadeSettings, LayoutGivesTheMakersScalesFlagsAndLists) {
+TEST_F(DeviceSettings, LayoutGivesTheMakersScalesFlagsAndLists) {
     CMapLayout layout;
     ASSERT_TRUE(layout.Load());
     const std::vector<int>& scales = Layout("ZoomScale", 10);
@@ -120,7 +120,7 @@ TEST_F(MadeSettings, LayoutGivesTheMakersScalesFlagsAndLists) {
     EXPECT_GT(changes, 20);
 }
 
-TEST_F(MadeSettings, ResourcesGiveTheMakersColoursAndWidths) {
+TEST_F(DeviceSettings, ResourcesGiveTheMakersColoursAndWidths) {
     CMapLayout layout;
     CMapResources res;
     res.m_AntiAlias = 1;
@@ -165,7 +165,7 @@ TEST_F(MadeSettings, ResourcesGiveTheMakersColoursAndWidths) {
 
 // The renderer set up from the device tree scales its view by the file's
 // zoom scales (half height 3 x scale).
-TEST_F(MadeSettings, RendererScalesByTheMakersZoomScales) {
+TEST_F(DeviceSettings, RendererScalesByTheMakersZoomScales) {
     CMapResources res;
     CMapRenderer renderer;
     ASSERT_TRUE(renderer.Init(nullptr, nullptr, &res));
