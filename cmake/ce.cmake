@@ -66,12 +66,21 @@ function(ce_add_gtest)
 endfunction()
 
 # A benchmark program (Google Benchmark); built with everything, run by scripts/bench.
+# bench/CMakeLists.txt lists them (and the ones left out) for scripts/bench.
 function(ce_add_bench)
   cmake_parse_arguments(B "" "NAME" "SOURCES;LIBS" ${ARGN})
   find_package(benchmark REQUIRED)
   add_executable(${B_NAME} ${B_SOURCES})
   target_link_libraries(${B_NAME} PRIVATE ${B_LIBS} benchmark::benchmark)
   set_target_properties(${B_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+  set_property(GLOBAL APPEND PROPERTY CE_BENCHMARKS ${B_NAME})
+endfunction()
+
+# A benchmark this configuration cannot build, and why; scripts/bench fails
+# on it rather than pass with one benchmark fewer.
+function(ce_skip_bench name reason)
+  message(STATUS "bench: ${name} skipped: ${reason}")
+  set_property(GLOBAL APPEND PROPERTY CE_BENCHMARKS_SKIPPED "${name} ${reason}")
 endfunction()
 
 # A libFuzzer target, built only with -DCE_FUZZ=ON under clang (scripts/fuzz).
