@@ -27,6 +27,7 @@ POINT g_cursor{0, 0};
 bool g_buttonDown = false;
 uint8_t g_keys[256];
 bool (*g_preHook)(MSG*) = nullptr;
+std::atomic<ce::window::ModalStartHook> g_modalStartHook{nullptr};
 std::u16string Lower(std::u16string_view s) {
     std::u16string r(s);
     for (auto& c : r) c = towlower(c);
@@ -1536,8 +1537,11 @@ namespace ce::window {
 void SetPreTranslateHook(bool (*pre)(MSG*)) { g_preHook = pre; }
 bool PreTranslate(MSG* msg) { return g_preHook ? g_preHook(msg) : false; }
 
+void SetModalStartHook(ModalStartHook hook) { g_modalStartHook = hook; }
+
 INT_PTR RunModalLoop(HWND dlg, bool (*pre)(MSG*, void*), void* ctx) {
     dlg = Strip(dlg);
+    if (ModalStartHook hook = g_modalStartHook.load()) hook(dlg);
     for (;;) {
         {
             std::lock_guard<std::mutex> lk(Lock());
