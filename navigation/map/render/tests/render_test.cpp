@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -133,11 +134,16 @@ TEST_F(RenderTest, NamesOnceShieldsOnceAndLabelsApart) {
         if (std::sscanf(s.c_str(), "DrawStr %63s %d %d %d", buf, &size, &x, &y) == 4) boxes.push_back({x, y});
     }
     ASSERT_FALSE(boxes.empty());
-    // No two road-name characters share a 16 x 16 box.
+    // No two texts share a 16 x 16 box, but for neighbouring characters of
+    // one road name on a slanting road: drawn one after the other, 18 pixels
+    // apart along it, their boxes' corners meet.
     for (size_t i = 0; i < boxes.size(); ++i)
-        for (size_t j = i + 1; j < boxes.size(); ++j)
-            EXPECT_FALSE(std::abs(boxes[i].first - boxes[j].first) < 16 && std::abs(boxes[i].second - boxes[j].second) < 16)
+        for (size_t j = i + 1; j < boxes.size(); ++j) {
+            int dx = boxes[i].first - boxes[j].first, dy = boxes[i].second - boxes[j].second;
+            bool neighbours = j == i + 1 && std::abs(std::hypot(dx, dy) - 18.0) < 1.5;
+            EXPECT_FALSE(std::abs(dx) < 16 && std::abs(dy) < 16 && !neighbours)
                 << boxes[i].first << "," << boxes[i].second << " vs " << boxes[j].first << "," << boxes[j].second;
+        }
     // "一般道路" is never written.
     for (const std::string& s : log) EXPECT_EQ(s.find(StringToBig5(u"般")), std::string::npos) << s;
     // Each road number gets at most one shield.
