@@ -180,7 +180,7 @@ void WriteSettings(const std::string& d) {
         "SimulateOut=0\r\nSimulateRoute=0\r\nTouchIntervalTime=150\r\n"
         "CheckDestDis=50\r\nDestVoiceDis=100\r\nNextVoiceMaxDis=1000\r\nNextVoiceOmitDis=50\r\nNoReturnSwitch=0\r\n"
         "OutWayRange=60\r\nVoiceRange=300\r\n"
-        "[Path]\r\nFindPathCount=20000\r\nMessageBox=0\r\nTraceBackStep=3\r\n"
+        "[Path]\r\nFindPathCount=999999999\r\nMessageBox=0\r\nTraceBackStep=3\r\n"
         "FreeWayLimit=100\r\nFastWayLimit=80\r\nMainWayLimit=60\r\nNormalWayLimit=40\r\n"
         "[GPS]\r\nBaudRate=4800\r\nComPort=1\r\nSTNMEA=0\r\n";
     WriteText(d + "/Config.ini", cfg);
