@@ -212,10 +212,14 @@ TEST(TarvikRun, StartsFollowsTheDriveAndShutsDownInOrder) {
     std::ifstream debug(root + "/debug.log", std::ios::binary);
     std::string line, account;
     const std::string tag = "Shut-down done; other threads running: ";
-    while (std::getline(debug, line))
+    int firstFrame = 0;  // the start-up benchmark stops at this line
+    while (std::getline(debug, line)) {
         if (line.rfind(tag, 0) == 0) account = line.substr(tag.size());
+        if (line.rfind("Map screen: first frame on the screen", 0) == 0 && account.empty()) ++firstFrame;
+    }
     if (!account.empty() && account.back() == '\r') account.pop_back();
     EXPECT_EQ(account, "none") << "threads left after the shut-down (empty: the shut-down never finished)";
+    EXPECT_EQ(firstFrame, 1) << "the first map frame is said once, before the shut-down";
 }
 
 TEST(TarvikRun, MissingOrDamagedMapFilesLeaveTheScreenBlankAndTheProgramRunning) {
