@@ -18,14 +18,8 @@ namespace {
 
 constexpr size_t kPathMax = 259;
 
-std::string FolderWithSlash(std::string f) {
-    if (f.size() > kPathMax - 1) f.resize(kPathMax - 1);
-    if (f.empty() || f.back() != '\\') f += '\\';
-    return f;
-}
-
 // Refuses names that would climb out of their folder.
-bool SafeName(const std::string& n) { return n.find("..") == std::string::npos; }
+bool SafeName(const std::string& n) { return !talk::ClimbsOut(n); }
 
 std::string OutputName(Engine& e, const char* name) {
     if (name) return *name ? std::string(name).substr(0, kPathMax) : std::string("ParloTTS001.wav");
@@ -37,7 +31,7 @@ std::string OutputName(Engine& e, const char* name) {
 TALK32_API void TALKA_setPath(const char* folder) {
     Engine& e = TheEngine();
     std::lock_guard<std::recursive_mutex> lock(e.mutex);
-    e.folder = FolderWithSlash(folder ? folder : "");
+    e.folder = talk::FolderWithBackslash(folder ? folder : "");
     e.folderSet = true;
 }
 

@@ -47,7 +47,8 @@ struct Model {
 // Checks an image of `size` bytes and fills `m`; returns an FA_Error.
 int ParseModel(const uint8_t* image, uint32_t size, Model* m);
 // The total size an image declares through its section table (0 when the
-// header itself is unusable). Reads only the header and the table.
+// header itself is unusable or the table does not lie inside it). Reads only
+// the 512 header bytes.
 uint32_t DeclaredImageSize(const uint8_t* image);
 // List rooms from the list starts (ascending, even, inside the grid area);
 // false when the starts do not fit.

@@ -44,6 +44,11 @@ constexpr uint32_t kFineRowPage = 320;   // 64 bytes
 constexpr uint32_t kFineRow2Sec = 384;   // 64 bytes: second row of pair i (final distance)
 constexpr uint32_t kFineRow2Page = 448;  // 64 bytes
 constexpr uint32_t kSize = 512;          // the header is read up to here
+// Header bytes no field uses; the maker puts the section table there when it
+// fits (2 + 2 x sections bytes), so that an image reached without its size
+// has its table inside the header.
+constexpr uint32_t kFreeStart = 128;
+constexpr uint32_t kFreeEnd = 209;
 }  // namespace hdr
 
 // Header flag bit 0: simple stroke-count range.

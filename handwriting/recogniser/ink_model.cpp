@@ -6,15 +6,16 @@
 namespace inkrec {
 
 uint32_t DeclaredImageSize(const uint8_t* img) {
-  // Without the real size only the header's own word can be taken: the
-  // table must lie in section 0, whose length is the table's first entry.
+  // Without the real size only the image's own word can be taken, and each
+  // claim is read only where an earlier one vouches for it: the 512 header
+  // bytes (all a caller must hand over), the section table inside them,
+  // section 0's length covering the header, then the sum of all sections,
+  // against which ParseModel checks everything else.
   uint32_t n = img[hdr::kSectionsMinus1] + 1u;
   if (n > kMaxSections) return 0;
   uint32_t table = Get32(img + hdr::kSectionTable);
-  if (table < hdr::kSize && table + 2 + 2 * n > hdr::kSize) return 0;
-  if (table > 0xFFFF) return 0;
-  uint32_t len0 = Get16(img + table + 2);
-  if (len0 < hdr::kSize || table + 2 + 2 * n > len0) return 0;
+  if (table > hdr::kSize || table + 2 + 2 * n > hdr::kSize) return 0;
+  if (Get16(img + table + 2) < hdr::kSize) return 0;
   uint32_t total = 0;
   for (uint32_t s = 0; s < n; ++s) total += Get16(img + table + 2 + 2 * s);
   return total;

@@ -47,7 +47,8 @@ enum FA_Error {
 };
 
 // Binds the image and returns the work size it declares, 0 on failure. The
-// image's extent is taken from its own section table.
+// image's extent is taken from its own section table, which must then lie
+// inside the 512-byte header (FA_InitializeEx takes it anywhere in the image).
 CE_API uint16_t FA_Initialize(const void* image);
 // As FA_Initialize, checking every offset against the real image size.
 CE_API uint16_t FA_InitializeEx(const void* image, uint32_t imageSize);

@@ -78,7 +78,22 @@ void AdvanceTo(uint64_t ms) {
 std::mutex& WaitMutex() { return g_mutex; }
 void Notify() { g_cv.notify_all(); }
 
+namespace {
+std::atomic<int> g_timedWaiters{0};
+}  // namespace
+
+int TimedWaiters() { return g_timedWaiters.load(); }
+
 bool WaitUntil(std::unique_lock<std::mutex>& lock, uint64_t deadlineMs, const std::function<bool()>& pred) {
+    struct Counted {
+        bool on;
+        explicit Counted(bool timed) : on(timed) {
+            if (on) ++g_timedWaiters;
+        }
+        ~Counted() {
+            if (on) --g_timedWaiters;
+        }
+    } counted(deadlineMs != UINT64_MAX);
     for (;;) {
         if (pred()) return true;
         uint64_t now = NowMs();

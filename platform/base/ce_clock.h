@@ -47,6 +47,10 @@ CE_API void Notify();  // call with or without WaitMutex held
 // clock reaches deadlineMs (UINT64_MAX: no deadline). Returns pred().
 CE_API bool WaitUntil(std::unique_lock<std::mutex>& lock, uint64_t deadlineMs,
                       const std::function<bool()>& pred);
+// The number of threads inside WaitUntil with a deadline: once a test sees
+// its waiter counted, the waiter's deadline was taken from the time before
+// the test's next Advance.
+CE_API int TimedWaiters();
 // Hook called after every Advance (the window layer fires timers from it).
 CE_API void SetAdvanceHook(void (*hook)());
 

@@ -38,6 +38,10 @@ public:
     // Sends that carry text (WM_SETTEXT, WM_GETTEXT) marshal it themselves.
     virtual bool SendRemote(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) { return false; }
     virtual bool SetForegroundRemote(HWND hwnd) { return false; }
+    // Focus and activation of a window of another process, which applies
+    // them on the window's own thread; false when it did not.
+    virtual bool SetFocusRemote(HWND hwnd) { return false; }
+    virtual bool SetActiveRemote(HWND hwnd) { return false; }
     // The foreground window when it belongs to another process (null when
     // the foreground is ours), and its active and focus windows.
     virtual HWND RemoteForeground() { return nullptr; }
@@ -48,6 +52,8 @@ public:
     virtual bool InjectRemotePointer(int x, int y, UINT what) { return false; }
     // The pointer over our windows is shown or hidden (ShowCursor's count).
     virtual void ShowPointer(bool visible) {}
+    // SetCursorPos put the pointer at (x, y) of the screen.
+    virtual void MovePointer(int x, int y) {}
 };
 
 typedef Backend* (*BackendFactory)();

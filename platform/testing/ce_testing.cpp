@@ -12,6 +12,8 @@ namespace {
 std::mutex g_mutex;
 std::vector<int> g_answers;
 std::vector<ShownMessageBox> g_shown;
+std::vector<int> g_dialogAnswers;
+int g_dialogsAnswered = 0;
 
 int AnswerBox(HWND, LPCWSTR text, LPCWSTR caption, UINT type) {
     std::lock_guard<std::mutex> lk(g_mutex);
@@ -26,15 +28,29 @@ int AnswerBox(HWND, LPCWSTR text, LPCWSTR caption, UINT type) {
     return box.answer;
 }
 
+// Posted rather than handled here: the dialog has just been set up and its
+// loop takes the command as it would take the user's click.
+void AnswerDialog(HWND dlg) {
+    std::lock_guard<std::mutex> lk(g_mutex);
+    if (g_dialogAnswers.empty()) return;
+    int id = g_dialogAnswers.front();
+    g_dialogAnswers.erase(g_dialogAnswers.begin());
+    ++g_dialogsAnswered;
+    PostMessage(dlg, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
+}
+
 }  // namespace
 
 Ui::Ui() {
     ce::clock::UseVirtual(ce::clock::NowMs());
     ce::window::ResetForTests();
     ce::window::SetMessageBoxHook(AnswerBox);
+    ce::window::SetModalStartHook(AnswerDialog);
     std::lock_guard<std::mutex> lk(g_mutex);
     g_answers.clear();
     g_shown.clear();
+    g_dialogAnswers.clear();
+    g_dialogsAnswered = 0;
     m_tid = GetCurrentThreadId();
     MSG m;
     // A quit or anything else left from an earlier case.
@@ -58,6 +74,7 @@ Ui::~Ui() {
         if (m_thread.joinable()) m_thread.join();
     }
     ce::window::SetMessageBoxHook(nullptr);
+    ce::window::SetModalStartHook(nullptr);
     ce::window::ResetForTests();
 }
 
@@ -172,6 +189,16 @@ void Ui::AnswerMessageBoxes(std::vector<int> answers) {
 }
 
 const std::vector<ShownMessageBox>& Ui::MessageBoxes() const { return g_shown; }
+
+void Ui::AnswerDialogs(std::vector<int> buttonIds) {
+    std::lock_guard<std::mutex> lk(g_mutex);
+    g_dialogAnswers = std::move(buttonIds);
+}
+
+int Ui::AnsweredDialogs() const {
+    std::lock_guard<std::mutex> lk(g_mutex);
+    return g_dialogsAnswered;
+}
 
 HWND Ui::TopWindow() const {
     HWND h[1] = {nullptr};

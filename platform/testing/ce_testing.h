@@ -60,6 +60,12 @@ public:
     // what was shown.
     void AnswerMessageBoxes(std::vector<int> answers);
     const std::vector<ShownMessageBox>& MessageBoxes() const;
+    // Modal dialogs (the program's own pop-ups): each of the next ones is
+    // answered as it opens, in order, by its button of that id (a command
+    // the dialog handles as a click on it, so its own handler runs), and
+    // how many were answered so far.
+    void AnswerDialogs(std::vector<int> buttonIds);
+    int AnsweredDialogs() const;
 
     // The top-level window at the top of the z-order (a dialog, a pop-up).
     HWND TopWindow() const;

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
+#include <filesystem>
 #include <string>
 
 namespace ce::testing {
@@ -24,7 +26,22 @@ public:
     void SetUp() override {
         std::string error;
         ASSERT_TRUE(Xvfb::Start(&error)) << error;
+        // The programs these tests start run from the shared build tree, so
+        // their single-instance names would meet those of test runs in other
+        // build trees on the machine; a runtime folder of this process's own
+        // keeps them apart.
+        char tmpl[] = "/tmp/ce_run_XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        runtime_ = tmpl;
+        setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
     }
+    void TearDown() override {
+        std::error_code ec;
+        if (!runtime_.empty()) std::filesystem::remove_all(runtime_, ec);
+    }
+
+private:
+    std::string runtime_;
 };
 
 }  // namespace ce::testing

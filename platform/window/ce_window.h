@@ -917,6 +917,10 @@ CE_API int CursorCount();
 // text and caption and returns the button id; null shows it modally.
 typedef int (*MessageBoxHook)(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
 CE_API void SetMessageBoxHook(MessageBoxHook hook);
+// Called on the dialog's thread when a modal dialog (not a hooked message
+// box) has been set up and its loop is about to run; tests answer it there.
+typedef void (*ModalStartHook)(HWND dialog);
+CE_API void SetModalStartHook(ModalStartHook hook);
 // The dialog template registered under a module and number.
 CE_API void RegisterDialogTemplate(HINSTANCE inst, const CE_DLGTEMPLATE* tpl);
 CE_API const CE_DLGTEMPLATE* FindDialogTemplate(HINSTANCE inst, int id);

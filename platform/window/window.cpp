@@ -27,6 +27,7 @@ POINT g_cursor{0, 0};
 bool g_buttonDown = false;
 uint8_t g_keys[256];
 bool (*g_preHook)(MSG*) = nullptr;
+std::atomic<ce::window::ModalStartHook> g_modalStartHook{nullptr};
 std::u16string Lower(std::u16string_view s) {
     std::u16string r(s);
     for (auto& c : r) c = towlower(c);
@@ -141,8 +142,16 @@ bool ServeSent(std::unique_lock<std::mutex>& lk, Queue* q) {
         SentMsg* sm = q->sent.front();
         q->sent.pop_front();
         Wnd* w = Find(sm->hwnd);
-        WNDPROC proc = w && !w->destroying ? w->proc : nullptr;
-        if (proc) {
+        bool live = w && !w->destroying;
+        WNDPROC proc = live ? w->proc : nullptr;
+        if (live && sm->run) {
+            q->inSend++;
+            lk.unlock();
+            (*sm->run)();
+            lk.lock();
+            q->inSend--;
+            sm->result = 1;
+        } else if (proc) {
             q->inSend++;
             lk.unlock();
             LRESULT r = proc(sm->hwnd, sm->msg, sm->wp, sm->lp);
@@ -952,8 +961,20 @@ extern "C" DWORD GetSysColor(int index) {
 }
 
 // ---- focus, capture, activation -------------------------------------------------
+// A window of another process (the display backend knows it): the thread
+// of that window in its process takes the focus or the activation. The
+// caller gets back its own thread's focus or active window, which stay.
+static bool IsLocal(HWND hwnd) {
+    std::lock_guard<std::mutex> lk(Lock());
+    return Find(hwnd) != nullptr;
+}
+
 extern "C" HWND SetFocus(HWND hwnd) {
     hwnd = Strip(hwnd);
+    if (hwnd && !IsLocal(hwnd)) {
+        HWND mine = GetFocus();
+        return ce::display::Current().SetFocusRemote(hwnd) ? mine : nullptr;
+    }
     HWND old = nullptr;
     WNDPROC oldProc = nullptr, newProc = nullptr;
     {
@@ -1015,6 +1036,10 @@ extern "C" HWND GetCapture() {
 
 extern "C" HWND SetActiveWindow(HWND hwnd) {
     hwnd = Strip(hwnd);
+    if (hwnd && !IsLocal(hwnd)) {
+        HWND mine = GetActiveWindow();
+        return ce::display::Current().SetActiveRemote(hwnd) ? mine : nullptr;
+    }
     std::lock_guard<std::mutex> lk(Lock());
     Queue* q = QueueOf(Tid(), true);
     HWND old = q->active;
@@ -1035,12 +1060,7 @@ extern "C" HWND GetActiveWindow() {
 }
 extern "C" BOOL SetForegroundWindow(HWND hwnd) {
     hwnd = Strip(hwnd);
-    bool local;
-    {
-        std::lock_guard<std::mutex> lk(Lock());
-        local = Find(hwnd) != nullptr;
-    }
-    if (!local) return hwnd && ce::display::Current().SetForegroundRemote(hwnd) ? TRUE : FALSE;
+    if (!IsLocal(hwnd)) return hwnd && ce::display::Current().SetForegroundRemote(hwnd) ? TRUE : FALSE;
     std::lock_guard<std::mutex> lk(Lock());
     Wnd* w = Find(hwnd);
     if (!w) return FALSE;
@@ -1082,6 +1102,37 @@ extern "C" BOOL GetForegroundInfo(GUITHREADINFO* info) {
 }
 
 // ---- messages ---------------------------------------------------------------------
+namespace {
+// Hands sm to the thread tid and waits until it has been handled, serving
+// what other threads send to this one meanwhile. Lock held.
+void SendToThread(std::unique_lock<std::mutex>& lk, DWORD tid, SentMsg* sm) {
+    Queue* target = QueueOf(tid, true);
+    Queue* self = QueueOf(Tid(), true);
+    if (target->ended) return;
+    target->sent.push_back(sm);
+    ce::clock::Notify();
+    while (!sm->done) {
+        ce::clock::WaitUntil(lk, UINT64_MAX, [&] { return sm->done || !self->sent.empty(); });
+        if (!sm->done) ServeSent(lk, self);
+    }
+}
+}  // namespace
+
+bool ce::window::detail::RunOnThreadOf(HWND h, const std::function<void()>& fn) {
+    std::unique_lock<std::mutex> lk(Lock());
+    Wnd* w = Find(h);
+    if (!w || w->destroying) return false;
+    if (w->tid == Tid()) {
+        lk.unlock();
+        fn();
+        return true;
+    }
+    SentMsg sm{h, 0, 0, 0};
+    sm.run = &fn;
+    SendToThread(lk, w->tid, &sm);
+    return sm.result != 0;
+}
+
 extern "C" LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     hwnd = Strip(hwnd);
     std::unique_lock<std::mutex> lk(Lock());
@@ -1099,16 +1150,8 @@ extern "C" LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         lk.unlock();
         return proc ? proc(hwnd, msg, wp, lp) : 0;
     }
-    Queue* target = QueueOf(w->tid, true);
-    Queue* self = QueueOf(Tid(), true);
-    if (target->ended) return 0;
     SentMsg sm{hwnd, msg, wp, lp};
-    target->sent.push_back(&sm);
-    ce::clock::Notify();
-    while (!sm.done) {
-        ce::clock::WaitUntil(lk, UINT64_MAX, [&] { return sm.done || !self->sent.empty(); });
-        if (!sm.done) ServeSent(lk, self);
-    }
+    SendToThread(lk, w->tid, &sm);
     return sm.result;
 }
 
@@ -1536,8 +1579,11 @@ namespace ce::window {
 void SetPreTranslateHook(bool (*pre)(MSG*)) { g_preHook = pre; }
 bool PreTranslate(MSG* msg) { return g_preHook ? g_preHook(msg) : false; }
 
+void SetModalStartHook(ModalStartHook hook) { g_modalStartHook = hook; }
+
 INT_PTR RunModalLoop(HWND dlg, bool (*pre)(MSG*, void*), void* ctx) {
     dlg = Strip(dlg);
+    if (ModalStartHook hook = g_modalStartHook.load()) hook(dlg);
     for (;;) {
         {
             std::lock_guard<std::mutex> lk(Lock());
@@ -1701,8 +1747,14 @@ extern "C" void mouse_event(DWORD flags, DWORD dx, DWORD dy, DWORD, ULONG_PTR) {
 }
 
 extern "C" BOOL SetCursorPos(int x, int y) {
-    std::lock_guard<std::mutex> lk(Lock());
-    g_cursor = {std::clamp(x, 0, kScreenWidth - 1), std::clamp(y, 0, kScreenHeight - 1)};
+    POINT p{std::clamp(x, 0, kScreenWidth - 1), std::clamp(y, 0, kScreenHeight - 1)};
+    {
+        std::lock_guard<std::mutex> lk(Lock());
+        g_cursor = p;
+    }
+    // A display with a pointer of its own puts that there too, so that what
+    // is read from it next (where it is, the window under it) agrees.
+    ce::display::Current().MovePointer(p.x, p.y);
     return TRUE;
 }
 extern "C" BOOL GetCursorPos(LPPOINT pt) {

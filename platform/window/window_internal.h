@@ -2,6 +2,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -37,6 +38,8 @@ struct SentMsg {
     LPARAM lp;
     LRESULT result = 0;
     bool done = false;
+    // Set: the receiving thread runs it in place of the window procedure.
+    const std::function<void()>* run = nullptr;
 };
 
 struct Queue {
@@ -87,6 +90,10 @@ Queue* QueueOf(DWORD tid, bool create);  // lock held
 Wnd* TopLevelOf(Wnd* w);      // lock held
 RECT ScreenRectOf(Wnd* w);    // lock held: the window (= client) rect on screen
 bool VisibleChain(Wnd* w);    // lock held
+// Runs fn on the thread of window h, as a message sent to h would run
+// (the caller waits, taking the messages sent to its own thread meanwhile);
+// false when h is gone or its thread has ended. Lock not held.
+bool RunOnThreadOf(HWND h, const std::function<void()>& fn);
 
 // What a window device context needs: the client origin on screen and the
 // visible parts of the client area (screen coordinates).

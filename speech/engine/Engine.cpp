@@ -562,14 +562,48 @@ int Engine::SpeakSentence(const char* sentence) {
     return 0;
 }
 
+namespace {
+// Length of the Big5 character that starts at byte i.
+size_t CharLen(const std::string& s, size_t i) { return uint8_t(s[i]) >= 0x80 && i + 1 < s.size() ? 2 : 1; }
+}  // namespace
+
+std::string FolderWithBackslash(std::string f) {
+    constexpr size_t kMax = 258;  // 259 with the backslash
+    size_t i = 0;
+    bool slash = false;  // the last whole character is a backslash
+    while (i < f.size()) {
+        size_t n = CharLen(f, i);
+        // A lead byte without its trail would take the backslash as its trail.
+        if (i + n > kMax || (n == 1 && uint8_t(f[i]) >= 0x80)) break;
+        slash = n == 1 && f[i] == '\\';
+        i += n;
+    }
+    f.resize(i);
+    if (!slash) f += '\\';
+    return f;
+}
+
+bool ClimbsOut(const std::string& path) {
+    size_t start = 0;
+    for (size_t i = 0; i <= path.size();) {
+        if (i == path.size() || path[i] == '\\' || path[i] == '/') {
+            if (path.compare(start, i - start, "..") == 0) return true;
+            start = ++i;
+        } else {
+            i += CharLen(path, i);
+        }
+    }
+    return false;
+}
+
 std::string Engine::DataFolder() {
     if (folderSet) return folder;
     char buf[260] = {};
     std::string f;
     if (RegReadMachineString("Directory32", buf, sizeof buf) && buf[0]) f = buf;
-    if (f.empty() || f.find("..") != std::string::npos) f = "\\Parlo32\\";
-    if (f.back() != '\\') f += '\\';
-    return f.substr(0, 259);
+    // A value that climbs out of its folder counts as none.
+    if (f.empty() || ClimbsOut(f)) f = "\\Parlo32\\";
+    return FolderWithBackslash(f);
 }
 
 int Engine::Install() {
@@ -587,14 +621,28 @@ int Engine::Install() {
     int r = synth.LoadUnitIndex(dir + "SPKTAB\\OKMAIN.NDX");
     if (r == 0) r = synth.OpenSamples(dir + "SPKTAB\\OKMAIN.WAV");
     if (r == 0) r = synth.AllocBuffer();
-    if (r == 0 && language.Install(dir, dir + "SPKTAB\\USER.DIC") != 0) r = kErrLanguage;
+    if (r == 0) r = InstallLanguage(dir);
     if (r != 0) {
         status = r;
         return r;
     }
-    analysis = std::make_unique<CSentenceAnalysis>(language);
     installed = true;
     return 0;
+}
+
+int Engine::InstallLanguage(const std::string& dir) {
+    // The module's tables, dictionary and analysis areas come from the C++
+    // allocator: running out of memory there is a failed install, not an
+    // exception thrown into the caller of TALKA_install.
+    try {
+        if (language.Install(dir, dir + "SPKTAB\\USER.DIC") != 0) return kErrLanguage;
+        analysis = std::make_unique<CSentenceAnalysis>(language);
+        return 0;
+    } catch (const std::bad_alloc&) {
+        analysis.reset();
+        language.Release();
+        return kErrLanguage;
+    }
 }
 
 void Engine::Release() {

@@ -180,6 +180,13 @@ private:
     int m_capacity = 0;
 };
 
+// Big5 paths: a trail byte may be 0x5C, the backslash, so the characters are
+// walked in pairs. A folder of at most 258 bytes (cut between characters)
+// and its one trailing backslash.
+std::string FolderWithBackslash(std::string folder);
+// The path names a ".." folder (between backslashes or slashes).
+bool ClimbsOut(const std::string& path);
+
 // The one engine of the process.
 struct Engine {
     std::recursive_mutex mutex;  // callers may speak from several threads
@@ -200,6 +207,7 @@ struct Engine {
 
     std::string DataFolder();
     int Install();
+    int InstallLanguage(const std::string& dir);  // install step 5: 0 or kErrLanguage
     void Release();
     int SplitTextIntoChunks(const char* text);
     void SpeakChunk(char* chunk);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "SpeechTestUtil.h"
+#include "engine/Engine.h"
 #include "engine/SyllableCodec.h"
 #include "engine/TextNormalizer.h"
 
@@ -105,6 +106,43 @@ TEST_F(Analysis, UserDictionaryWordsJoinTheLattice) {
     EXPECT_EQ(test::Syllables(Speak("甲乙")), "ma1 ma3");
     ASSERT_EQ(tables->UserDictionary().Remove(readings, keys, 2, 0), 0);
     EXPECT_EQ(test::Syllables(Speak("甲乙")), "jia2 yi3");
+}
+
+// The voice holds a unit for what the analysis says, tone changes included:
+// a syllable without one is silent.
+TEST_F(Analysis, EverySpokenSyllableHasAUnit) {
+    CUnitSynth voice;
+    ASSERT_EQ(voice.LoadUnitIndex(test::DeviceDir() + "SPKTAB/OKMAIN.NDX"), 0);
+    auto missing = [&](const std::vector<SyllableRecord>& r) {
+        std::string out;
+        for (const auto& x : r) {
+            char key[6];
+            MakeUnitKey(x.Code(), key);
+            if (x.Code() != 0 && x.Code() < kSymbolCode && voice.FindUnit(key) < 0) out += test::Pinyin(x.Code()) + " ";
+        }
+        return out;
+    };
+    // Third tones before third tones, inside words and between them: the
+    // changed tone is one that no character is read with.
+    struct Case { const char* text; const char* changed; };
+    const Case cases[] = {
+        {"請往北港方向", "bei2 gang3"}, {"請往北海岸方向", "bei2 hai3"}, {"請往景美方向", "jing2 mei3"},
+        {"請往小港方向", "xiao2 gang3"}, {"往左轉", "zuo2 zhuan3"},       {"我想", "wo2 xiang3"},
+        {"展覽", "zhan2 lan3"},         {"老虎", "lao2 hu3"},
+    };
+    for (const auto& c : cases) {
+        auto r = Speak(c.text);
+        EXPECT_NE(test::Syllables(r).find(c.changed), std::string::npos) << c.text << ": " << test::Syllables(r);
+        EXPECT_EQ(missing(r), "") << c.text;
+    }
+    // The first reading of every character.
+    std::string silent;
+    for (int cell = 0; cell < tables->CellCount(); ++cell) {
+        SyllableRecord x;
+        x.SetCode(tables->Reading(cell, 0));
+        silent += missing({x});
+    }
+    EXPECT_EQ(silent, "");
 }
 
 TEST(SelectCandidate, EqualCandidatesKeepTheFirst) {

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -359,6 +360,108 @@ TEST_F(Talk, RegistrySettings) {
     ASSERT_EQ(TALKA_install(), 0);
     EXPECT_EQ(TALKA_text2Wav(B5("請往中山路方向").c_str(), "\\seven.wav"), 0);
     EXPECT_LT(five.size(), ReadAll(root / "seven.wav").size());
+}
+
+TEST_F(Talk, RegistryFolderThatClimbsCountsAsNone) {
+    // Two dots inside a name are no climb; a Big5 character whose second
+    // byte is a backslash (許) still gets its own backslash after it.
+    for (const char* name : {"Voice..2", "許"}) {
+        fs::create_directories(root / fs::path(reinterpret_cast<const char8_t*>(name)));
+        fs::copy(root / "data" / "SPKTAB", root / fs::path(reinterpret_cast<const char8_t*>(name)) / "SPKTAB",
+                 fs::copy_options::recursive);
+    }
+    struct Case { const char16_t* value; std::string folder; int install; };
+    const Case cases[] = {
+        {u"\\Voice..2", "\\Voice..2\\", 0},
+        {u"\\許", B5("\\許") + "\\", 0},
+        {u"\\許\\", B5("\\許") + "\\", 0},
+        {u"\\data\\..\\Voice..2", "\\Parlo32\\", -20},
+        {u"..\\data", "\\Parlo32\\", -20},
+        {u"\\data\\..", "\\Parlo32\\", -20},
+        {u"\\data/../data", "\\Parlo32\\", -20},
+        {u"", "\\Parlo32\\", -20},
+    };
+    for (const auto& c : cases) {
+        SetRegistry(HKEY_LOCAL_MACHINE, u"Directory32", c.value);
+        char out[260];
+        TALKA_getPath(out);
+        EXPECT_EQ(std::string(out), c.folder) << out;
+        EXPECT_EQ(TALKA_install(), c.install) << out;
+        TALKA_release();
+    }
+    // A refused value is the default folder, and the data there is spoken.
+    fs::create_directories(root / "Parlo32");
+    fs::copy(root / "data" / "SPKTAB", root / "Parlo32" / "SPKTAB", fs::copy_options::recursive);
+    SetRegistry(HKEY_LOCAL_MACHINE, u"Directory32", u"\\data\\..\\data");
+    ASSERT_EQ(TALKA_install(), 0);
+    EXPECT_EQ(TALKA_textOut(B5("好").c_str()), 0);
+    EXPECT_EQ(Count("buffer "), 1);
+}
+
+TEST_F(Talk, FoldersAreCutBetweenCharacters) {
+    char out[260];
+    // The caller's folder ending in 許 gets its backslash too.
+    TALKA_setPath(B5("\\許").c_str());
+    TALKA_getPath(out);
+    EXPECT_EQ(std::string(out), B5("\\許") + "\\");
+    // 259 bytes at most, never half a character before the backslash.
+    std::string longer = "\\";
+    for (int i = 0; i < 200; ++i) longer += B5("中");
+    TALKA_setPath(longer.c_str());
+    TALKA_getPath(out);
+    EXPECT_EQ(std::string(out), longer.substr(0, 1 + 2 * 128) + "\\");
+    // A lead byte without its trail is dropped rather than joined to the backslash.
+    TALKA_setPath("\\data\xA4");
+    TALKA_getPath(out);
+    EXPECT_STREQ(out, "\\data\\");
+}
+
+TEST_F(Talk, OutputNamesMayHoldTwoDots) {
+    Navigation();
+    EXPECT_EQ(TALKA_text2Wav(B5("好").c_str(), "\\out..wav"), 0);
+    EXPECT_GT(fs::file_size(root / "out..wav"), 46u);
+    EXPECT_EQ(TALKA_text2Wav(B5("好").c_str(), "\\data\\..\\x.wav"), talk::kErrOutputFile);
+    EXPECT_EQ(TALKA_text2Wav(B5("好").c_str(), "\\data/../x.wav"), talk::kErrOutputFile);
+    EXPECT_FALSE(fs::exists(root / "x.wav"));
+}
+
+// A syllable that the voice has no unit for is silent and leaves no trace:
+// no sound of its own, no pause of its own, no other syllable changed.
+TEST_F(Talk, SyllableWithoutAUnitIsSilent) {
+    // 女 read ㄋㄩ˙ (its fourth reading) has no unit; read ㄋㄩˇ it has.
+    auto index = ReadAll(root / "data" / "SPKTAB" / "OKMAIN.NDX");
+    ASSERT_EQ(index.size(), 1519u * 9);
+    auto has = [&](const char* key) {
+        for (size_t i = 0; i < 1519; ++i)
+            if (std::memcmp(&index[i * 9], key, 5) == 0) return true;
+        return false;
+    };
+    ASSERT_FALSE(has("6n@0f")) << "the voice now has ㄋㄩ˙: pick a syllable it lacks";
+    ASSERT_TRUE(has("6n@3f"));
+    Navigation();
+    const std::string neutral = B5("女") + "P=" + B5("ㄋㄩ˙") + "/", third = B5("女") + "P=" + B5("ㄋㄩˇ") + "/";
+    auto wave = [&](const std::string& text) {
+        EXPECT_EQ(TALKA_text2Wav(text.c_str(), "\\unit.wav"), 0);
+        return ReadAll(root / "unit.wav");
+    };
+    EXPECT_EQ(wave(neutral).size(), 46u);
+    EXPECT_GT(wave(third).size(), 46u + 1000);
+    const auto plain = wave(B5("前方右轉"));
+    EXPECT_EQ(wave(B5("前方") + neutral + B5("右轉")), plain);
+    EXPECT_GT(wave(B5("前方") + third + B5("右轉")).size(), plain.size() + 1000);
+    // At the end of a sentence only the pause of the syllable before it is left.
+    auto before = wave(B5("前方"));
+    auto ending = wave(B5("前方") + neutral);
+    ASSERT_EQ(ending.size(), before.size() + 704);
+    EXPECT_TRUE(std::equal(before.begin() + 46, before.end(), ending.begin() + 46));
+    EXPECT_TRUE(std::all_of(ending.begin() + long(before.size()), ending.end(), [](uint8_t b) { return b == 0x80; }));
+    // Through the sound device: nothing is played for it, and the call succeeds.
+    EXPECT_EQ(TALKA_textOut(neutral.c_str()), 0);
+    EXPECT_EQ(Count("buffer "), 0);
+    EXPECT_EQ(TALKA_textOut((B5("前方") + neutral + B5("右轉")).c_str()), 0);
+    auto heard = Lines("buffer ");
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0], "buffer " + std::to_string(plain.size() - 46) + " bytes 8848Hz 8bit 1ch");
 }
 
 TEST_F(Talk, HiddenPlaybackWindow) {

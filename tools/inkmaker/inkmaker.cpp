@@ -3,11 +3,12 @@
 // from handwriting/recogniser), so the templates can never disagree with what
 // the library computes from the pen.
 //
-//   inkmaker --out FILE [--starter FILE] [--chars FILE] [--font FILE]... [--variants N]
+//   inkmaker --out FILE [--starter FILE] [--chars FILE]... [--font FILE]... [--variants N]
 //            [--check-font FILE]
 //
 // Strokes come from the hand-written starter file (several distorted
-// variants each) and, for the characters of --chars, from font glyphs:
+// variants each) and, for the characters of the --chars files (each taken
+// once), from font glyphs:
 // rendered, thinned to a skeleton and traced into polylines in a rough
 // stroke order (top to bottom, left to right).
 #include <ft2build.h>
@@ -20,6 +21,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -64,6 +66,17 @@ std::vector<char32_t> Utf8(const std::string& s) {
     i += n;
   }
   return out;
+}
+
+std::string Utf8Of(char32_t c) {
+  std::string s;
+  if (c < 0x80) s += char(c);
+  else if (c < 0x800) s += char(0xC0 | (c >> 6)), s += char(0x80 | (c & 0x3F));
+  else if (c < 0x10000) s += char(0xE0 | (c >> 12)), s += char(0x80 | ((c >> 6) & 0x3F)), s += char(0x80 | (c & 0x3F));
+  else
+    s += char(0xF0 | (c >> 18)), s += char(0x80 | ((c >> 12) & 0x3F)), s += char(0x80 | ((c >> 6) & 0x3F)),
+        s += char(0x80 | (c & 0x3F));
+  return s;
 }
 
 // ---- example inks ----
@@ -470,7 +483,15 @@ std::vector<uint8_t> BuildImage(const Tables& tables, const std::vector<Template
   uint16_t offGroups = add(groups.data(), groups.size());
 
   const int n = 2 + int(rows.s.size());
-  std::vector<uint8_t> h(512 + 2 + 2 * n, 0);
+  // The section table goes into the header's unused bytes when it fits: a
+  // caller of FA_Initialize gives no image size, and the library then reads
+  // no table that lies beyond the header.
+  const bool inHeader = 2 + 2 * n <= int(hdr::kFreeEnd - hdr::kFreeStart);
+  const uint32_t table = inHeader ? hdr::kFreeStart : hdr::kSize;
+  if (!inHeader)
+    std::fprintf(stderr, "inkmaker: %d sections: the section table follows the header, so only "
+                 "FA_InitializeEx accepts the image\n", n);
+  std::vector<uint8_t> h(inHeader ? hdr::kSize : hdr::kSize + 2 + 2 * n, 0);
   h[hdr::kMode] = 'P';
   h[hdr::kFinePairs] = kPairs;
   h[hdr::kCoarseCount] = kCoarse;
@@ -502,7 +523,7 @@ std::vector<uint8_t> BuildImage(const Tables& tables, const std::vector<Template
   h[hdr::kGroupSec] = 1;
   h[hdr::kFineWeightSec] = 1;
   h[hdr::kCoarseWeightSec] = 1;
-  Put32(&h[hdr::kSectionTable], 512);
+  Put32(&h[hdr::kSectionTable], table);
   for (int v = 0; v < kLists; ++v) Put16(&h[hdr::kListStarts + 2 * v], tables.listStart[v]);
   h[hdr::kSectionsMinus1] = uint8_t(n - 1);
   Put16(&h[hdr::kRunCap], 0);
@@ -512,10 +533,10 @@ std::vector<uint8_t> BuildImage(const Tables& tables, const std::vector<Template
     h[hdr::kFineRowSec + p] = uint8_t(rowA[p].first), h[hdr::kFineRowPage + p] = uint8_t(rowA[p].second);
     h[hdr::kFineRow2Sec + p] = uint8_t(rowB[p].first), h[hdr::kFineRow2Page + p] = uint8_t(rowB[p].second);
   }
-  Put16(&h[512], uint16_t(n));
-  Put16(&h[514], uint16_t(h.size()));
-  Put16(&h[516], uint16_t(tab.size()));
-  for (size_t k = 0; k < rows.s.size(); ++k) Put16(&h[518 + 2 * k], uint16_t(rows.s[k].size()));
+  Put16(&h[table], uint16_t(n));
+  Put16(&h[table + 2], uint16_t(h.size()));
+  Put16(&h[table + 4], uint16_t(tab.size()));
+  for (size_t k = 0; k < rows.s.size(); ++k) Put16(&h[table + 6 + 2 * k], uint16_t(rows.s[k].size()));
 
   std::vector<uint8_t> img = h;
   img.insert(img.end(), tab.begin(), tab.end());
@@ -526,15 +547,15 @@ std::vector<uint8_t> BuildImage(const Tables& tables, const std::vector<Template
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string out, starter, chars, checkFont;
-  std::vector<std::string> fonts;
+  std::string out, starter, checkFont;
+  std::vector<std::string> fonts, charFiles;
   int variants = 6;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto next = [&]() { return i + 1 < argc ? std::string(argv[++i]) : std::string(); };
     if (a == "--out") out = next();
     else if (a == "--starter") starter = next();
-    else if (a == "--chars") chars = next();
+    else if (a == "--chars") charFiles.push_back(next());
     else if (a == "--font") fonts.push_back(next());
     else if (a == "--variants") variants = std::max(1, std::atoi(next().c_str()));
     else if (a == "--check-font") checkFont = next();
@@ -544,7 +565,7 @@ int main(int argc, char** argv) {
     }
   }
   if (out.empty()) {
-    std::fprintf(stderr, "usage: inkmaker --out FILE [--starter FILE] [--chars FILE] [--font FILE]... [--variants N]\n");
+    std::fprintf(stderr, "usage: inkmaker --out FILE [--starter FILE] [--chars FILE]... [--font FILE]... [--variants N]\n");
     return 2;
   }
 
@@ -580,7 +601,8 @@ int main(int argc, char** argv) {
     for (int v = 1; v < variants; ++v) addTemplate(ch, int(ink.size()), false, Distort(ink, r, 1.0));
   }
 
-  if (!chars.empty()) {
+  std::set<char32_t> listed;
+  for (const std::string& chars : charFiles) {
     std::ifstream f(chars);
     if (!f) {
       std::fprintf(stderr, "inkmaker: cannot read %s\n", chars.c_str());
@@ -590,7 +612,9 @@ int main(int argc, char** argv) {
     while (std::getline(f, line))
       if (!line.empty() && line[0] != '#')
         for (char32_t c : Utf8(line))
-          if (c >= 0x3400 && c <= 0xFFFF) list.push_back(c);
+          if (c >= 0x3400 && c <= 0xFFFF && listed.insert(c).second) list.push_back(c);
+  }
+  if (!list.empty()) {
     FT_Library lib;
     if (FT_Init_FreeType(&lib)) return 1;
     std::vector<Font> open;
@@ -609,12 +633,25 @@ int main(int argc, char** argv) {
       }
     for (Font& font : open) FT_Done_Face(font.face);
     FT_Done_FreeType(lib);
+    // A listed character without a template could never be written.
+    std::set<char32_t> made;
+    for (const Template& t : templates) made.insert(t.ch);
+    std::string missing;
+    for (char32_t ch : list)
+      if (!made.count(ch)) missing += Utf8Of(ch);
+    if (!missing.empty()) {
+      std::fprintf(stderr, "inkmaker: no font gives strokes for %s\n", missing.c_str());
+      return 1;
+    }
   }
   if (templates.empty()) {
     std::fprintf(stderr, "inkmaker: no templates\n");
     return 1;
   }
-  if (templates.size() > kMaxTemplates) templates.resize(kMaxTemplates);
+  if (templates.size() > kMaxTemplates) {
+    std::fprintf(stderr, "inkmaker: %zu templates, the image holds at most %u\n", templates.size(), kMaxTemplates);
+    return 1;
+  }
 
   int groups = 0;
   std::vector<uint8_t> img = BuildImage(tables, templates, &groups);

@@ -1,6 +1,7 @@
 // mapmaker: writes the map data sets of the navigation program.
 //   mapmaker tiny|demo|large OUTPUT_FOLDER [ANSWERS_FILE]
 //   mapmaker --check FOLDER [MIN_SHARE]
+//   mapmaker --name-chars FOLDER OUT_FILE
 // tiny: a few cells with the cases the readers must handle (and the answers
 // the tests expect); demo: the whole island at town density; large: the
 // demo set with dense street grids everywhere towns are, for benchmarks.
@@ -23,6 +24,7 @@
 
 #include "MapData.h"
 #include "MapWriter.h"
+#include "NameChars.h"
 #include "NetCheck.h"
 #include "base/ce_text.h"
 
@@ -763,15 +765,48 @@ int Check(const std::string& dir, double minShare) {
     return ok ? 0 : 1;
 }
 
+// Lists the CJK characters of a written set's names, in code order, as UTF-8
+// (the recognition image maker's character list).
+int NameCharList(const std::string& dir, const std::string& outPath) {
+    mapcheck::NameChars chars;
+    std::string error;
+    if (!mapcheck::CollectNameChars(dir, chars, &error)) {
+        std::fprintf(stderr, "mapmaker: %s\n", error.c_str());
+        return 1;
+    }
+    std::string text = "# CJK characters of the names in the map data set " + dir + "\n";
+    std::u16string line;
+    for (const auto& [c, name] : chars.firstName) {
+        line += c;
+        if (line.size() == 64) text += ce::ToUtf8(line) + "\n", line.clear();
+    }
+    if (!line.empty()) text += ce::ToUtf8(line) + "\n";
+    std::ofstream out(outPath, std::ios::binary);
+    if (!(out << text) || !out.flush()) {
+        std::fprintf(stderr, "mapmaker: cannot write %s\n", outPath.c_str());
+        return 1;
+    }
+    std::printf("mapmaker: %zu characters in %ld names of %s\n", chars.firstName.size(), chars.names, dir.c_str());
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 3) {
         std::fprintf(stderr, "usage: mapmaker tiny|demo|large FOLDER [ANSWERS]\n"
-                             "       mapmaker --check FOLDER [MIN_SHARE]\n");
+                             "       mapmaker --check FOLDER [MIN_SHARE]\n"
+                             "       mapmaker --name-chars FOLDER OUT_FILE\n");
         return 2;
     }
     if (std::string(argv[1]) == "--check") return Check(argv[2], argc > 3 ? std::atof(argv[3]) : 0.95);
+    if (std::string(argv[1]) == "--name-chars") {
+        if (argc < 4) {
+            std::fprintf(stderr, "usage: mapmaker --name-chars FOLDER OUT_FILE\n");
+            return 2;
+        }
+        return NameCharList(argv[2], argv[3]);
+    }
     auto t0 = std::chrono::steady_clock::now();
     std::string mode = argv[1], dir = argv[2];
     ::mkdir(dir.c_str(), 0755);

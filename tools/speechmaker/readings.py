@@ -124,6 +124,26 @@ def write_rules(path, readings):
             f.write("RULE %04X %04X %s\n" % (cell, code, " ".join(fields)))
 
 
+# The share of a third tone's use that is spoken as a second tone before
+# another third tone of the next word.
+BETWEEN_WORDS = 0.1
+
+
+def spoken_in_word(codes):
+    """The codes of a word with the third-tone rule inside it: from the end,
+    a third tone before a third tone becomes a second tone (three give third,
+    second, third)."""
+    out = list(codes)
+    i = len(out) - 1
+    while i >= 1:
+        if out[i] & 7 == 2 and out[i - 1] & 7 == 2:
+            out[i - 1] -= 1
+            i -= 2
+        else:
+            i -= 1
+    return out
+
+
 def big5_of(ch):
     try:
         b = ch.encode("cp950")
@@ -278,14 +298,21 @@ def main(outdir):
         for cells, codes, freq in words:
             f.write("%s %s %d\n" % ("".join("%04X" % c for c in cells),
                                     " ".join("%04X" % c for c in codes), freq))
-    # The toned syllables the voice must hold, commonest first.
+    # The toned syllables the voice must hold, commonest first, as they are
+    # spoken: the engine turns a third tone before another into a second
+    # tone, a syllable that no character is read with, and a syllable the
+    # voice lacks is silent (北 in 北港).
     weight = defaultdict(float)
     for cell, lst in readings.items():
         for i, c in enumerate(lst):
             weight[c] += 1.0 / (i + 1)
     for cells, codes, freq in words:
-        for c in codes:
+        for c in spoken_in_word(codes):
             weight[c] += math.log(freq + 2)
+    # Between words (我想): a share of every third tone.
+    for c, w in list(weight.items()):
+        if c & 7 == 2:
+            weight[c - 1] += w * BETWEEN_WORDS
     with open(os.path.join(outdir, "syllables.txt"), "w") as f:
         for c in sorted(weight, key=lambda c: -weight[c]):
             p = zhuyin.code_to_pinyin(c)

@@ -16,22 +16,14 @@
 #include <vector>
 
 #include "ink_engine.h"
+#include "ink_test_util.h"
 #include "inkrec.h"
 
 using namespace inkrec;
 
 namespace {
 
-using Points = std::vector<std::pair<int, int>>;
-
-std::vector<int16_t> MakeInk(const std::vector<Points>& strokes) {
-  std::vector<int16_t> ink{int16_t(strokes.size())};
-  for (const Points& s : strokes) {
-    ink.push_back(int16_t(s.size()));
-    for (auto [x, y] : s) ink.push_back(int16_t(x)), ink.push_back(int16_t(y));
-  }
-  return ink;
-}
+using namespace inktest;
 
 // Runs the front end on an ink; returns the work buffer.
 struct Front {
@@ -205,11 +197,14 @@ struct HandImage {
   std::vector<uint8_t> bytes;
 };
 
-// Section 0: header (512) + section table; section 1: all tables and rows.
-// Coarse feature 0 counts first-layer east hits from the left side (weight 128
-// per count: value = 64 + count), feature 1 is always 64.
+// Section 0: the header, with the section table in its unused bytes (as the
+// maker places it), or the header followed by the table; section 1: all
+// tables and rows. Coarse feature 0 counts first-layer east hits from the left
+// side (weight 128 per count: value = 64 + count), feature 1 is always 64.
+constexpr uint32_t kHandTable = hdr::kFreeStart;
+constexpr uint32_t kHandSection1 = hdr::kSize;
 HandImage MakeHandImage(const std::vector<std::array<uint8_t, 2>>& values, const std::vector<int16_t>& codes,
-                        uint16_t budget0 = 100) {
+                        uint16_t budget0 = 100, bool tableAfterHeader = false) {
   HandImage h;
   const uint32_t T = uint32_t(values.size());
   std::vector<uint8_t> s1(256 * 50, 0);
@@ -240,7 +235,8 @@ HandImage MakeHandImage(const std::vector<std::array<uint8_t, 2>>& values, const
     s1[49 * 256 + t] = uint8_t(((vo - LevelBase(lo)) << 4) | (ve - LevelBase(le)));
   }
 
-  std::vector<uint8_t> s0(512 + 2 + 4, 0);
+  const uint32_t table = tableAfterHeader ? hdr::kSize : kHandTable;
+  std::vector<uint8_t> s0(tableAfterHeader ? hdr::kSize + 2 + 4 : hdr::kSize, 0);
   s0[hdr::kMode] = 'P';
   s0[hdr::kFinePairs] = 1;
   Put16(&s0[hdr::kWorkSize], 12288);
@@ -257,7 +253,7 @@ HandImage MakeHandImage(const std::vector<std::array<uint8_t, 2>>& values, const
   Put16(&s0[hdr::kCodeTableOff], uint16_t(codeIndex));
   s0[hdr::kCoarseLookupSec] = 1, s0[hdr::kCodeTableSec] = 1, s0[hdr::kNibbleSec] = 1;
   s0[hdr::kGroupSec] = 1, s0[hdr::kFineWeightSec] = 1, s0[hdr::kCoarseWeightSec] = 1;
-  Put32(&s0[hdr::kSectionTable], 512);
+  Put32(&s0[hdr::kSectionTable], table);
   const uint16_t starts[kLists] = {0, 1024, 1792, 2304, 2688, 3008, 3264, 3456, 3648, 3840, 4032, 4040, 4048, 4056, 4064, 4072};
   for (int v = 0; v < kLists; ++v) Put16(&s0[hdr::kListStarts + 2 * v], starts[v]);
   s0[hdr::kSectionsMinus1] = 1;
@@ -265,9 +261,9 @@ HandImage MakeHandImage(const std::vector<std::array<uint8_t, 2>>& values, const
   Put16(&s0[hdr::kGroupCount], 1);
   s0[hdr::kFineRowSec] = 1, s0[hdr::kFineRowPage] = 48;
   s0[hdr::kFineRow2Sec] = 1, s0[hdr::kFineRow2Page] = 49;
-  Put16(&s0[512], 2);
-  Put16(&s0[514], uint16_t(s0.size()));
-  Put16(&s0[516], uint16_t(s1.size()));
+  Put16(&s0[table], 2);
+  Put16(&s0[table + 2], uint16_t(s0.size()));
+  Put16(&s0[table + 4], uint16_t(s1.size()));
   h.bytes = s0;
   h.bytes.insert(h.bytes.end(), s1.begin(), s1.end());
   return h;
@@ -326,8 +322,8 @@ TEST(InkClassify, GroupFilterByCategoryAndStrokes) {
   };
   for (const Case& c : cases) {
     HandImage img = MakeHandImage({{{70, 64}}}, {u'甲'});
-    Put16(&img.bytes[518 + 46 * 256], c.bits);
-    img.bytes[518 + 46 * 256 + 5] = c.strokes;
+    Put16(&img.bytes[kHandSection1 + 46 * 256], c.bits);
+    img.bytes[kHandSection1 + 46 * 256 + 5] = c.strokes;
     Model m;
     ASSERT_EQ(ParseModel(img.bytes.data(), uint32_t(img.bytes.size()), &m), FA_OK);
     std::vector<uint8_t> work(12288, 0);
@@ -375,11 +371,6 @@ TEST(InkClassify, CoarseValuesFromTheInk) {
 }
 
 // ---- the maker's starter image ----
-std::vector<uint8_t> ReadFile(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
-}
-
 class StarterImage : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -392,27 +383,6 @@ class StarterImage : public ::testing::Test {
   std::vector<uint8_t> image, work;
   uint16_t workSize = 0;
 };
-
-// Pad-like writing: the strokes of a 100 x 100 description in a 225-pixel
-// square, points every 3 pixels, jittered by a fixed random walk.
-std::vector<int16_t> Write(const std::vector<Points>& strokes, unsigned seed) {
-  std::srand(seed);
-  auto j = [] { return (std::rand() % 7) - 3; };
-  double sx = 0.9 + (std::rand() % 20) / 100.0, sy = 0.9 + (std::rand() % 20) / 100.0;
-  std::vector<Points> out;
-  for (const Points& s : strokes) {
-    Points p;
-    for (size_t i = 0; i + 1 < s.size(); ++i) {
-      double x0 = 10 + s[i].first * 2.2 * sx + j(), y0 = 10 + s[i].second * 2.2 * sy + j();
-      double x1 = 10 + s[i + 1].first * 2.2 * sx + j(), y1 = 10 + s[i + 1].second * 2.2 * sy + j();
-      int n = std::max(1, int(std::hypot(x1 - x0, y1 - y0) / 3));
-      for (int k = (i == 0 ? 0 : 1); k <= n; ++k)
-        p.push_back({int(x0 + (x1 - x0) * k / n) + (std::rand() % 3 - 1), int(y0 + (y1 - y0) * k / n) + (std::rand() % 3 - 1)});
-    }
-    out.push_back(p);
-  }
-  return MakeInk(out);
-}
 
 TEST_F(StarterImage, JitteredStarterCharactersRankFirst) {
   struct Case {
@@ -521,10 +491,30 @@ TEST(InkImage, BadImagesAreRefused) {
   EXPECT_EQ(FA_Recognize(work.data(), ink.data(), &r, 0x33), 0);
   EXPECT_EQ(FA_LastError(), FA_ERR_NOT_INITIALISED);
 
+  // Without a size FA_Initialize reads only what the header vouches for: the
+  // sound image at the very end of readable memory binds and recognises.
+  {
+    GuardedCopy at(good.bytes);
+    ASSERT_EQ(FA_Initialize(at.data()), 12288);
+    EXPECT_GT(FA_Recognize(work.data(), ink.data(), &r, 0x33), 0);
+  }
+  // A table after the header is sound, but only the size can show that it
+  // lies inside the image.
+  {
+    HandImage after = MakeHandImage({{{70, 64}}, {{66, 64}}}, {u'甲', u'乙'}, 100, true);
+    EXPECT_EQ(FA_InitializeEx(after.bytes.data(), uint32_t(after.bytes.size())), 12288);
+    GuardedCopy at(after.bytes);
+    EXPECT_EQ(FA_Initialize(at.data()), 0);
+    EXPECT_EQ(FA_LastError(), FA_ERR_SECTIONS);
+  }
+
+  // Each damaged image goes to FA_InitializeEx with its size and, unless it
+  // is cut short (which only the size can tell), to FA_Initialize as a copy
+  // ending at a guard page, where a read past the image faults.
   struct Case {
     const char* what;
     std::function<void(std::vector<uint8_t>&)> spoil;
-    uint32_t size;  // 0: the image's size
+    uint32_t size;  // 0: the image's size; else the image is cut to it
     int error;
   };
   const std::vector<Case> cases = {
@@ -532,7 +522,12 @@ TEST(InkImage, BadImagesAreRefused) {
       {"cut inside a section", [](auto&) {}, size - 10, FA_ERR_IMAGE_SHORT},
       {"too many sections", [](auto& b) { b[hdr::kSectionsMinus1] = 250; }, 0, FA_ERR_SECTIONS},
       {"section table outside", [](auto& b) { Put32(&b[hdr::kSectionTable], 0xFFFFFF00u); }, 0, FA_ERR_SECTIONS},
-      {"section 0 shorter than the header", [](auto& b) { Put16(&b[514], 100); }, 0, FA_ERR_SECTIONS},
+      {"section table past the image", [=](auto& b) { Put32(&b[hdr::kSectionTable], size + 64); }, 0, FA_ERR_SECTIONS},
+      {"section table at the image's end", [=](auto& b) { Put32(&b[hdr::kSectionTable], size - 2); }, 0,
+       FA_ERR_SECTIONS},
+      {"section table across the header's end", [](auto& b) { Put32(&b[hdr::kSectionTable], hdr::kSize - 4); }, 0,
+       FA_ERR_SECTIONS},
+      {"section 0 shorter than the header", [](auto& b) { Put16(&b[kHandTable + 2], 100); }, 0, FA_ERR_SECTIONS},
       {"odd coarse count", [](auto& b) { b[hdr::kCoarseCount] = 3; }, 0, FA_ERR_HEADER},
       {"coarse count over 128", [](auto& b) { b[hdr::kCoarseCount] = 200; }, 0, FA_ERR_HEADER},
       {"five stage-0 features", [](auto& b) { b[hdr::kStageSizes] = 5; }, 0, FA_ERR_HEADER},
@@ -542,14 +537,18 @@ TEST(InkImage, BadImagesAreRefused) {
       {"table in a missing section", [](auto& b) { b[hdr::kNibbleSec] = 7; }, 0, FA_ERR_TABLE},
       {"table past its section", [](auto& b) { Put16(&b[hdr::kGroupOff], 0xFFF0); }, 0, FA_ERR_TABLE},
       {"template row past its section", [](auto& b) { b[hdr::kFineRowPage] = 250; }, 0, FA_ERR_TABLE},
-      {"lookup row past its section", [](auto& b) { b[518 + 41 * 256 + 128] = 250; }, 0, FA_ERR_TABLE},
-      {"negative first template", [](auto& b) { Put16(&b[518 + 46 * 256 + 2], 0xFFFF); }, 0, FA_ERR_TABLE},
+      {"lookup row past its section", [](auto& b) { b[kHandSection1 + 41 * 256 + 128] = 250; }, 0, FA_ERR_TABLE},
+      {"negative first template", [](auto& b) { Put16(&b[kHandSection1 + 46 * 256 + 2], 0xFFFF); }, 0, FA_ERR_TABLE},
       {"work size below the fixed areas", [](auto& b) { Put16(&b[hdr::kWorkSize], 6000); }, 0, FA_ERR_WORK_SIZE},
   };
   for (const Case& c : cases) {
     std::vector<uint8_t> b = good.bytes;
     c.spoil(b);
     EXPECT_EQ(FA_InitializeEx(b.data(), c.size ? c.size : uint32_t(b.size())), 0) << c.what;
+    EXPECT_EQ(FA_LastError(), c.error) << c.what;
+    if (c.size) continue;
+    GuardedCopy at(b);
+    EXPECT_EQ(FA_Initialize(at.data()), 0) << c.what;
     EXPECT_EQ(FA_LastError(), c.error) << c.what;
   }
 }

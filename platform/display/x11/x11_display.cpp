@@ -37,6 +37,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -451,8 +452,6 @@ public:
         img_->byte_order = LSBFirst;
         InitShm();
         if (pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) return false;
-        // The program may have hidden the pointer before the display was chosen.
-        pointerHidden_ = ce::window::CursorCount() < 0;
         thread_ = std::thread([this] { Run(); });
         return true;
     }
@@ -467,10 +466,10 @@ public:
     }
     void WindowChanged(HWND) override { Wake(); }
     void WindowDestroyed(HWND) override { Wake(); }
-    void ShowPointer(bool visible) override {
-        pointerHidden_ = !visible;
-        Wake();
-    }
+    // The backend thread reads ShowCursor's count itself each round: calls
+    // from several threads, or from before this backend was the current one,
+    // cannot leave it showing a state the count no longer has.
+    void ShowPointer(bool) override { Wake(); }
 
     bool FlushAndWait(unsigned ms) {
         std::unique_lock<std::mutex> lk(mx_);
@@ -588,6 +587,8 @@ public:
 
     bool IsRemoteWindow(HWND h) override { return Alive(h); }
     bool SetForegroundRemote(HWND h) override { return Activate(h, kForeground); }
+    bool SetFocusRemote(HWND h) override { return Activate(h, kFocus); }
+    bool SetActiveRemote(HWND h) override { return Activate(h, kActive); }
 
     enum How { kForeground = 0, kActive = 1, kFocus = 2 };
     bool Activate(HWND h, How how) {
@@ -691,6 +692,16 @@ public:
         return true;
     }
 
+    // The X pointer goes where SetCursorPos put the device's, at once, so
+    // that a read of it right after agrees.
+    void MovePointer(int x, int y) override {
+        if (t_backendThread) return;
+        std::lock_guard<std::mutex> lk(link_.mx);
+        if (!link_.Open()) return;
+        XWarpPointer(link_.d, None, link_.root, 0, 0, 0, 0, std::clamp(x, 0, kW - 1), std::clamp(y, 0, kH - 1));
+        XSync(link_.d, False);
+    }
+
     bool InjectRemotePointer(int x, int y, UINT what) override {
         if (t_backendThread) return false;
         std::lock_guard<std::mutex> lk(link_.mx);
@@ -776,11 +787,12 @@ private:
                 any = dirtyAny_;
                 dirtyAny_ = false;
             }
-            SyncWindows({});
-            if (pointerApplied_ != pointerHidden_.load()) {
-                pointerApplied_ = pointerHidden_.load();
+            // Before the windows, so that one made now comes up in the current state.
+            if (bool hidden = ce::window::CursorCount() < 0; hidden != pointerApplied_) {
+                pointerApplied_ = hidden;
                 for (auto& [h, w] : wins_) ApplyPointer(w.x);
             }
+            SyncWindows({});
             std::vector<XEvent> evs;
             while (XPending(e_)) {
                 XEvent ev;
@@ -1120,15 +1132,20 @@ private:
         } else if (op == kOpActivate) {
             HWND h = FromLocal32(r.U32());
             uint32_t how = r.U32();
-            HWND top = r.ok ? TopOf(h) : nullptr;
+            HWND top = r.ok && how <= uint32_t(kFocus) ? TopOf(h) : nullptr;
             if (!top) {
                 fail();
             } else {
-                if (how == kFocus) SetFocus(h);
-                SetForegroundWindow(top);
+                // Each brings the window's program in front. Focus and
+                // activation are state of the window's own thread, and its
+                // windows hear of them (WM_KILLFOCUS, WM_SETFOCUS): that
+                // thread makes the call.
+                bool ok = SetForegroundWindow(top);
+                if (how == kFocus) ok = ce::window::detail::RunOnThreadOf(h, [h] { SetFocus(h); });
+                if (how == kActive) ok = ce::window::detail::RunOnThreadOf(h, [h] { SetActiveWindow(h); });
                 SyncWindows({top});
                 XSync(e_, False);
-                out.U32(1);
+                out.U32(ok);
             }
         } else if (op == kOpPost) {
             HWND h = FromLocal32(r.U32());
@@ -1183,8 +1200,7 @@ private:
     GC gc_{};
     Atoms a_{};
     bool haveXRes_ = false;
-    std::atomic<bool> pointerHidden_{false};
-    bool pointerApplied_ = false;  // backend thread only
+    bool pointerApplied_ = false;  // backend thread only: the hidden state our windows show
     Cursor blank_ = 0;
     XImage* img_ = nullptr;
     XImage* shmImg_ = nullptr;

@@ -49,11 +49,17 @@ struct Waiter {
 // Real time only bounds how long a broken wait may take to show.
 bool Eventually(const std::function<bool()>& f) { return ce::testing::WaitFor(f, 4000, 1); }
 
+// Before the clock moves, the waiters must have taken their deadlines: one
+// that took it after the move would wait for time that never comes.
+void UntilTimedWaiters(int n) {
+    ASSERT_TRUE(ce::testing::WaitFor([n] { return ce::clock::TimedWaiters() >= n; }, 10000, 1));
+}
+
 TEST_F(SyncTest, TimeOutsFollowTheVirtualClock) {
     HANDLE e = CreateEvent(nullptr, TRUE, FALSE, nullptr);
     Waiter w{{e}, 1, 500};
     w.Start();
-    Settle();
+    UntilTimedWaiters(1);
     ce::clock::Advance(499);
     Settle();
     EXPECT_EQ(w.result.load(), 0xDEADu);  // one millisecond short: still waiting
@@ -176,7 +182,7 @@ TEST_F(SyncTest, MutexesAreRecursiveAndOwned) {
     EXPECT_EQ(WaitForSingleObject(m, 0), WAIT_OBJECT_0);  // again by its owner
     std::atomic<DWORD> other{0xDEAD};
     std::thread th([&] { other = WaitForSingleObject(m, 100); });
-    Settle();
+    UntilTimedWaiters(1);
     EXPECT_TRUE(ReleaseMutex(m));
     ce::clock::Advance(100);
     th.join();

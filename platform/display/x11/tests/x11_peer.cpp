@@ -1,7 +1,8 @@
 // The other program of the x11 tests: one top-level window (title, place and
-// size from the command line) holding an edit box with the focus. It reports
-// on standard output what reaches it: keys, pen messages, edit changes and
-// message 2023.
+// size from the command line) holding an edit box with the focus, and when a
+// second title is given a second top-level window below it. It reports on
+// standard output what reaches it: keys, pen messages, edit changes, focus
+// changes (and on which thread) and message 2023.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -10,6 +11,7 @@
 
 namespace {
 HWND g_edit = nullptr;
+DWORD g_uiThread = 0;
 
 std::string Narrow(const WCHAR* s) {
     std::string out;
@@ -22,16 +24,27 @@ void Say(const std::string& line) {
     std::fflush(stdout);
 }
 
+std::string Thread() { return GetCurrentThreadId() == g_uiThread ? " ui" : " other"; }
+
 LRESULT MainProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
         case WM_COMMAND:
             if (reinterpret_cast<HWND>(lp) == g_edit && HIWORD(wp) == EN_UPDATE) Say("update");
+            if (reinterpret_cast<HWND>(lp) == g_edit && HIWORD(wp) == EN_SETFOCUS) Say("edit setfocus" + Thread());
+            if (reinterpret_cast<HWND>(lp) == g_edit && HIWORD(wp) == EN_KILLFOCUS) Say("edit killfocus" + Thread());
             if (reinterpret_cast<HWND>(lp) == g_edit && HIWORD(wp) == EN_CHANGE) {
                 WCHAR buf[128];
                 GetWindowText(g_edit, buf, 128);
                 Say("change " + Narrow(buf));
             }
             return 0;
+        case WM_SETFOCUS:
+        case WM_KILLFOCUS: {
+            WCHAR title[64] = {};
+            GetWindowText(h, title, 64);
+            Say(Narrow(title) + (msg == WM_SETFOCUS ? " setfocus" : " killfocus") + Thread());
+            return 0;
+        }
         case 2023:
             Say("cancelled " + std::to_string(wp) + " " + std::to_string(lp));
             return 0;
@@ -43,13 +56,18 @@ LRESULT MainProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
 
 int main(int argc, char** argv) {
     if (argc < 7) return 2;
-    std::u16string title, text;
+    g_uiThread = GetCurrentThreadId();
+    std::u16string title, text, second;
     for (const char* p = argv[1]; *p; ++p) title += static_cast<char16_t>(*p);
     for (const char* p = argv[6]; *p; ++p) text += static_cast<char16_t>(*p);
+    for (const char* p = argc > 7 ? argv[7] : ""; *p; ++p) second += static_cast<char16_t>(*p);
     WNDCLASS wc{};
     wc.lpfnWndProc = MainProc;
     wc.lpszClassName = u"PeerWindow";
     RegisterClass(&wc);
+    if (!second.empty())
+        CreateWindowEx(0, u"PeerWindow", second.c_str(), WS_POPUP | WS_VISIBLE, 300, 150, 160, 70, nullptr, nullptr,
+                       nullptr, nullptr);
     HWND main = CreateWindowEx(0, u"PeerWindow", title.c_str(), WS_POPUP | WS_VISIBLE, std::atoi(argv[2]),
                                std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]), nullptr, nullptr, nullptr,
                                nullptr);

@@ -1,7 +1,8 @@
 // The x11 backend under an X server of the test's own: windows of another
-// program found, activated, read, written and posted to; injected keys and
-// pen taps arriving in the program in front; the X screen against the
-// headless screen; the hidden pointer and the points of a pen stroke.
+// program found, activated, focused, read, written and posted to; injected
+// keys and pen taps arriving in the program in front; the X screen against
+// the headless screen; the hidden pointer, the pointer's place and the points
+// of a pen stroke.
 #include <gtest/gtest.h>
 // after gtest: Xlib defines None and Bool
 #include <X11/Xatom.h>
@@ -18,6 +19,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "child_process.h"
@@ -39,9 +41,34 @@ class Peer : public ce::testing::ChildProcess {
 public:
     // uid: run it as another user (only root can).
     Peer(const char* title, int x, int y, int w, int h, const char* text, uid_t uid = 0)
+        : Peer(title, x, y, w, h, text, "", uid) {}
+    // second: the title of a second top-level window of the program, below the first.
+    Peer(const char* title, int x, int y, int w, int h, const char* text, const char* second, uid_t uid = 0)
         : ChildProcess({CE_X11_PEER, title, std::to_string(x), std::to_string(y), std::to_string(w),
-                        std::to_string(h), text},
+                        std::to_string(h), text, second},
                        {}, uid) {}
+};
+
+// The handle with its lowest bit set, as callers pass it.
+HWND Passed(HWND h) { return reinterpret_cast<HWND>(reinterpret_cast<uintptr_t>(h) | 1); }
+
+// A focus and active window of the calling thread, so that what SetFocus and
+// SetActiveWindow give back is told apart from their failure. It shows
+// nowhere, so it takes the front from nobody.
+struct CallerWindows {
+    HWND window = nullptr;
+    CallerWindows() {
+        WNDCLASS wc{};
+        wc.lpfnWndProc = DefWindowProc;
+        wc.lpszClassName = u"CallerWindow";
+        RegisterClass(&wc);
+        window = CreateWindowEx(0, u"CallerWindow", u"Caller", WS_POPUP, 0, 0, 40, 40, nullptr, nullptr, nullptr,
+                                nullptr);
+        SetActiveWindow(window);
+        SetFocus(window);
+    }
+    ~CallerWindows() { DestroyWindow(window); }
+    bool Unchanged() const { return window && GetFocus() == window && GetActiveWindow() == window; }
 };
 
 // Starts the peer and brings it to the front; its active and focus windows.
@@ -53,8 +80,7 @@ bool BringPeerToFront(Peer& peer, const char16_t* title, Front* f) {
     if (!peer.Expect("ready")) return false;
     if (!WaitFor([&] { return (f->window = FindWindow(nullptr, title)) != nullptr; })) return false;
     EXPECT_TRUE(ce::x11::IsForeign(f->window));
-    // The handle with its lowest bit set, as callers pass it.
-    EXPECT_TRUE(SetForegroundWindow(reinterpret_cast<HWND>(reinterpret_cast<uintptr_t>(f->window) | 1)));
+    EXPECT_TRUE(SetForegroundWindow(Passed(f->window)));
     return WaitFor([&] { return GetForegroundInfo(&f->info) && f->info.hwndFocus && f->info.hwndActive; });
 }
 
@@ -106,6 +132,63 @@ TEST(X11Peers, FindReadReplaceTextAndPostCancelOnce) {
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
 }
 
+// SetFocus and SetActiveWindow on windows of another program: its thread of
+// the window makes the change (its windows hear WM_KILLFOCUS, WM_SETFOCUS
+// there), the program comes in front with the window named as its focus or
+// active window, and the caller gets back its own thread's window.
+TEST(X11Peers, FocusAndActiveWindowOfAnotherProgramFollowTheCalls) {
+    CallerWindows mine;
+    ASSERT_TRUE(mine.Unchanged());
+    Peer peer("Focus", 20, 10, 260, 120, "text", "Focus two");
+    Front f;
+    ASSERT_TRUE(BringPeerToFront(peer, u"Focus", &f)) << peer.Seen();
+    const HWND main = f.info.hwndActive, edit = f.info.hwndFocus;
+    ASSERT_NE(main, edit);
+    HWND two = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (two = FindWindow(nullptr, u"Focus two")) != nullptr; }));
+    ASSERT_NE(two, main);
+    auto frontIs = [&](HWND active, HWND focus) {
+        GUITHREADINFO gi{};
+        bool ok = WaitFor([&] {
+            gi = {};
+            return GetForegroundInfo(&gi) && gi.hwndActive == active && (!focus || gi.hwndFocus == focus);
+        });
+        return ok && GetForegroundWindow() == active;
+    };
+
+    EXPECT_EQ(SetFocus(Passed(main)), mine.window);
+    EXPECT_TRUE(peer.Expect("edit killfocus ui")) << peer.Seen();
+    EXPECT_TRUE(peer.Expect("Focus setfocus ui")) << peer.Seen();
+    EXPECT_TRUE(frontIs(main, main));
+    EXPECT_EQ(SetFocus(Passed(edit)), mine.window);
+    EXPECT_TRUE(peer.Expect("Focus killfocus ui")) << peer.Seen();
+    EXPECT_TRUE(peer.Expect("edit setfocus ui")) << peer.Seen();
+    EXPECT_TRUE(frontIs(main, edit));
+
+    // The other top-level window comes in front as the active one, and back.
+    EXPECT_EQ(SetActiveWindow(Passed(two)), mine.window);
+    EXPECT_TRUE(frontIs(two, nullptr));
+    EXPECT_EQ(SetActiveWindow(Passed(main)), mine.window);
+    EXPECT_TRUE(frontIs(main, edit));
+    EXPECT_TRUE(mine.Unchanged());
+    EXPECT_EQ(peer.Seen().find(" other"), std::string::npos) << peer.Seen();
+
+    // A handle that its process never gave out changes nothing.
+    HWND bogus = reinterpret_cast<HWND>(reinterpret_cast<uintptr_t>(edit) + 0x4000);
+    EXPECT_EQ(SetFocus(Passed(bogus)), nullptr);
+    EXPECT_EQ(SetActiveWindow(Passed(bogus)), nullptr);
+    EXPECT_TRUE(frontIs(main, edit));
+
+    // Once the program is gone: null, at once.
+    peer.Stop();
+    EXPECT_TRUE(WaitFor([&] { return !IsWindow(main); }));
+    auto start = Clock::now();
+    EXPECT_EQ(SetFocus(Passed(edit)), nullptr);
+    EXPECT_EQ(SetActiveWindow(Passed(two)), nullptr);
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
+    EXPECT_TRUE(mine.Unchanged());
+}
+
 TEST(X11Peers, InjectedKeysArriveWithTheirCodesInTheProgramInFront) {
     Peer peer("Keys", 0, 0, 480, 234, "");
     Front f;
@@ -144,6 +227,7 @@ TEST(X11Peers, PenTapAtAbsoluteCoordinatesArrivesInClientCoordinates) {
 
 TEST(X11Peers, ProgramOfAnotherUserRefusesRequests) {
     if (getuid() != 0) GTEST_SKIP() << "starting a program as another user needs root";
+    CallerWindows mine;
     Peer peer("Stranger", 0, 0, 300, 100, "secret", 65534);
     ASSERT_TRUE(peer.Expect("ready")) << peer.Seen();
     HWND h = nullptr;
@@ -154,6 +238,8 @@ TEST(X11Peers, ProgramOfAnotherUserRefusesRequests) {
         return GetForegroundInfo(&gi) && !gi.hwndFocus && !gi.hwndActive;
     }));
     EXPECT_FALSE(SetForegroundWindow(h));
+    EXPECT_EQ(SetFocus(Passed(h)), nullptr);
+    EXPECT_EQ(SetActiveWindow(Passed(h)), nullptr);
     EXPECT_FALSE(PostMessage(h, 2023, 9, 9));
     WCHAR buf[16] = {};
     EXPECT_EQ(GetWindowText(h, buf, 16), 0);
@@ -164,6 +250,7 @@ TEST(X11Peers, ProgramOfAnotherUserRefusesRequests) {
     EXPECT_TRUE(peer.Expect("keyup 0x75")) << peer.Seen();
     EXPECT_EQ(peer.Count("cancelled"), 0);
     EXPECT_EQ(peer.Count("keydown 0xC1"), 0);
+    EXPECT_EQ(peer.Count("edit killfocus"), 0);
 }
 
 // Any X program in front gets the injected keys and taps, not only ours.
@@ -505,6 +592,29 @@ TEST(X11Pointer, BackendChosenAfterTheCountWentNegativeStartsHidden) {
     DestroyWindow(a);
     SetCursorCount(was);
 #endif
+}
+
+// SetCursorPos puts the X pointer where it puts the device's (kept on the
+// screen), so that whatever reads the pointer next agrees.
+TEST(X11Pointer, SetCursorPosMovesTheXPointer) {
+    Display* d = XOpenDisplay(nullptr);
+    ASSERT_NE(d, nullptr);
+    const std::pair<POINT, POINT> cases[] = {
+        {{200, 100}, {200, 100}}, {{0, 0}, {0, 0}},       {{479, 233}, {479, 233}},
+        {{-5, 999}, {0, 233}},    {{1000, -1}, {479, 0}}, {{37, 211}, {37, 211}},
+    };
+    for (const auto& [put, want] : cases) {
+        EXPECT_TRUE(SetCursorPos(put.x, put.y));
+        Window r, child;
+        int rx = -1, ry = -1, wx, wy;
+        unsigned int mask;
+        ASSERT_TRUE(XQueryPointer(d, DefaultRootWindow(d), &r, &child, &rx, &ry, &wx, &wy, &mask));
+        EXPECT_EQ(std::make_pair(rx, ry), std::make_pair(int(want.x), int(want.y))) << put.x << "," << put.y;
+        POINT p{};
+        EXPECT_TRUE(GetCursorPos(&p));
+        EXPECT_EQ(std::make_pair(p.x, p.y), std::make_pair(want.x, want.y));
+    }
+    XCloseDisplay(d);
 }
 
 // While button 1 is down every motion is a point of the stroke and reaches

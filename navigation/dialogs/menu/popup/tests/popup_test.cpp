@@ -137,3 +137,22 @@ TEST_F(PopupTest, CaptionSwitchReadsGoAndDelete) {
     EXPECT_EQ(result, IDOK);
     app.m_PopupCaptionSwitch = 0;
 }
+
+// A screen's test answers the pop-ups it will raise before they open; each
+// answer goes through the dialog's own button handling, so a one-button
+// pop-up still reports its confirm.
+TEST_F(PopupTest, AnsweredInAdvanceByTheDriver) {
+    ce::testing::Ui ui;
+    ui.AnswerDialogs({IDCANCEL, IDOK, IDCANCEL});
+    std::vector<INT_PTR> results;
+    ui.Start([&] {
+        CPopupMsgDlg a, b, c;
+        results.push_back(a.ShowModal(u"刪除這個地點?", u"", u"是", u"否", 1));
+        results.push_back(b.ShowModal(u"前往這個地點?", u"", u"是", u"否", 1));
+        results.push_back(c.ShowModal(u"找不到資料", u"", u"", u"", 0));
+    });
+    ui.Join();
+    EXPECT_EQ(results, (std::vector<INT_PTR>{IDCANCEL, IDOK, IDOK}));
+    EXPECT_EQ(ui.AnsweredDialogs(), 3);
+    EXPECT_EQ(ui.TopWindow(), nullptr);
+}
