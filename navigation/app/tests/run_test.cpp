@@ -143,9 +143,8 @@ RunResult ShotOfTown(const std::string& root, const std::string& shot) {
     return Wait(Spawn(root, WriteScript(root, "wait 1500\nshot " + shot + "\nquit\n"), {}), 30);
 }
 
-// The car picture is 28 pixels wide and at most 40 high, drawn with its
-// point 14 right of and 20 below its top-left corner.
-constexpr int kCarWidth = 28, kCarHeight = 40;
+// The flat view's car pictures are 29 x 40 pixels.
+constexpr int kCarWidth = 29, kCarHeight = 40;
 
 }  // namespace
 
@@ -163,7 +162,7 @@ TEST(TarvikRun, StartsFollowsTheDriveAndShutsDownInOrder) {
     std::string root = MakeTree("drive", true);
     std::string dev = root + "/SDMMC/tarvik";
     // A car position from an earlier run, in the demo town.
-    WriteCarInfo(dev, 12151000, 2504000);
+    WriteCarInfo(dev, kTownX, kTownY);
     std::string log = root + "/drive.nmea";
     ASSERT_EQ(std::system((std::string(TARVIK_NMEA) + " make -o " + log + " >/dev/null").c_str()), 0);
     std::string ptyFile = root + "/pty";
@@ -204,7 +203,7 @@ TEST(TarvikRun, StartsFollowsTheDriveAndShutsDownInOrder) {
     EXPECT_LT(x, 12170000);
     EXPECT_GT(y, 2495000);
     EXPECT_LT(y, 2515000);
-    EXPECT_FALSE(x == 12151000 && y == 2504000) << "position not taken from the drive";
+    EXPECT_FALSE(x == kTownX && y == kTownY) << "position not taken from the drive";
     EXPECT_TRUE(fs::exists(dev + "/BestPath.trk"));  // created when missing
     // The reader thread was still receiving the looped drive when the window
     // closed; once the window's destruction is done no thread but the one
