@@ -135,6 +135,18 @@ void ReplaceFile(const std::string& path, const std::function<void(std::string&)
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
+// What the program said at the end of its shut-down about the threads still
+// running ("none"); empty when the shut-down never finished.
+std::string ShutDownAccount(const std::string& debugLog) {
+    std::ifstream debug(debugLog, std::ios::binary);
+    std::string line, account;
+    const std::string tag = "Shut-down done; other threads running: ";
+    while (std::getline(debug, line))
+        if (line.rfind(tag, 0) == 0) account = line.substr(tag.size());
+    if (!account.empty() && account.back() == '\r') account.pop_back();
+    return account;
+}
+
 // A run that stops nowhere: the car of an earlier run in the demo town, no
 // GPS, one shot once the map has settled.
 const int32_t kTownX = 12151000, kTownY = 2504000;
@@ -325,7 +337,7 @@ TEST(TarvikRun, MissingOrDamagedSplashLeavesItsPlaceEmptyAndTheProgramRunning) {
         else fs::remove(dev + "/Loading.bmp");
         std::string script = "wait 1500\nshot " + run.root + "/held.png\nkey 13\nwait 1500\nshot " + run.root +
                              "/after.png\nquit\n";
-        run.pid = Spawn(run.root, WriteScript(run.root, script), {});
+        run.pid = Spawn(run.root, WriteScript(run.root, script), {"CE_DEBUGLOG=" + run.root + "/debug.log"});
         runs.push_back(run);
     }
     for (Run& run : runs) run.result = Wait(run.pid, 40);
@@ -335,6 +347,11 @@ TEST(TarvikRun, MissingOrDamagedSplashLeavesItsPlaceEmptyAndTheProgramRunning) {
         EXPECT_EQ(runs[i].result.status, 0);
         ASSERT_TRUE(runs[i].held.Read(runs[i].root + "/held.png"));
         ASSERT_TRUE(runs[i].after.Read(runs[i].root + "/after.png"));
+        // The message box's own message loop paints the window below it. A
+        // load started again from there leaves the first load's objects
+        // behind (under the sanitizers the leak check then ends the program
+        // with status 1) and the first box open under the map.
+        EXPECT_EQ(ShutDownAccount(runs[i].root + "/debug.log"), "none");
     }
     // The intact splash fills the screen around the message box.
     std::vector<uint32_t> splash;
