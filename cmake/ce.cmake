@@ -8,9 +8,24 @@ macro(ce_add_subdirs_if_exist)
   endforeach()
 endmacro()
 
+include(${CMAKE_CURRENT_LIST_DIR}/ce_version.cmake)
+
+# The version block of a file of the device: the product's version (the
+# project's), the file's own description and name.
+function(ce_device_version target device_name description)
+  if(NOT description)
+    message(FATAL_ERROR "${device_name}: DESCRIPTION is required (its version block carries it)")
+  endif()
+  ce_version(${target} PRODUCT_VERSION ${PROJECT_VERSION}
+             STRINGS ProductName ${PROJECT_NAME} FileDescription "${description}"
+                     OriginalFilename ${device_name})
+endfunction()
+
 # A shared library of the device: file name and SONAME are the device name
 # (for example Talk32.dll), placed in the program folder.
+#   ce_device_library(target Name.dll DESCRIPTION "what it is")
 function(ce_device_library target device_name)
+  cmake_parse_arguments(D "" "DESCRIPTION" "" ${ARGN})
   get_filename_component(stem ${device_name} NAME_WE)
   get_filename_component(ext ${device_name} EXT)
   set_target_properties(${target} PROPERTIES
@@ -20,11 +35,14 @@ function(ce_device_library target device_name)
     BUILD_RPATH "$ORIGIN"
     LIBRARY_OUTPUT_DIRECTORY ${CE_DEVICE_DIR}
     RUNTIME_OUTPUT_DIRECTORY ${CE_DEVICE_DIR})
+  ce_device_version(${target} ${device_name} "${D_DESCRIPTION}")
   add_dependencies(device ${target})
 endfunction()
 
 # A program of the device (for example tarvik.exe), placed in the program folder.
+#   ce_device_program(target Name.exe DESCRIPTION "what it is")
 function(ce_device_program target device_name)
+  cmake_parse_arguments(D "" "DESCRIPTION" "" ${ARGN})
   get_filename_component(stem ${device_name} NAME_WE)
   get_filename_component(ext ${device_name} EXT)
   set_target_properties(${target} PROPERTIES
@@ -32,6 +50,7 @@ function(ce_device_program target device_name)
     SUFFIX ${ext}
     BUILD_RPATH "$ORIGIN"
     RUNTIME_OUTPUT_DIRECTORY ${CE_DEVICE_DIR})
+  ce_device_version(${target} ${device_name} "${D_DESCRIPTION}")
   add_dependencies(device ${target})
 endfunction()
 
@@ -66,12 +85,21 @@ function(ce_add_gtest)
 endfunction()
 
 # A benchmark program (Google Benchmark); built with everything, run by scripts/bench.
+# bench/CMakeLists.txt lists them (and the ones left out) for scripts/bench.
 function(ce_add_bench)
   cmake_parse_arguments(B "" "NAME" "SOURCES;LIBS" ${ARGN})
   find_package(benchmark REQUIRED)
   add_executable(${B_NAME} ${B_SOURCES})
   target_link_libraries(${B_NAME} PRIVATE ${B_LIBS} benchmark::benchmark)
   set_target_properties(${B_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+  set_property(GLOBAL APPEND PROPERTY CE_BENCHMARKS ${B_NAME})
+endfunction()
+
+# A benchmark this configuration cannot build, and why; scripts/bench fails
+# on it rather than pass with one benchmark fewer.
+function(ce_skip_bench name reason)
+  message(STATUS "bench: ${name} skipped: ${reason}")
+  set_property(GLOBAL APPEND PROPERTY CE_BENCHMARKS_SKIPPED "${name} ${reason}")
 endfunction()
 
 # A libFuzzer target, built only with -DCE_FUZZ=ON under clang (scripts/fuzz).

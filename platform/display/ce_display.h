@@ -3,8 +3,10 @@
 // The window layer draws into one screen buffer (ce::window::Screen()) and
 // tells the backend which area changed; the backend shows it (or keeps it in
 // memory) and feeds input back through ce::window::InjectPointer/InjectKey.
-// CE_DISPLAY picks the backend: "headless" (the default) or a backend that
-// registers itself under another name.
+// CE_DISPLAY names the backend: "headless", "x11" or another that registers
+// itself. Unset, it is "x11" when DISPLAY is set and "headless" otherwise. A
+// backend that is not there or cannot start (no X server) leaves the screen
+// headless, with a line on stderr.
 #pragma once
 
 #include <cstdint>

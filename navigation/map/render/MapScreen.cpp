@@ -193,13 +193,15 @@ void CMapScreen::DrawMapScreen(const RECT& r, unsigned char /*overlay*/) {
             app->m_PanelState = 0;
         }
     }
-    // 2. - 3.
+    // 2. - 3. The background goes under this frame's viewport: filled
+    // before the view is set it would cover the last frame's, which on the
+    // first frame is none at all, and after the panel closed leaves its strip.
     dx->SetActiveRect(&r);
-    FillBackground();
     m_Redrawn = 1;
     bool freeway = false;
     RECT v = NarrowedView(r, freeway);
     m_Renderer.SetView(v);
+    FillBackground();
     // 4. Follow the car.
     int mode = state->GetMode();
     if (mode == 1 || mode == 5) {
