@@ -277,6 +277,12 @@ void CMapScreen::DrawMapScreen(const RECT& r, unsigned char /*overlay*/) {
     if (!m_Split) FillOutside(r, m_Renderer.GetMainProjectionConst().GetViewRect());
     // 9.
     dx->Flip(nullptr, 0, 20);
+    // Start-up is timed up to the first frame on the screen (the benchmark
+    // reads this line; the channel writes it only with debugging output on).
+    if (!m_FirstFrameShown) {
+        m_FirstFrameShown = true;
+        OutputDebugStringA("Map screen: first frame on the screen\r\n");
+    }
 }
 
 void CMapScreen::DrawWhileDragging(POINT a, POINT b) {
