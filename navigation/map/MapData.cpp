@@ -26,16 +26,24 @@ bool CFreewayIndex::Load(const CString& path, int cellCount) {
     return true;
 }
 
-int CFreewayIndex::LoadBlock(int cell, int count) {
+int CFreewayIndex::ReserveBlock(int cell, int count) {
+    m_reserved = -1;
     if (cell < 0 || size_t(cell) >= m_blocks.size() || count <= 0 || m_blocks[size_t(cell)].data) return 0;
     uint64_t off = m_offsets[size_t(cell)];
     // An offset the file cannot hold leaves the cell without index entries.
     if (off == 0 || off + uint64_t(count) * 4 > m_file.Size()) return 0;
     auto* p = static_cast<uint8_t*>(m_heap->Alloc(size_t(count) * 4));
     if (!p) return -2;
-    m_file.ReadAt(off, p, size_t(count) * 4);
     m_blocks[size_t(cell)] = Block{p, count};
+    m_reserved = cell;
     return 0;
+}
+
+void CFreewayIndex::FillBlock() {
+    if (m_reserved < 0) return;
+    const Block& b = m_blocks[size_t(m_reserved)];
+    m_file.ReadAt(m_offsets[size_t(m_reserved)], b.data, size_t(b.count) * 4);
+    m_reserved = -1;
 }
 
 void CFreewayIndex::FreeBlock(int cell) {
@@ -213,17 +221,16 @@ int CMapData::LoadBlock(int cell, int level, int layer) {
     return 0;
 }
 
+// All the room the load takes (the road block, the block, the freeway
+// index block) is taken before anything is read: when the heap is full one
+// of them fails, the caller evicts and tries again, and reading first would
+// read the parts that did fit again on every try.
 int CMapData::ReadBlock(int cell, int level, int layer) {
     CellHeader& h = *m_headers[size_t(cell)];
     const int b = level * kLayers + layer;
-    bool roadLoadedHere = false;
-    if (layer == 1) {
-        bool had = m_navi.IsRoadBlockLoaded(cell);
-        if (m_navi.LoadRoadBlock(cell) == -2) return -2;
-        roadLoadedHere = !had && m_navi.IsRoadBlockLoaded(cell);
-    }
+    if (layer == 1 && m_navi.ReserveRoadBlock(cell) == -2) return -2;
     auto fail = [&](int r) {
-        if (roadLoadedHere) m_navi.FreeRoadBlock(cell);
+        m_navi.DropRoadBlock();
         return r;
     };
     const int size = GetRecordSize(level, layer);
@@ -234,14 +241,15 @@ int CMapData::ReadBlock(int cell, int level, int layer) {
     if (h.offset[b] < 0 || at + bytes > m_file.Size() || bytes > m_heap.Budget()) return fail(-1);
     auto* p = static_cast<uint8_t*>(m_heap.Alloc(size_t(bytes)));
     if (!p) return fail(-2);
+    if (level == 0 && layer == 1 && m_freewayIndex.ReserveBlock(cell, h.count[b]) == -2) {
+        m_heap.Free(p, size_t(bytes));
+        return fail(-2);
+    }
+    m_navi.FillRoadBlock();
     m_file.ReadAt(at, p, size_t(bytes));
     ++m_reads;
     h.block[b] = p;
-    if (level == 0 && layer == 1 && m_freewayIndex.LoadBlock(cell, h.count[b]) == -2) {
-        m_heap.Free(p, size_t(bytes));
-        h.block[b] = nullptr;
-        return fail(-2);
-    }
+    m_freewayIndex.FillBlock();
     return 0;
 }
 

@@ -20,7 +20,10 @@ public:
     ~CFreewayIndex();
     bool Load(const CString& path, int cellCount);
     void SetHeap(CMapHeap* heap) { m_heap = heap; }
-    int LoadBlock(int cell, int count);  // 0, or -2 when the heap is full
+    // Takes the room of a cell's block (0, or -2 when the heap is full);
+    // FillBlock reads the block last reserved in.
+    int ReserveBlock(int cell, int count);
+    void FillBlock();
     void FreeBlock(int cell);
     // Entry of a link: facility index and direction; false when absent.
     bool GetEntry(int cell, int link, int& index, int& direction) const;
@@ -34,6 +37,7 @@ private:
     navmap::CMapFile m_file;
     std::vector<uint32_t> m_offsets;
     std::vector<Block> m_blocks;
+    int m_reserved = -1;
 };
 
 struct FacilityRecord {
@@ -104,6 +108,17 @@ public:
         ++m_depth;
     }
     void Unlock();
+    // Lock and Unlock for one scope.
+    class LockScope {
+    public:
+        explicit LockScope(CMapData* d) : m_data(d) { m_data->Lock(); }
+        ~LockScope() { m_data->Unlock(); }
+        LockScope(const LockScope&) = delete;
+        LockScope& operator=(const LockScope&) = delete;
+
+    private:
+        CMapData* m_data;
+    };
 
     int LoadBlock(int cell, int level, int layer);
     const uint8_t* GetBlock(int cell, int level, int layer) const;

@@ -21,6 +21,7 @@ CString Folder() { return GetAppFolder() + u"\\"; }
 CNaviData::CNaviData(CMapData* owner) : m_owner(owner) {}
 
 CNaviData::~CNaviData() {
+    DropRoadBlock();
     for (size_t c = 0; c < m_blocks.size(); ++c) FreeRoadBlock(int(c));
 }
 
@@ -54,6 +55,7 @@ bool CNaviData::Open() {
         m_nodeCounts[size_t(c)] = RdU32(&arrays[size_t(cells + c) * 4]);
     }
     m_blocks.assign(size_t(cells), nullptr);
+    m_classes.assign(size_t(cells), 0);
     // per-cell side arrays exist (empty) even when a side table is missing
     m_nodeFirst.assign(size_t(cells), 0);
     m_sdstGrid.assign(size_t(cells), 0xFFFFFFFFu);
@@ -103,7 +105,8 @@ bool CNaviData::IsRoadBlockLoaded(int cell) const {
     return IsValidCell(cell) && size_t(cell) < m_blocks.size() && m_blocks[size_t(cell)];
 }
 
-int CNaviData::LoadRoadBlock(int cell) {
+int CNaviData::ReserveRoadBlock(int cell) {
+    DropRoadBlock();
     if (!IsValidCell(cell) || size_t(cell) >= m_blocks.size()) return 0;
     uint32_t off = m_blockOffsets[size_t(cell)];
     if (off < 1 || m_blocks[size_t(cell)]) return 0;
@@ -123,10 +126,32 @@ int CNaviData::LoadRoadBlock(int cell) {
         m_heap->Free(head, sizeof(RoadBlock));
         return -2;
     }
-    m_file.ReadAt(off + 8, head->links, n * kLinkSize);
-    m_file.ReadAt(off + 8 + n * kLinkSize, head->conns, m * 2);
-    m_blocks[size_t(cell)] = head;
+    m_reserved = head;
+    m_reservedCell = cell;
     return 0;
+}
+
+void CNaviData::FillRoadBlock() {
+    RoadBlock* head = m_reserved;
+    if (!head) return;
+    m_reserved = nullptr;
+    const uint64_t off = m_blockOffsets[size_t(m_reservedCell)];
+    m_file.ReadAt(off + 8, head->links, size_t(head->n) * kLinkSize);
+    m_file.ReadAt(off + 8 + uint64_t(head->n) * kLinkSize, head->conns, size_t(head->m) * 2);
+    m_blocks[size_t(m_reservedCell)] = head;
+    uint16_t classes = kClassesKnown;
+    for (uint32_t i = 0; i < head->n; ++i)
+        classes |= uint16_t(1u << ClassOfWord(RdU32(head->links + size_t(i) * kLinkSize + 4)));
+    m_classes[size_t(m_reservedCell)] = classes;
+}
+
+void CNaviData::DropRoadBlock() {
+    RoadBlock* b = m_reserved;
+    if (!b) return;
+    m_reserved = nullptr;
+    m_heap->Free(b->conns, size_t(b->m) * 2);
+    m_heap->Free(b->links, size_t(b->n) * kLinkSize);
+    m_heap->Free(b, sizeof(RoadBlock));
 }
 
 void CNaviData::FreeRoadBlock(int cell) {
@@ -144,16 +169,112 @@ CNaviData::RoadBlock* CNaviData::Road(int cell) {
     return m_blocks[size_t(cell)];
 }
 
+namespace {
+void DecodeLink(const uint8_t* p, uint16_t& startNode, uint16_t& endNode, uint32_t& w1, uint32_t& w2, uint32_t& w3) {
+    startNode = RdU16(p);
+    endNode = RdU16(p + 2);
+    w1 = RdU32(p + 4);
+    w2 = RdU32(p + 8);
+    w3 = RdU32(p + 12);
+}
+int FormOfWord(uint32_t w1) { return int((w1 >> 27) & 3); }
+int KindOfWord(uint32_t w2) { return int((w2 >> 27) & 31); }
+}  // namespace
+
 bool CNaviData::ReadLink(int cell, int link, Link& out) {
     RoadBlock* b = Road(cell);
     if (!b || link < 0 || uint32_t(link) >= b->n) return false;
-    const uint8_t* p = b->links + size_t(link) * kLinkSize;
-    out.startNode = RdU16(p);
-    out.endNode = RdU16(p + 2);
-    out.w1 = RdU32(p + 4);
-    out.w2 = RdU32(p + 8);
-    out.w3 = RdU32(p + 12);
+    DecodeLink(b->links + size_t(link) * kLinkSize, out.startNode, out.endNode, out.w1, out.w2, out.w3);
     return true;
+}
+
+bool CNaviData::ReadLinkOf(const CellRoads& c, int link, Link& out) {
+    if (!c.links || link < 0 || link >= c.linkCount) return false;
+    DecodeLink(c.links + size_t(link) * kLinkSize, out.startNode, out.endNode, out.w1, out.w2, out.w3);
+    return true;
+}
+
+bool CNaviData::GetCellRoads(int cell, CellRoads& out) {
+    out = CellRoads{};
+    out.cell = cell;
+    if (!IsValidCell(cell) || size_t(cell) >= m_blocks.size()) return false;
+    out.records = m_owner->Ensure(cell, 0, 1, &out.recordCount);
+    if (!out.records) out.recordCount = 0;
+    if (RoadBlock* b = m_blocks[size_t(cell)]) {
+        out.links = b->links;
+        out.linkCount = int(b->n);
+    }
+    return out.linkCount > 0;
+}
+
+int CNaviData::LinkFormOf(const CellRoads& c, int link) {
+    Link l;
+    return ReadLinkOf(c, link, l) ? FormOfWord(l.w1) : 0;
+}
+
+int CNaviData::RoadKindOf(const CellRoads& c, int link) {
+    Link l;
+    return ReadLinkOf(c, link, l) ? KindOfWord(l.w2) : 0;
+}
+
+uint16_t CNaviData::RoadNameIdOf(const CellRoads& c, int link) {
+    const uint8_t* r = RecordOf(c, link);
+    return r ? RdU16(r + 4) : 0xFFFF;
+}
+
+int CNaviData::RoadNumberOf(const CellRoads& c, int link) const {
+    const uint8_t* r = RecordOf(c, link);
+    if (!r) return 0;
+    size_t idx = RdU32(r + 8) & 0x1FF;
+    return idx * 2 + 2 <= m_roadNum.size() ? RdU16(&m_roadNum[idx * 2]) : 0;
+}
+
+CString CNaviData::DistrictNameOf(const CellRoads& c, int link) const {
+    const uint8_t* r = RecordOf(c, link);
+    if (!r) return CString();
+    char d[17];
+    GetZipCodeEntry(int((RdU32(r + 8) >> 9) & 0x1FF), d);
+    return Big5ToString(d, 16);
+}
+
+POINT CNaviData::NodePositionOf(const CellRoads& c, int link, int end) {
+    Link l;
+    if (!ReadLinkOf(c, link, l)) return GetCellOrigin(c.cell);
+    return GetNodePositionByIndex(c.cell, end == 0 ? l.startNode : l.endNode);
+}
+
+// The end points are the link's nodes; the ones between come from the pool.
+// A link without a point count has its start node twice, and a pool entry
+// that is missing gives the start node too.
+void CNaviData::LinkPointsOf(CellRoads& c, int link, std::vector<POINT>& points) {
+    points.clear();
+    const uint8_t* r = RecordOf(c, link);
+    const int count = r ? (RdU16(r + 6) & 0xFFF) : 0;
+    if (count == 0) {
+        Link l;
+        if (ReadLinkOf(c, link, l)) points.assign(2, NodePositionOf(c, link, 0));
+        return;
+    }
+    points.reserve(size_t(count));
+    const POINT start = NodePositionOf(c, link, 0);
+    points.push_back(start);
+    if (count < 2) return;
+    if (count > 2 && !c.poolTried) {
+        c.poolTried = true;
+        c.pool = m_owner->Ensure(c.cell, 1, 1, &c.poolCount);
+        if (!c.pool) c.poolCount = 0;
+    }
+    const uint32_t first = (RdU32(r) >> 4) & 0x3FFFFF;
+    const POINT o = GetCellOrigin(c.cell);
+    for (int k = 1; k < count - 1; ++k) {
+        uint64_t idx = uint64_t(first) + uint64_t(k) - 1;
+        if (!c.pool || idx >= uint64_t(c.poolCount)) {
+            points.push_back(start);
+            continue;
+        }
+        points.push_back(POINT{o.x + RdI16(c.pool + idx * 4), o.y + RdI16(c.pool + idx * 4 + 2)});
+    }
+    points.push_back(NodePositionOf(c, link, 1));
 }
 
 const uint8_t* CNaviData::RoadRecord(int cell, int link) {
@@ -184,10 +305,10 @@ int CNaviData::GetLinkNode(int cell, int link, int end) {
         return int(expr);                 \
     }
 LINK_FIELD(GetLinkLength, (l.w1 >> 8) & 0x3FFF)
-LINK_FIELD(GetRoadClass, ((l.w1 >> 22) & 7) == 0 ? 8 : ((l.w1 >> 22) & 7))
+LINK_FIELD(GetRoadClass, ClassOfWord(l.w1))
 LINK_FIELD(GetOneWay, (l.w1 >> 25) & 3)
-LINK_FIELD(GetLinkForm, (l.w1 >> 27) & 3)
-LINK_FIELD(GetRoadKind, (l.w2 >> 27) & 31)
+LINK_FIELD(GetLinkForm, FormOfWord(l.w1))
+LINK_FIELD(GetRoadKind, KindOfWord(l.w2))
 #undef LINK_FIELD
 
 int CNaviData::GetConnectionCount(int cell, int link, int end) {
@@ -364,15 +485,9 @@ POINT CNaviData::GetLinkPoint(int cell, int link, int k) {
 
 void CNaviData::GetLinkPoints(int cell, int link, std::vector<POINT>& points) {
     Guard g(m_owner);
-    points.clear();
-    int count = GetLinkPointCount(cell, link);
-    if (count == 0) {
-        Link l;
-        if (!ReadLink(cell, link, l)) return;
-        count = 2;  // a link always has its two nodes
-    }
-    points.reserve(size_t(count));
-    for (int k = 0; k < count; ++k) points.push_back(GetLinkPoint(cell, link, k));
+    CellRoads c;
+    GetCellRoads(cell, c);
+    LinkPointsOf(c, link, points);
 }
 
 RECT CNaviData::GetLinkBounds(int cell, int link) {
@@ -392,10 +507,9 @@ RECT CNaviData::GetLinkBounds(int cell, int link) {
 
 int CNaviData::GetRoadNumber(int cell, int link) {
     Guard g(m_owner);
-    const uint8_t* r = RoadRecord(cell, link);
-    if (!r) return 0;
-    size_t idx = RdU32(r + 8) & 0x1FF;
-    return idx * 2 + 2 <= m_roadNum.size() ? RdU16(&m_roadNum[idx * 2]) : 0;
+    CellRoads c;
+    GetCellRoads(cell, c);
+    return RoadNumberOf(c, link);
 }
 
 int CNaviData::GetZipCodeEntry(int index, char district[17]) const {
@@ -416,11 +530,9 @@ int CNaviData::GetLinkZipCode(int cell, int link) {
 
 CString CNaviData::GetDistrictName(int cell, int link) {
     Guard g(m_owner);
-    const uint8_t* r = RoadRecord(cell, link);
-    if (!r) return CString();
-    char d[17];
-    GetZipCodeEntry(int((RdU32(r + 8) >> 9) & 0x1FF), d);
-    return Big5ToString(d, 16);
+    CellRoads c;
+    GetCellRoads(cell, c);
+    return DistrictNameOf(c, link);
 }
 
 int CNaviData::GetLinkSpeedLimit(int cell, int link) {
@@ -451,8 +563,9 @@ int CNaviData::GetLinkTravelCost(int cell, int link) {
 
 uint16_t CNaviData::GetRoadNameId(int cell, int link) {
     Guard g(m_owner);
-    const uint8_t* r = RoadRecord(cell, link);
-    return r ? RdU16(r + 4) : 0xFFFF;
+    CellRoads c;
+    GetCellRoads(cell, c);
+    return RoadNameIdOf(c, link);
 }
 
 size_t CNaviData::GetRoadNameBig5(uint32_t id, char* buf, size_t cap) const {

@@ -25,6 +25,21 @@ public:
     static constexpr size_t kHeaderSize = 56;
     static constexpr size_t kLinkSize = 16;
 
+    // The road data of one cell, read in place by a walk over all its links
+    // without a lock and a pin per field. Valid only while the caller holds
+    // the map lock it was taken under (the lock pins what it loaded); the
+    // point pool is loaded when a link first needs it.
+    struct CellRoads {
+        int cell = -1;
+        const uint8_t* links = nullptr;    // road block: 16 bytes per link
+        int linkCount = 0;
+        const uint8_t* records = nullptr;  // map layer 1: 12 bytes per link
+        int recordCount = 0;
+        const uint8_t* pool = nullptr;     // shape points of layer 1
+        int poolCount = 0;
+        bool poolTried = false;
+    };
+
     explicit CNaviData(CMapData* owner);
     ~CNaviData();
     CNaviData(const CNaviData&) = delete;
@@ -34,10 +49,42 @@ public:
     bool Open();
     bool IsOpen() const { return m_open; }
 
-    // Called by the map database under its lock.
-    int LoadRoadBlock(int cell);
+    // Called by the map database under its lock. A load reserves the heap
+    // room of the cell's road block (-2 when it does not fit; 0 also when it
+    // is loaded already or the cell has none) and reads the block in only
+    // once every other part of the load has found room too, so a full heap
+    // costs a try and an eviction, not a read; dropping gives the room back.
+    int ReserveRoadBlock(int cell);
+    void FillRoadBlock();
+    void DropRoadBlock();
     void FreeRoadBlock(int cell);
     bool IsRoadBlockLoaded(int cell) const;
+
+    // Loads the cell's road data (caller holds the map lock); false when the
+    // cell has no links. The readers below answer as the accessors of the
+    // same names do for a link of that cell.
+    bool GetCellRoads(int cell, CellRoads& out);
+    // Class of a link from the class bits of its record (a walk over every
+    // link of a cell asks for little else).
+    static int RoadClassOf(const CellRoads& c, int link) {
+        if (!c.links || link < 0 || link >= c.linkCount) return 0;
+        return ClassOfWord(navmap::RdU32(c.links + size_t(link) * kLinkSize + 4));
+    }
+    // The road classes of a cell's links, bit c for class c, learnt when its
+    // road block is read: 0 while it never was, kClassesKnown alone for a
+    // block without links. Kept apart from the blocks (one word a cell), so a
+    // walk can pass over a cell none of whose classes it draws without
+    // loading the cell again after the cache let it go.
+    static constexpr uint16_t kClassesKnown = 1;
+    uint16_t GetKnownRoadClasses(int cell) const {
+        return IsValidCell(cell) && size_t(cell) < m_classes.size() ? m_classes[size_t(cell)] : 0;
+    }
+    static int LinkFormOf(const CellRoads& c, int link);
+    static int RoadKindOf(const CellRoads& c, int link);
+    static uint16_t RoadNameIdOf(const CellRoads& c, int link);
+    int RoadNumberOf(const CellRoads& c, int link) const;
+    CString DistrictNameOf(const CellRoads& c, int link) const;
+    void LinkPointsOf(CellRoads& c, int link, std::vector<POINT>& points);
 
     // Every accessor below loads what it needs and answers 0 (or an empty
     // result) for a cell, link or node that does not exist.
@@ -106,6 +153,12 @@ private:
     // Caller holds the map lock; loads and pins the cell's road data.
     RoadBlock* Road(int cell);
     bool ReadLink(int cell, int link, Link& out);
+    static int ClassOfWord(uint32_t w1) { return ((w1 >> 22) & 7) == 0 ? 8 : int((w1 >> 22) & 7); }
+    static bool ReadLinkOf(const CellRoads& c, int link, Link& out);
+    static const uint8_t* RecordOf(const CellRoads& c, int link) {
+        return c.records && link >= 0 && link < c.recordCount ? c.records + size_t(link) * 12 : nullptr;
+    }
+    POINT NodePositionOf(const CellRoads& c, int link, int end);
     const uint8_t* RoadRecord(int cell, int link);
     int StepOf(const Link& l, int end) const;
     int CellAfterStep(int cell, int step) const;
@@ -120,6 +173,9 @@ private:
     std::vector<uint32_t> m_blockOffsets;
     std::vector<uint32_t> m_nodeCounts;
     std::vector<RoadBlock*> m_blocks;
+    std::vector<uint16_t> m_classes;
+    RoadBlock* m_reserved = nullptr;  // room taken, not read yet
+    int m_reservedCell = -1;
     CNameTable m_roadNames;
     std::vector<uint8_t> m_roadNum;
     std::vector<uint8_t> m_zip;

@@ -95,6 +95,48 @@ TEST_F(MapDb, EvictionIsFirstInFirstOutAndTakesTheRoadBlock) {
     EXPECT_LE(map.GetHeap().Peak(), CMapData::kHeapBudget);
 }
 
+// Through a heap that holds the road data of two cells at a time, every load
+// of a road layer reads its block once, however many blocks have to go
+// before it fits, and the first loaded still goes first.
+TEST_F(MapDb, ALoadIntoAFullHeapReadsItsBlockOnce) {
+    std::vector<int> cells;
+    for (int c = 0; c < map.GetCellCount(); ++c)
+        if (map.GetBlockCount(c, 0, 1) > 0) cells.push_back(c);
+    ASSERT_GE(cells.size(), 4u);
+    std::vector<size_t> sizes;
+    for (int c : cells) {
+        CMapData one;
+        ASSERT_TRUE(one.Open());
+        one.GetNaviData().GetLinkCount(c);
+        sizes.push_back(one.GetHeap().Used());
+    }
+    std::sort(sizes.rbegin(), sizes.rend());
+    CMapData small;
+    small.SetHeapBudget(sizes[0] + sizes[1]);  // any two cells
+    ASSERT_TRUE(small.Open());
+    // Small blocks first, so that a road layer makes room one small block
+    // at a time.
+    for (int c = 0; c < small.GetCellCount(); ++c)
+        for (int layer : {0, 2, 3, 5, 6})
+            for (int level = 0; level < 2; ++level) small.LoadBlock(c, level, layer);
+    ASSERT_GT(small.GetLoadedBlockCount(), 2 * cells.size());
+    int evictedFirst = 0;
+    for (int round = 0; round < 3; ++round)
+        for (size_t i = 0; i < cells.size(); ++i) {
+            const int c = cells[i];
+            if (small.GetBlock(c, 0, 1)) continue;
+            const uint64_t before = small.GetBlockReads();
+            ASSERT_EQ(small.LoadBlock(c, 0, 1), 0);
+            EXPECT_EQ(small.GetBlockReads(), before + 1) << "cell " << c;
+            EXPECT_TRUE(small.GetNaviData().IsRoadBlockLoaded(c));
+            // the cell loaded just before this one is still there
+            if (i > 0 && small.GetBlock(cells[i - 1], 0, 1) == nullptr) ++evictedFirst;
+        }
+    EXPECT_EQ(evictedFirst, 0);
+    EXPECT_LT(small.GetLoadedBlockCount(), cells.size());
+    EXPECT_LE(small.GetHeap().Peak(), small.GetHeap().Budget());
+}
+
 TEST_F(MapDb, AHeapTooSmallForAnyBlockFails) {
     CMapData small;
     small.SetHeapBudget(64);

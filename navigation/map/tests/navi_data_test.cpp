@@ -175,4 +175,95 @@ TEST_F(RoadNetwork, OffGridAndMissingLinksAnswerNothing) {
     EXPECT_EQ(map.LoadBlock(0, 0, 1), -1);
 }
 
+// The readers of a whole cell, under one lock, answer as the accessors of one
+// link do, on every link of the tiny set (links with and without shape points
+// between their nodes) and of a copy where one link's point count was wiped;
+// the road classes of a cell are known from the first load of its road block
+// on, also after it was evicted.
+TEST_F(RoadNetwork, CellReadersAnswerAsTheLinkAccessors) {
+    for (int cell = 0; cell < map.GetCellCount(); ++cell)
+        EXPECT_EQ(map.GetNaviData().GetKnownRoadClasses(cell), 0) << cell;
+    int links = 0, withPool = 0, withoutCount = 0;
+    std::vector<int> cells;  // of the tiny set, with roads
+    auto check = [&](CMapData& m) {
+        CNaviData& nd = m.GetNaviData();
+        for (int cell = 0; cell < m.GetCellCount(); ++cell) {
+            CMapData::LockScope hold(&m);
+            CNaviData::CellRoads roads;
+            bool any = nd.GetCellRoads(cell, roads);
+            EXPECT_EQ(any, nd.GetLinkCount(cell) > 0);
+            EXPECT_EQ(roads.linkCount, nd.GetLinkCount(cell));
+            if (!any) {
+                EXPECT_EQ(nd.GetKnownRoadClasses(cell), 0) << "no road block, nothing learnt";
+                continue;
+            }
+            if (&m == &map) cells.push_back(cell);
+            uint16_t classes = CNaviData::kClassesKnown;
+            for (int link = 0; link < roads.linkCount; ++link, ++links) {
+                SCOPED_TRACE("cell " + std::to_string(cell) + " link " + std::to_string(link));
+                EXPECT_EQ(CNaviData::RoadClassOf(roads, link), nd.GetRoadClass(cell, link));
+                EXPECT_EQ(CNaviData::LinkFormOf(roads, link), nd.GetLinkForm(cell, link));
+                EXPECT_EQ(CNaviData::RoadKindOf(roads, link), nd.GetRoadKind(cell, link));
+                EXPECT_EQ(CNaviData::RoadNameIdOf(roads, link), nd.GetRoadNameId(cell, link));
+                EXPECT_EQ(nd.RoadNumberOf(roads, link), nd.GetRoadNumber(cell, link));
+                EXPECT_EQ(maptest::Utf8(nd.DistrictNameOf(roads, link)), maptest::Utf8(nd.GetDistrictName(cell, link)));
+                classes |= uint16_t(1u << nd.GetRoadClass(cell, link));
+                // point by point; a link without a count has its start node twice
+                const int count = nd.GetLinkPointCount(cell, link);
+                withPool += count > 2;
+                withoutCount += count == 0;
+                std::vector<POINT> want, got, whole;
+                for (int k = 0; k < (count ? count : 2); ++k) want.push_back(nd.GetLinkPoint(cell, link, k));
+                nd.LinkPointsOf(roads, link, got);
+                nd.GetLinkPoints(cell, link, whole);
+                ASSERT_EQ(got.size(), want.size());
+                ASSERT_EQ(whole.size(), want.size());
+                for (size_t k = 0; k < want.size(); ++k) {
+                    EXPECT_TRUE(got[k].x == want[k].x && got[k].y == want[k].y) << "point " << k;
+                    EXPECT_TRUE(whole[k].x == want[k].x && whole[k].y == want[k].y) << "point " << k;
+                }
+            }
+            EXPECT_EQ(nd.GetKnownRoadClasses(cell), classes);
+            std::vector<POINT> none;
+            for (int link : {-1, roads.linkCount}) {
+                EXPECT_EQ(CNaviData::RoadClassOf(roads, link), 0);
+                EXPECT_EQ(CNaviData::RoadNameIdOf(roads, link), 0xFFFF);
+                nd.LinkPointsOf(roads, link, none);
+                EXPECT_TRUE(none.empty());
+            }
+        }
+    };
+    check(map);
+    EXPECT_GT(links, 30);
+    EXPECT_GT(withPool, 0);
+    EXPECT_EQ(withoutCount, 0);
+    ASSERT_GE(cells.size(), 2u);
+
+    // The first road record of the first cell with roads loses its count.
+    const std::string wiped = maptest::CopyOfTiny("nocount");
+    std::vector<uint8_t> f = maptest::ReadBytes(wiped + "/MapData.dat");
+    const uint32_t off = navmap::RdU32(&f[size_t(cells[0]) * 4]);
+    const size_t rec = off + navmap::RdU32(&f[off + 8]);  // level 0, layer 1
+    f[rec + 6] = 0;
+    f[rec + 7] &= 0xF0;
+    maptest::WriteBytes(wiped + "/MapData.dat", f);
+    CMapData wipedMap;
+    maptest::UseFolder(wiped);
+    ASSERT_TRUE(wipedMap.Open());
+    check(wipedMap);
+    EXPECT_EQ(withoutCount, 1);
+    maptest::UseFolder(maptest::TinyDir());
+
+    // Evicted road data: the classes stay known.
+    CMapData small;
+    ASSERT_TRUE(small.Open());
+    CNaviData& sn = small.GetNaviData();
+    ASSERT_GT(sn.GetLinkCount(cells[0]), 0);
+    small.SetHeapBudget(small.GetHeap().Used());
+    for (size_t i = 1; i < cells.size() && small.GetBlock(cells[0], 0, 1); ++i) sn.GetLinkCount(cells[i]);
+    ASSERT_EQ(small.GetBlock(cells[0], 0, 1), nullptr);
+    EXPECT_FALSE(sn.IsRoadBlockLoaded(cells[0]));
+    EXPECT_EQ(sn.GetKnownRoadClasses(cells[0]), map.GetNaviData().GetKnownRoadClasses(cells[0]));
+}
+
 }  // namespace
