@@ -90,22 +90,46 @@ int CRoadDrawer::GetDrawPriority(int c) {
 }
 
 void CRoadDrawer::CollectRoads(std::vector<Entry>& queue) {
-    int best = 99999999;
     CNaviData& navi = m_Data->GetNaviData();
     CCellIterator it(m_Data);
     it.SetBox(m_Proj->GetVisibleBox());
     const POINT centre = m_Proj->GetCenter();
     const int zoom = m_Layout->GetZoomIndex();
-    unsigned order = 0;
+    std::vector<int> cells;
+    while (!it.IsDone()) cells.push_back(it.Next());
+    // The blocks of a wide view's cells may not all fit in the cache, which
+    // lets the block loaded first go first: a walk in the same direction
+    // every frame would find none of the cells it needs early still loaded.
+    // Every other frame walks back, beginning with the cells the last frame
+    // loaded last. The entries keep the walk's own order (cell of the walk,
+    // then link), so the picture is the same either way.
+    m_WalkBack = !m_WalkBack;
+    uint16_t shown = 0;
+    for (int c = 1; c <= 8; ++c)
+        if (m_Layout->IsRoadShown(c)) shown |= uint16_t(1u << c);
+    // The district of the shape point nearest the centre; on a tie the
+    // point first in the walk's own order.
+    int best = 99999999;
+    uint64_t bestAt = 0;
+    bool found = false;
     std::vector<POINT> pts;
-    while (!it.IsDone()) {
-        int cell = it.Next();
+    for (size_t j = 0; j < cells.size(); ++j) {
+        const size_t w = m_WalkBack ? cells.size() - 1 - j : j;
+        const int cell = cells[w];
         if (cell < 0) continue;
-        int n = navi.GetLinkCount(cell);
-        for (int link = 0; link < n; ++link) {
-            int cls = navi.GetRoadClass(cell, link);
+        // A cell known to hold only classes this zoom hides has nothing to
+        // give (the wide views show a few major roads among many streets).
+        const uint16_t classes = navi.GetKnownRoadClasses(cell);
+        if (classes && !(classes & shown)) continue;
+        // One lock per cell keeps its blocks in place while its links are
+        // read; they may go when the next cell loads.
+        CMapData::LockScope hold(m_Data);
+        CNaviData::CellRoads roads;
+        if (!navi.GetCellRoads(cell, roads)) continue;
+        for (int link = 0; link < roads.linkCount; ++link) {
+            int cls = CNaviData::RoadClassOf(roads, link);
             if (!m_Layout->IsRoadShown(cls)) continue;
-            navi.GetLinkPoints(cell, link, pts);
+            navi.LinkPointsOf(roads, link, pts);
             if (pts.empty()) continue;
             POINT mn = pts[0], mx = pts[0];
             for (const POINT& p : pts) {
@@ -116,52 +140,64 @@ void CRoadDrawer::CollectRoads(std::vector<Entry>& queue) {
             }
             if (zoom >= 5 && m_Proj->IsSegmentOutside(mn, mx)) continue;
             if (m_Proj->IsBoxOutsideScreen(mn, mx)) continue;
+            // Place in the walk's own order: cell of the walk, then link (at
+            // most 0xFFFF of a cell), then point (at most 0xFFF of a link).
+            const uint64_t at = (uint64_t(w) << 32) | (uint64_t(link) << 12);
             for (size_t k = 0; k + 1 < pts.size(); ++k) {
                 int e = Estimate(pts[k], centre);
-                if (e < best) {
+                if (e < best || (found && e == best && (at | k) < bestAt)) {
                     best = e;
-                    g_DistrictText = navi.GetDistrictName(cell, link);
+                    bestAt = at | k;
+                    found = true;
+                    g_DistrictText = navi.DistrictNameOf(roads, link);
                 }
             }
-            queue.push_back(Entry{cell, link, GetDrawPriority(cls), order++});
+            Entry en{cell, link, GetDrawPriority(cls), at, cls, CNaviData::RoadKindOf(roads, link),
+                     CNaviData::LinkFormOf(roads, link), navi.RoadNumberOf(roads, link),
+                     CNaviData::RoadNameIdOf(roads, link), static_cast<uint32_t>(m_Points.size()),
+                     static_cast<uint32_t>(pts.size())};
+            m_Points.insert(m_Points.end(), pts.begin(), pts.end());
+            queue.push_back(en);
         }
     }
 }
 
-// Largest priority first; equal priorities in the order collected, so that
+// Largest priority first; equal priorities in the walk's order, so that
 // frames repeat exactly.
 void CRoadDrawer::PopAll(std::vector<Entry>& q, std::vector<DrawnLink>& out) {
-    std::stable_sort(q.begin(), q.end(), [](const Entry& a, const Entry& b) { return a.priority > b.priority; });
+    std::sort(q.begin(), q.end(), [](const Entry& a, const Entry& b) {
+        return a.priority != b.priority ? a.priority > b.priority : a.order < b.order;
+    });
     for (const Entry& e : q) out.push_back(DrawnLink{e.cell, e.link, e.priority});
 }
 
-void CRoadDrawer::DrawThinRoad(std::vector<POINT>& screen, int cell, int link) {
+void CRoadDrawer::DrawThinRoad(std::vector<POINT>& screen, int cls) {
     CDxDraw* dx = GetDxDraw();
     if (!dx || screen.size() < 2) return;
     if (m_Proj->HasPerspective())
         for (POINT& p : screen) m_Proj->PerspectiveStep(p);
-    int cls = m_Data->GetNaviData().GetRoadClass(cell, link);
     dx->DrawPolyLine(screen.data(), static_cast<int>(screen.size()), m_Res->GetRoadColour(cls, true));
+}
+
+void CRoadDrawer::ToScreen(const Entry& e, std::vector<POINT>& pts) const {
+    pts.assign(m_Points.begin() + e.first, m_Points.begin() + e.first + e.count);
+    m_Proj->FlatStep(pts.data(), static_cast<int>(pts.size()));
+    if (m_Proj->GetRotation() != 0) m_Proj->RotateStep(pts.data(), static_cast<int>(pts.size()));
 }
 
 void CRoadDrawer::Draw() {
     m_Drawn.clear();
+    m_Entries.clear();
+    m_Points.clear();
     if (!m_Data || !GetDxDraw()) return;
-    std::vector<Entry> queue;
-    CollectRoads(queue);
-    PopAll(queue, m_Drawn);
-    CNaviData& navi = m_Data->GetNaviData();
+    CollectRoads(m_Entries);
+    PopAll(m_Entries, m_Drawn);
     const int zoom = m_Layout->GetZoomIndex();
-    auto toScreen = [&](int cell, int link, std::vector<POINT>& pts) {
-        navi.GetLinkPoints(cell, link, pts);
-        m_Proj->FlatStep(pts.data(), static_cast<int>(pts.size()));
-        if (m_Proj->GetRotation() != 0) m_Proj->RotateStep(pts.data(), static_cast<int>(pts.size()));
-    };
     if (zoom < 3) {
         std::vector<POINT> pts;
-        for (const DrawnLink& d : m_Drawn) {
-            toScreen(d.cell, d.link, pts);
-            DrawThinRoad(pts, d.cell, d.link);
+        for (const Entry& e : m_Entries) {
+            ToScreen(e, pts);
+            DrawThinRoad(pts, e.cls);
         }
         return;
     }
@@ -170,28 +206,29 @@ void CRoadDrawer::Draw() {
         std::vector<double> angles;
         int cls;
     };
-    std::vector<Screen> list(m_Drawn.size());
-    for (size_t i = 0; i < m_Drawn.size(); ++i) {
-        toScreen(m_Drawn[i].cell, m_Drawn[i].link, list[i].pts);
+    std::vector<Screen> list(m_Entries.size());
+    for (size_t i = 0; i < m_Entries.size(); ++i) {
+        ToScreen(m_Entries[i], list[i].pts);
         SegmentAngles(list[i].pts, list[i].angles);
-        list[i].cls = navi.GetRoadClass(m_Drawn[i].cell, m_Drawn[i].link);
+        list[i].cls = m_Entries[i].cls;
     }
     const bool aa = m_Res->m_AntiAlias != 0, drag = m_Res->m_Dragging != 0;
     CDxDraw* dx = GetDxDraw();
+    std::vector<POINT> copy;
     for (int pass = 0; pass < (drag ? 1 : 2); ++pass) {
         for (size_t i = 0; i < list.size(); ++i) {
             Screen& s = list[i];
             int k = s.cls, g = m_Res->GetRoadWidth(k);
             COLORREF colour = m_Res->GetRoadColour(k, pass == 1 || drag);
             if (pass == 0 && g == 1) {
-                std::vector<POINT> copy = s.pts;
-                DrawThinRoad(copy, m_Drawn[i].cell, m_Drawn[i].link);
+                copy = s.pts;
+                DrawThinRoad(copy, k);
                 continue;
             }
             int h = (pass == 1 || aa || drag) ? (zoom > 6 ? g - 2 : g - 1) : g;
             if (pass == 0 && h <= 1) {
-                std::vector<POINT> copy = s.pts;
-                DrawThinRoad(copy, m_Drawn[i].cell, m_Drawn[i].link);
+                copy = s.pts;
+                DrawThinRoad(copy, k);
                 continue;
             }
             bool edgeAA = aa && zoom > 6 && !drag;
@@ -210,17 +247,16 @@ void CRoadDrawer::DrawRoadNames() {
     const RECT view = m_Proj->GetViewRect();
     COLORREF text = m_Res->GetRoadTextColour();
     COLORREF outline = RGB(255 - GetRValue(text), 255 - GetGValue(text), 255 - GetBValue(text));
-    std::vector<POINT> pts;
-    for (const DrawnLink& d : m_Drawn) {
-        int cls = navi.GetRoadClass(d.cell, d.link);
+    for (const Entry& d : m_Entries) {
+        int cls = d.cls;
         if (!m_Layout->IsRoadTextShown(cls)) continue;
-        if (cls != 1 && navi.GetLinkForm(d.cell, d.link) == 2) continue;
-        CString name = navi.GetRoadName(d.cell, d.link);
+        if (cls != 1 && d.form == 2) continue;
+        CString name = d.nameId == 0xFFFF ? CString() : navi.GetRoadNameById(d.nameId);
         if (name.IsEmpty() || name.Compare(u"一般道路") == 0 || m_Grid->HasName(name)) continue;
-        navi.GetLinkPoints(d.cell, d.link, pts);
-        int n = static_cast<int>(pts.size());
+        int n = static_cast<int>(d.count);
         if (n < 2) continue;
-        POINT A = pts[static_cast<size_t>(n / 2 - 1)], B = pts[static_cast<size_t>(n / 2)];
+        POINT A = m_Points[d.first + static_cast<size_t>(n / 2 - 1)];
+        POINT B = m_Points[d.first + static_cast<size_t>(n / 2)];
         m_Proj->WorldToScreen(A);
         m_Proj->WorldToScreen(B);
         int e = Bearing(A, B);
@@ -259,17 +295,14 @@ void CRoadDrawer::DrawRoadNames() {
 
 void CRoadDrawer::DrawShields() {
     if (!m_Data || !m_Layout->IsLayerShown(CMapLayout::RoadIcon)) return;
-    CNaviData& navi = m_Data->GetNaviData();
     const RECT view = m_Proj->GetViewRect();
-    std::vector<POINT> pts;
-    for (const DrawnLink& d : m_Drawn) {
-        int cls = navi.GetRoadClass(d.cell, d.link);
-        if (!m_Layout->IsShieldShown(navi.GetRoadKind(d.cell, d.link), cls)) continue;
-        navi.GetLinkPoints(d.cell, d.link, pts);
-        if (pts.empty()) continue;
-        POINT P = pts[pts.size() / 2];
+    for (const Entry& d : m_Entries) {
+        int cls = d.cls;
+        if (!m_Layout->IsShieldShown(d.kind, cls)) continue;
+        if (d.count == 0) continue;
+        POINT P = m_Points[d.first + d.count / 2];
         if (m_Proj->IsOutsideView(P)) continue;
-        int number = navi.GetRoadNumber(d.cell, d.link);
+        int number = d.number;
         if (m_Grid->HasShield(number)) continue;
         m_Proj->WorldToScreen(P);
         POINT tl{P.x - 12, P.y - 12};

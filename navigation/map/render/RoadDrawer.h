@@ -4,6 +4,7 @@
 // route uses.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "windows.h"
@@ -50,12 +51,20 @@ public:
     const std::vector<DrawnLink>& GetDrawnLinks() const { return m_Drawn; }
 
 private:
+    // A collected link with what the later passes of the frame read of it,
+    // taken while its cell's blocks are in memory: when the cells of a wide
+    // view do not all fit in the block cache, a pass that went back to the
+    // map database would load them all again.
     struct Entry {
         int cell, link, priority;
-        unsigned order;
+        uint64_t order;  // place in the walk's own order
+        int cls, kind, form, number;
+        uint16_t nameId;
+        uint32_t first, count;  // its shape points in m_Points
     };
     void CollectRoads(std::vector<Entry>& queue);
-    void DrawThinRoad(std::vector<POINT>& screen, int cell, int link);
+    void DrawThinRoad(std::vector<POINT>& screen, int roadClass);
+    void ToScreen(const Entry& e, std::vector<POINT>& pts) const;
     static void PopAll(std::vector<Entry>& queue, std::vector<DrawnLink>& out);
 
     CMapData* m_Data = nullptr;
@@ -64,4 +73,7 @@ private:
     CMapProjection* m_Proj = nullptr;
     CLabelGrid* m_Grid = nullptr;
     std::vector<DrawnLink> m_Drawn;
+    std::vector<Entry> m_Entries;  // m_Drawn's links, same order
+    std::vector<POINT> m_Points;   // map positions
+    bool m_WalkBack = true;        // this frame's cells walked last to first
 };
