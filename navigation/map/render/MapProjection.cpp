@@ -191,6 +191,14 @@ bool CMapProjection::IsSegmentOutside(POINT a, POINT b) const {
 }
 
 bool CMapProjection::IsBoxOutsideScreen(POINT mn, POINT mx) const {
+    if (m_Angle == 0 && !m_Perspective && Hw() >= 0 && Hh() >= 0 && m_HalfWidth > 0 && m_HalfHeight > 0) {
+        // The flat step takes x and y apart and keeps their order (x to the
+        // right, y down), so two corners give the bounds of all four.
+        POINT lb = mn, rt = mx;
+        FlatStep(lb);
+        FlatStep(rt);
+        return lb.y < m_View.top || rt.y > m_View.bottom || rt.x < m_View.left || lb.x > m_View.right;
+    }
     POINT c[4] = {{mn.x, mn.y}, {mx.x, mn.y}, {mx.x, mx.y}, {mn.x, mx.y}};
     int l = 0, t = 0, r = 0, b = 0;
     for (int i = 0; i < 4; ++i) {

@@ -182,3 +182,39 @@ TEST(MapProjection, CullingTests) {
     EXPECT_TRUE(p.IsBoxOutsideScreen(POINT{b.right + 5, b.bottom}, POINT{b.right + 50, b.top}));
     EXPECT_TRUE(p.IsBoxOutsideScreen(POINT{b.left, b.top + 5}, POINT{b.right, b.top + 50}));
 }
+
+// The screen test of a box, against its four corners taken through the
+// projection, for boxes across every edge of flat, turned and bent views
+// (the flat view takes a shorter way).
+TEST(MapProjection, BoxOutsideScreenByItsFourCorners) {
+    for (int angle : {0, 30}) {
+        for (bool bird : {false, true}) {
+            CMapProjection p = MakeView(RECT{0, 0, 480, 234}, POINT{10000, 10000}, 493, 240);
+            p.SetRotation(angle);
+            p.SetPerspective(bird);
+            p.UpdateBox();
+            const RECT v = p.GetViewRect();
+            int outside = 0, inside = 0;
+            for (int x0 = 9000; x0 <= 11000; x0 += 37)
+                for (int y0 = 9300; y0 <= 10700; y0 += 29)
+                    for (int w : {0, 3, 60}) {
+                        POINT mn{x0, y0}, mx{x0 + w, y0 + w / 2};
+                        POINT c[4] = {mn, {mx.x, mn.y}, mx, {mn.x, mx.y}};
+                        int l = INT32_MAX, t = INT32_MAX, r = INT32_MIN, bt = INT32_MIN;
+                        for (POINT& q : c) {
+                            p.WorldToScreen(q);
+                            l = std::min<int>(l, q.x);
+                            r = std::max<int>(r, q.x);
+                            t = std::min<int>(t, q.y);
+                            bt = std::max<int>(bt, q.y);
+                        }
+                        bool want = bt < v.top || t > v.bottom || r < v.left || l > v.right;
+                        ASSERT_EQ(p.IsBoxOutsideScreen(mn, mx), want)
+                            << "angle " << angle << (bird ? " bird " : " flat ") << x0 << "," << y0 << " +" << w;
+                        (want ? outside : inside)++;
+                    }
+            EXPECT_GT(outside, 100);
+            EXPECT_GT(inside, 100);
+        }
+    }
+}
