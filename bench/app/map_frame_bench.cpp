@@ -123,10 +123,15 @@ void MapFrame(benchmark::State& state, Set set) {
     w.screen->SetMapCenter(where);
     w.screen->SetCarPosition(where);
     w.screen->DrawMapScreen(r, 1);  // warm the block cache
+    const uint64_t reads0 = w.data.GetBlockReads();
     for (auto _ : state) {
         w.screen->SetMapCenter(where);
         w.screen->DrawMapScreen(r, 1);
     }
+    // Blocks read from the file per frame: 0 when the frame's blocks stay in
+    // the cache from one frame to the next.
+    state.counters["block_reads"] =
+        benchmark::Counter(double(w.data.GetBlockReads() - reads0), benchmark::Counter::kAvgIterations);
     if (const char* dir = std::getenv("APP_BENCH_PNG_DIR"))
         ce::display::WritePng(std::string(dir) + "/frame_" + std::to_string(zoom) + (bird ? "b" : "f") +
                                   (state.range(2) ? "_country" : "_town") + (set == Set::kLarge ? "_large" : "") +
