@@ -1,19 +1,28 @@
 // One whole map screen frame (layers, route, names, shields, area names,
-// points, car, flip) on the demo set, flat and bird view, at every zoom
-// index, over a town centre and over open country; each median reported as
-// a share of the 13 ms in which the simulated tick redraws. Also the start-up
-// of the map: database open, map screen with its styles and bitmaps, first
-// frame.
+// points, car, flip) on the demo set and on the map maker's large set (the
+// whole island with street grids everywhere towns are), flat and bird view,
+// at every zoom index, over a town centre and over open country; each median
+// reported as a share of the 13 ms in which the simulated tick redraws. Also
+// the start-up of the map (database open, map screen with its styles and
+// bitmaps, first frame) and of the program itself, from process start to its
+// first map frame on the screen, on both sets.
 #include <benchmark/benchmark.h>
-
-#include <cstdio>
-#include <chrono>
-#include <filesystem>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "DrawSurface.h"
 #include "MapData.h"
@@ -21,25 +30,57 @@
 #include "NaviState.h"
 #include "base/ce_text.h"
 #include "display/ce_display.h"
-#include <cstdlib>
 
 namespace {
 
-void UseDeviceFolder() {
-    std::string dev = APP_BENCH_DEVICE_DIR;
+namespace fs = std::filesystem;
+
+enum class Set { kDemo, kLarge };
+
+// The large set, made by the map maker on the first run (again when the
+// maker is newer). It holds the styles of the demo set beside its data.
+const std::string& LargeDir() {
+    static const std::string dir = [] {
+        std::string d = APP_BENCH_LARGE_DIR;
+        struct stat st {}, maker {};
+        bool stale = ::stat((d + "/MapData.dat").c_str(), &st) != 0 ||
+                     (::stat(APP_BENCH_MAPMAKER, &maker) == 0 && maker.st_mtime > st.st_mtime);
+        if (stale) {
+            fs::create_directories(d);
+            pid_t pid = ::fork();
+            if (pid == 0) {
+                const char* argv[] = {APP_BENCH_MAPMAKER, "large", d.c_str(), nullptr};
+                ::execv(APP_BENCH_MAPMAKER, const_cast<char* const*>(argv));
+                ::_exit(127);
+            }
+            int status = 0;
+            ::waitpid(pid, &status, 0);
+        }
+        return d;
+    }();
+    return dir;
+}
+
+std::string SetDir(Set set) { return set == Set::kLarge ? LargeDir() : std::string(APP_BENCH_DEVICE_DIR); }
+
+void UseFolder(Set set) {
+    std::string dev = SetDir(set);
     for (char& c : dev)
         if (c == '/') c = '\\';
     navmap::SetAppFolder(CString(ce::FromUtf8(dev)));
 }
 
+// One map screen over one set. The program folder and the drawing surface
+// are process-wide, so one world is alive at a time.
 struct World {
+    Set set;
     CDxDraw dx;
     CMapData data;
     CMapScreen* screen = nullptr;
-    World() {
-        UseDeviceFolder();
-        SetDxDraw(&dx);
-        data.Open();
+    bool opened = false;
+    explicit World(Set s) : set(s) {
+        Use();
+        opened = data.Open();
         screen = new CMapScreen(nullptr, CString(), &data);
         GetNaviState()->SetMode(2);  // browsing: the centre stays where it is put
     }
@@ -47,18 +88,31 @@ struct World {
         delete screen;
         SetDxDraw(nullptr);
     }
+    void Use() {
+        UseFolder(set);
+        SetDxDraw(&dx);
+    }
 };
 
-World& TheWorld() {
-    static World w;
-    return w;
+World& TheWorld(Set set) {
+    static std::unique_ptr<World> w;
+    if (!w || w->set != set) {
+        w.reset();
+        w = std::make_unique<World>(set);
+    }
+    w->Use();
+    return *w;
 }
 
 const POINT kTown{12151700, 2504780};
 const POINT kCountry{12135000, 2480000};
 
-void BM_MapFrame(benchmark::State& state) {
-    World& w = TheWorld();
+void MapFrame(benchmark::State& state, Set set) {
+    World& w = TheWorld(set);
+    if (!w.opened) {
+        state.SkipWithError("the map set does not open");
+        return;
+    }
     int zoom = static_cast<int>(state.range(0));
     bool bird = state.range(1) != 0;
     POINT where = state.range(2) ? kCountry : kTown;
@@ -75,10 +129,15 @@ void BM_MapFrame(benchmark::State& state) {
     }
     if (const char* dir = std::getenv("APP_BENCH_PNG_DIR"))
         ce::display::WritePng(std::string(dir) + "/frame_" + std::to_string(zoom) + (bird ? "b" : "f") +
-                                  (state.range(2) ? "_country" : "_town") + ".png",
+                                  (state.range(2) ? "_country" : "_town") + (set == Set::kLarge ? "_large" : "") +
+                                  ".png",
                               w.dx.GetDraw()->pixels.data(), 480, 234);
-    state.SetLabel(std::string(state.range(2) ? "country" : "town") + (bird ? " bird" : " flat"));
+    state.SetLabel(std::string(state.range(2) ? "country" : "town") + (bird ? " bird" : " flat") +
+                   (set == Set::kLarge ? " large" : ""));
 }
+
+void BM_MapFrame(benchmark::State& state) { MapFrame(state, Set::kDemo); }
+void BM_MapFrameLarge(benchmark::State& state) { MapFrame(state, Set::kLarge); }
 
 void FrameArgs(benchmark::internal::Benchmark* b) {
     for (int place = 0; place < 2; ++place)
@@ -86,15 +145,19 @@ void FrameArgs(benchmark::internal::Benchmark* b) {
             for (int z = 0; z < 10; ++z) b->Args({z, bird, place});
 }
 
-BENCHMARK(BM_MapFrame)->Apply(FrameArgs)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true)
-    ->ComputeStatistics("of_13ms", [](const std::vector<double>& v) {
-        std::vector<double> s = v;
-        std::sort(s.begin(), s.end());
-        return s[s.size() / 2] / 13.0;
-    });
+double MedianOf13ms(const std::vector<double>& v) {
+    std::vector<double> s = v;
+    std::sort(s.begin(), s.end());
+    return s[s.size() / 2] / 13.0;
+}
 
-void BM_StartupToFirstFrame(benchmark::State& state) {
-    UseDeviceFolder();
+BENCHMARK(BM_MapFrame)->Apply(FrameArgs)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true)
+    ->ComputeStatistics("of_13ms", MedianOf13ms);
+BENCHMARK(BM_MapFrameLarge)->Apply(FrameArgs)->Unit(benchmark::kMillisecond)->Repetitions(5)
+    ->ReportAggregatesOnly(true)->ComputeStatistics("of_13ms", MedianOf13ms);
+
+void StartupToFirstFrame(benchmark::State& state, Set set) {
+    UseFolder(set);
     for (auto _ : state) {
         CDxDraw dx;
         SetDxDraw(&dx);
@@ -109,25 +172,56 @@ void BM_StartupToFirstFrame(benchmark::State& state) {
         SetDxDraw(nullptr);
     }
 }
+void BM_StartupToFirstFrame(benchmark::State& state) { StartupToFirstFrame(state, Set::kDemo); }
+void BM_StartupToFirstFrameLarge(benchmark::State& state) { StartupToFirstFrame(state, Set::kLarge); }
 BENCHMARK(BM_StartupToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_StartupToFirstFrameLarge)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// The program itself, from process start until its start-up load has made
-// "BestPath.trk" (its last step before the first map frame is drawn), in a
-// device tree of its own on the headless screen.
-void BM_ProcessStartup(benchmark::State& state) {
-    namespace fs = std::filesystem;
+// Whether the program has said on its debugging channel that its first map
+// frame is on the screen.
+bool FirstFrameSaid(const fs::path& log) {
+    std::ifstream in(log, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return text.find("Map screen: first frame on the screen") != std::string::npos;
+}
+
+// The program itself, from process start until its first map frame is on
+// the screen, in a device tree of its own (the device tree's program and
+// libraries with the set's data) on the headless screen. Every start finds
+// the car where an earlier run left it, in the town centre, and no other
+// file of that run.
+void ProcessStartup(benchmark::State& state, Set set) {
+    const char* const kWritten[] = {"BestPath.trk", "CarInfo.dat", "HisDest.dat", "Home.dat", "Config.ini"};
+    auto written = [&](const std::string& n) {
+        return std::find(std::begin(kWritten), std::end(kWritten), n) != std::end(kWritten);
+    };
     fs::path root = fs::temp_directory_path() / ("app_bench_" + std::to_string(::getpid()));
     fs::path dev = root / "SDMMC" / "tarvik";
-    for (auto _ : state) {
-        state.PauseTiming();
-        fs::remove_all(root);
-        fs::create_directories(dev);
-        for (const auto& e : fs::directory_iterator(APP_BENCH_DEVICE_DIR)) {
+    fs::remove_all(root);
+    fs::create_directories(dev);
+    std::vector<fs::path> from{APP_BENCH_DEVICE_DIR};
+    if (set == Set::kLarge) from.push_back(SetDir(set));  // its data over the demo set's
+    for (const fs::path& dir : from)
+        for (const auto& e : fs::directory_iterator(dir)) {
             std::string n = e.path().filename().string();
-            if (n == "BestPath.trk" || n == "CarInfo.dat") continue;
+            if (written(n)) continue;
+            fs::remove_all(dev / n);
             fs::copy(e.path(), dev / n, fs::copy_options::recursive);
         }
-        fs::path trip = dev / "BestPath.trk";
+    fs::path config = fs::path(SetDir(set)) / "Config.ini", log = root / "debug.log";
+    double totalMs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (const char* n : kWritten) fs::remove(dev / n);
+        fs::copy_file(config, dev / "Config.ini");
+        {
+            std::ofstream car(dev / "CarInfo.dat", std::ios::binary);
+            int32_t xy[2] = {kTown.x, kTown.y};
+            double heading[2] = {0, 0};
+            car.write(reinterpret_cast<const char*>(xy), sizeof xy);
+            car.write(reinterpret_cast<const char*>(heading), sizeof heading);
+        }
+        fs::remove(log);
         state.ResumeTiming();
         auto t0 = std::chrono::steady_clock::now();
         pid_t pid = fork();
@@ -135,23 +229,31 @@ void BM_ProcessStartup(benchmark::State& state) {
             setenv("CE_ROOT", root.c_str(), 1);
             setenv("CE_DISPLAY", "headless", 1);
             setenv("CE_AUDIO", "null", 1);
+            setenv("CE_DEBUGLOG", log.c_str(), 1);
             std::string exe = (dev / "tarvik.exe").string();
             execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
-        while (!fs::exists(trip) && std::chrono::steady_clock::now() - t0 < std::chrono::seconds(20))
+        bool shown = false;
+        while (!(shown = FirstFrameSaid(log)) && std::chrono::steady_clock::now() - t0 < std::chrono::seconds(20))
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
         state.PauseTiming();
         kill(pid, SIGTERM);
         int st;
         waitpid(pid, &st, 0);
-        state.counters["startup_ms"] = ms;
+        totalMs += ms;
+        state.counters["startup_ms"] = benchmark::Counter(totalMs, benchmark::Counter::kAvgIterations);
+        if (!shown) state.SkipWithError("no first map frame within 20 s");
         state.ResumeTiming();
+        if (!shown) break;
     }
     fs::remove_all(root);
 }
+void BM_ProcessStartup(benchmark::State& state) { ProcessStartup(state, Set::kDemo); }
+void BM_ProcessStartupLarge(benchmark::State& state) { ProcessStartup(state, Set::kLarge); }
 BENCHMARK(BM_ProcessStartup)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ProcessStartupLarge)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

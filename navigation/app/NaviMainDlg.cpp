@@ -75,12 +75,14 @@ void CNaviMainDlg::OnPaint() {
     CPaintDC dc(this);
     bool first = m_FirstPaint != 0;
     if (first) {
+        // Cleared before the load, not after the foreground test below: a
+        // message box of the load runs a message loop of its own, and a paint
+        // inside it, or a first paint with another window in front, must not
+        // run the load a second time.
+        m_FirstPaint = 0;
         CDibSection splash;
         if (splash.LoadFile(Folder() + u"\\Loading.bmp")) splash.Draw(dc.GetSafeHdc(), 0, 0);
         StartupLoad();
-        // Cleared here, not after the foreground test below: a first paint
-        // with another window in front must not run the load a second time.
-        m_FirstPaint = 0;
     }
     if (::GetForegroundWindow() == m_hWnd) {
         ::SetForegroundWindow(m_hWnd);

@@ -2,8 +2,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "MapCommon.h"
 #include "base/ce_clock.h"
@@ -174,6 +172,9 @@ void CGpsReceiver::ReaderThread(int port) {
     m_threadPort = port;
     m_receiving.store(false);
     m_goodSentence = false;
+    // The port is written back for each start, so a start on another port
+    // saves that one once it proves a GPS is there.
+    m_comPortWritten.store(false);
     m_lineLen = 0;
     m_lineOverflow = false;
     if (!OpenPort(port, m_baudRate.load())) {
@@ -244,9 +245,8 @@ void CGpsReceiver::OnSentence(const char* line, size_t len) {
     // The port setting is written back only for a line that proves a GPS is
     // on this port (a correct checksum), not for any noise starting with '$'.
     if (!m_comPortWritten.load()) {
-        WCHAR w[kLineMax];
-        for (size_t i = 0; i < len; ++i) w[i] = WCHAR(uint8_t(line[i]));
-        w[len] = 0;
+        WideLine w;
+        Widen(line, len, w);
         if (VerifyChecksum(w)) {
             m_comPortWritten.store(true);
             WriteComPortSetting(m_threadPort);
@@ -271,49 +271,27 @@ void CGpsReceiver::Publish() {
 
 bool CGpsReceiver::WriteComPortSetting(int port) {
     if (m_configPath.empty()) return false;
-    std::ifstream in(m_configPath, std::ios::binary);
-    if (!in) {
-        ce::DebugLog("open config.ini error\n");
-        return false;
-    }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    std::string text = ss.str();
-    in.close();
-    // The first "ComPort=" that starts a line (not one inside a comment or
-    // another key); the value runs to the end of that line.
-    const std::string key = "ComPort=";
-    size_t at = std::string::npos;
-    for (size_t pos = text.find(key); pos != std::string::npos; pos = text.find(key, pos + 1)) {
-        if (pos == 0 || text[pos - 1] == '\n') {
-            at = pos;
-            break;
-        }
-    }
-    if (at == std::string::npos) {
-        ce::DebugLog("Can't find \"%s\" in config.ini\n", key.c_str());
-        return false;
-    }
-    size_t vstart = at + key.size();
-    size_t vend = text.find('\n', vstart);
-    if (vend == std::string::npos) vend = text.size();
-    if (vend > vstart && text[vend - 1] == '\r') --vend;
     char value[16];
     if (port >= 1 && port <= 9) std::snprintf(value, sizeof value, "%02d", port);
     else if (port == 0) std::snprintf(value, sizeof value, "10");
     else std::snprintf(value, sizeof value, "%d", port);
-    text.replace(vstart, vend - vstart, value);
-    std::string tmp = m_configPath + ".new";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out.write(text.data(), std::streamsize(text.size()));
-        out.flush();
-        if (!out) {
-            std::remove(tmp.c_str());
-            return false;
-        }
+    // Through the settings store's rewrite, never a read and replace of our
+    // own: the user interface rewrites the same file, and two rewrites at
+    // once would lose one of the changes.
+    switch (CConfigFile::RewriteValue(m_configPath, "ComPort", value)) {
+    case navmap::Rewrite::kDone:
+        return true;
+    case navmap::Rewrite::kUnreadable:
+        ce::DebugLog("open config.ini error\n");
+        return false;
+    case navmap::Rewrite::kRefused:
+        ce::DebugLog("Can't find \"%s\" in config.ini\n", "ComPort=");
+        return false;
+    case navmap::Rewrite::kWriteFailed:
+        break;
     }
-    return std::rename(tmp.c_str(), m_configPath.c_str()) == 0;
+    ce::DebugLog("cannot write config.ini\n");
+    return false;
 }
 
 int CSerialProbe::Probe(int port, int baud) {

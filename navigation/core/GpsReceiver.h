@@ -99,6 +99,10 @@ private:
     void EndThread(int status, int port);
     void OnSentence(const char* line, size_t len);
     bool WriteComPortSetting(int port);
+    // A cut line as the parsers' wide text: at most kLineMax characters (an
+    // LF-only line keeps all it collected) and the terminator.
+    using WideLine = WCHAR[kLineMax + 1];
+    static void Widen(const char* line, size_t len, WideLine& out);
     void SendSetupSentences(int baud);
     void Post(HWND wnd, UINT msg, WPARAM wp, LPARAM lp);
 

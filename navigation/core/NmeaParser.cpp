@@ -276,14 +276,18 @@ bool CGpsReceiver::ParseProprietary(const WCHAR* s) {
     return true;
 }
 
-bool CGpsReceiver::Dispatch(const char* line, size_t len) {
-    if (len < 6 || line[0] != '$') return false;
+void CGpsReceiver::Widen(const char* line, size_t len, WideLine& out) {
     // The line is ASCII on every receiver; bytes above 0x7F are kept as they
     // are, which is what code page 950 does for the ASCII range.
-    WCHAR w[kLineMax];
-    size_t n = len < kLineMax - 1 ? len : kLineMax - 1;
-    for (size_t i = 0; i < n; ++i) w[i] = WCHAR(uint8_t(line[i]));
-    w[n] = 0;
+    size_t n = len < size_t(kLineMax) ? len : size_t(kLineMax);
+    for (size_t i = 0; i < n; ++i) out[i] = WCHAR(uint8_t(line[i]));
+    out[n] = 0;
+}
+
+bool CGpsReceiver::Dispatch(const char* line, size_t len) {
+    if (len < 6 || line[0] != '$') return false;
+    WideLine w;
+    Widen(line, len, w);
     const char* k = line + 3;
     size_t rest = len - 3;
     auto is = [&](const char* name) {

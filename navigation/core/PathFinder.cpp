@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "MapCommon.h"
 #include "base/ce_clock.h"
 #include "base/ce_debug.h"
 #include "base/ce_text.h"
@@ -37,7 +38,21 @@ void RouteMethodRules(int code, int& metric, int& method) {
     }
 }
 
-CPathFinder::CPathFinder(INaviNetwork* net) : m_net(net) {
+PathSettings PathSettingsFromConfig(const CConfigFile* config) {
+    PathSettings s;
+    if (!config) return s;
+    int32_t v;
+    if (config->GetInt("FindPathCount", v)) s.findPathCount = v;
+    bool b;
+    if (config->GetBool("MessageBox", b)) s.messageBox = b;
+    if (config->GetInt("TraceBackStep", v)) s.traceBackStep = v;
+    char text[CConfigFile::kValueSize + 1];
+    s.findNodePath = config->GetString("FindNodePath", text);
+    return s;
+}
+
+CPathFinder::CPathFinder(INaviNetwork* net)
+    : m_net(net), m_settingsFn([] { return PathSettingsFromConfig(g_pConfig); }) {
     int cells = net->GetCellCount();
     m_cellBase.resize(size_t(cells) + 1);
     int64_t total = 0;

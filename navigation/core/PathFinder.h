@@ -29,6 +29,11 @@ struct PathSettings {
     bool findNodePath = false;
 };
 
+class CConfigFile;
+// FindPathCount, MessageBox, TraceBackStep and FindNodePath (set when the
+// key is there at all) from a settings store; the defaults without one.
+PathSettings PathSettingsFromConfig(const CConfigFile* config);
+
 // The route method button index 0-4 as the path search code 0-4.
 int RouteMethodCode(int buttonIndex);
 // Metric and cost rule of a path search code.
@@ -61,7 +66,10 @@ public:
     void SetPlaceText(const char* big5);
     const char* GetPlaceText() const { return m_placeText; }
 
-    // Wiring: the settings store, the progress display and a millisecond clock.
+    // Wiring: the settings, the progress display and a millisecond clock.
+    // Each search asks for its settings anew; unless told otherwise they come
+    // from the program's settings store (g_pConfig) as it is at that search.
+    // No source at all: the defaults.
     void SetSettingsSource(std::function<PathSettings()> fn) { m_settingsFn = std::move(fn); }
     void SetProgressSink(std::function<void(int, const char*)> fn) { m_progressFn = std::move(fn); }
     void SetClock(std::function<uint64_t()> fn) { m_clock = std::move(fn); }

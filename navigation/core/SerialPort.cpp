@@ -76,6 +76,7 @@ CSerialPort::OpenResult CSerialPort::Open(int port, int baud) {
     std::lock_guard<std::mutex> g(m_lock);
     m_handle = h;
     m_needEvent = true;
+    if (m_stop.load()) ce::SetCommAbort(h, true);  // asked to stop while opening
     return kOpened;
 }
 
@@ -94,13 +95,15 @@ CSerialPort::ReadResult CSerialPort::ReadByte(uint8_t& out) {
         h = m_handle;
     }
     if (h == INVALID_HANDLE_VALUE) return kClosed;
+    // A stop that comes after this look and before the wait starts is not
+    // lost: the port's abort, raised with it, ends the wait at once.
     while (m_needEvent && !m_plain) {
-        if (m_stop.exchange(false)) return kStopped;
+        if (TakeStop()) return kStopped;
         DWORD mask = 0;
         if (!WaitCommEvent(h, &mask, nullptr)) return kWaitFailed;
         if (mask & EV_RXCHAR) m_needEvent = false;
     }
-    if (m_stop.exchange(false)) return kStopped;
+    if (TakeStop()) return kStopped;
     DWORD errors = 0;
     ClearCommError(h, &errors, nullptr);
     DWORD got = 0;
@@ -111,7 +114,7 @@ CSerialPort::ReadResult CSerialPort::ReadByte(uint8_t& out) {
         ok = ReadFile(h, &out, 1, &got, nullptr);
         if (ok || GetLastError() != kAborted || m_stop.load()) break;
     }
-    if (m_stop.exchange(false)) return kStopped;
+    if (TakeStop()) return kStopped;
     if (!ok) return kError;
     if (got == 1) return kByte;
     m_needEvent = true;
@@ -139,11 +142,21 @@ bool CSerialPort::SetPlainReads(DWORD ms) {
 }
 
 void CSerialPort::RequestStop() {
-    m_stop.store(true);
     std::lock_guard<std::mutex> g(m_lock);
-    if (m_handle != INVALID_HANDLE_VALUE) {
-        // Ends a WaitCommEvent (new mask) and a ReadFile (abort) in progress.
-        SetCommMask(m_handle, EV_RXCHAR);
-        PurgeComm(m_handle, PURGE_RXABORT);
-    }
+    m_stop.store(true);
+    if (m_handle != INVALID_HANDLE_VALUE) ce::SetCommAbort(m_handle, true);
+}
+
+void CSerialPort::ClearStop() {
+    std::lock_guard<std::mutex> g(m_lock);
+    m_stop.store(false);
+    if (m_handle != INVALID_HANDLE_VALUE) ce::SetCommAbort(m_handle, false);
+}
+
+bool CSerialPort::TakeStop() {
+    std::lock_guard<std::mutex> g(m_lock);
+    if (!m_stop.load()) return false;
+    m_stop.store(false);
+    if (m_handle != INVALID_HANDLE_VALUE) ce::SetCommAbort(m_handle, false);
+    return true;
 }

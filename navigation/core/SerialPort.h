@@ -38,12 +38,17 @@ public:
     // most ms (the port probe, which must end on a silent line).
     bool SetPlainReads(DWORD ms);
     // Thread-safe: ends a wait or read in progress, or makes the next one
-    // return kStopped (once).
+    // return kStopped (once), however it falls against the reader's steps.
     void RequestStop();
-    void ClearStop() { m_stop.store(false); }
+    void ClearStop();
 
 private:
-    mutable std::mutex m_lock;  // the handle's lifetime against RequestStop
+    // Takes a pending stop and lowers the port's abort with it.
+    bool TakeStop();
+
+    // The handle's lifetime and the stop request: the port's abort is raised
+    // exactly while a stop is pending on an open port.
+    mutable std::mutex m_lock;
     HANDLE m_handle = INVALID_HANDLE_VALUE;
     std::atomic<bool> m_stop{false};
     bool m_needEvent = true;

@@ -86,7 +86,13 @@ int CAddressDB::FindAddress(const WCHAR* county, const WCHAR* district, const WC
         navmap::ShowMessage(CString(u"Address.dat can't open!"));
         return 99;
     }
-    if (m_roadCount <= 0 || m_roadFirst < 0) return 99;
+    // The road's count and first record come from the index: they must name
+    // records the address file really holds before anything is sized from
+    // them, or a damaged index asks for gigabytes.
+    const uint64_t held = f.Size() >= 4 ? (f.Size() - 4) / 56 : 0;
+    if (m_roadCount <= 0 || m_roadFirst < 0 || uint64_t(m_roadFirst) > held ||
+        uint64_t(m_roadCount) > held - uint64_t(m_roadFirst))
+        return 99;
     std::vector<uint8_t> raw(size_t(m_roadCount) * 56);
     if (!f.ReadAt(4 + uint64_t(m_roadFirst) * 56, raw.data(), raw.size())) return 99;
     m_records.resize(size_t(m_roadCount));

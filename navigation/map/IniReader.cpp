@@ -104,8 +104,10 @@ std::string CIniReader::RewriteText(const std::string& text, const char* key, co
 
 bool CIniReader::WriteValue(const WCHAR* fileName, const char* key, const char* value) {
     CString path = GetAppFolder() + u"\\" + fileName;
-    std::vector<uint8_t> data;
-    if (!navmap::ReadWholeFile(path, data)) return false;
-    std::string text = RewriteText(std::string(data.begin(), data.end()), key, value);
-    return navmap::ReplaceFile(path, text.data(), text.size());
+    auto edit = [&](std::vector<uint8_t>& data) {
+        std::string text = RewriteText(std::string(data.begin(), data.end()), key, value);
+        data.assign(text.begin(), text.end());
+        return true;
+    };
+    return navmap::RewriteFile(navmap::HostPath(path), edit) == navmap::Rewrite::kDone;
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 
 #include "base/ce_debug.h"
@@ -116,6 +118,25 @@ bool ReadWholeFile(const CString& path, std::vector<uint8_t>& out) {
 
 bool ReplaceFile(const CString& path, const void* data, size_t size) {
     return ce::ReplaceFileContents(std::u16string_view(path.str()), data, size);
+}
+
+namespace {
+// One for every rewrite of the process: a rewrite reads the file and then
+// replaces it, so two at once would each write back the bytes the other had
+// not changed yet, and the first one's change would be gone.
+std::mutex g_rewriteLock;
+}  // namespace
+
+Rewrite RewriteFile(const std::string& hostPath, const std::function<bool(std::vector<uint8_t>&)>& edit) {
+    if (hostPath.empty()) return Rewrite::kUnreadable;
+    std::lock_guard<std::mutex> lock(g_rewriteLock);
+    std::ifstream in(hostPath, std::ios::binary);
+    if (!in) return Rewrite::kUnreadable;
+    std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return Rewrite::kUnreadable;
+    in.close();
+    if (!edit(data)) return Rewrite::kRefused;
+    return ce::ReplaceHostFileContents(hostPath, data.data(), data.size()) ? Rewrite::kDone : Rewrite::kWriteFailed;
 }
 
 CMapFile::~CMapFile() { Close(); }
@@ -300,13 +321,7 @@ void CConfigFile::SetInt(const char* name, int32_t value) {
 
 // Patches the first line that the reader itself stores under the name (not a
 // comment or another key that merely contains it), keeping every other byte.
-void CConfigFile::WriteInt(const char* name, int32_t value) {
-    CString path = GetAppFolder() + u"\\Config.ini";
-    std::vector<uint8_t> data;
-    if (!navmap::ReadWholeFile(path, data)) {
-        navmap::ShowMessage(CString(u"Can not Open Config.ini!"));
-        return;
-    }
+static bool PatchSettingLine(std::vector<uint8_t>& data, const char* name, const char* text) {
     const size_t nameLen = std::strlen(name);
     size_t valueBegin = 0, valueEnd = 0;
     bool found = false;
@@ -327,7 +342,7 @@ void CConfigFile::WriteInt(const char* name, int32_t value) {
                     break;
                 }
             if (eq != len && eq == nameLen && std::memcmp(&data[pos], name, nameLen) == 0 &&
-                len - eq - 1 <= size_t(kValueSize)) {
+                len - eq - 1 <= size_t(CConfigFile::kValueSize)) {
                 valueBegin = pos + eq + 1;
                 valueEnd = pos + len;
                 if (valueEnd > valueBegin && data[valueEnd - 1] == '\r' && end < size && data[end] == '\n')
@@ -337,20 +352,34 @@ void CConfigFile::WriteInt(const char* name, int32_t value) {
         }
         pos = next;
     }
-    if (!found) {
-        navmap::ShowMessage(CString(u"The Field Not Find!"));
-        return;
-    }
-    char text[16];
-    int n = std::snprintf(text, sizeof text, "%d", value);
+    if (!found) return false;
     std::vector<uint8_t> out;
-    out.reserve(data.size() + 16);
+    const size_t n = std::strlen(text);
+    out.reserve(data.size() + n);
     out.insert(out.end(), data.begin(), data.begin() + long(valueBegin));
     out.insert(out.end(), text, text + n);
     out.insert(out.end(), data.begin() + long(valueEnd), data.end());
-    if (!navmap::ReplaceFile(path, out.data(), out.size())) {
+    data.swap(out);
+    return true;
+}
+
+navmap::Rewrite CConfigFile::RewriteValue(const std::string& hostPath, const char* name, const char* text) {
+    return navmap::RewriteFile(hostPath, [&](std::vector<uint8_t>& data) { return PatchSettingLine(data, name, text); });
+}
+
+void CConfigFile::WriteInt(const char* name, int32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", value);
+    switch (RewriteValue(navmap::HostPath(GetAppFolder() + u"\\Config.ini"), name, text)) {
+    case navmap::Rewrite::kDone:
+        SetString(name, text);
+        return;
+    case navmap::Rewrite::kRefused:
+        navmap::ShowMessage(CString(u"The Field Not Find!"));
+        return;
+    case navmap::Rewrite::kUnreadable:
+    case navmap::Rewrite::kWriteFailed:
         navmap::ShowMessage(CString(u"Can not Open Config.ini!"));
         return;
     }
-    SetString(name, text);
 }

@@ -63,6 +63,12 @@ std::string HostPath(const CString& devicePath);
 bool ReadWholeFile(const CString& path, std::vector<uint8_t>& out);
 // Writes a file whole through a new file beside it renamed over the old one.
 bool ReplaceFile(const CString& path, const void* data, size_t size);
+// Changes a file that others change too (the settings): reads it whole, lets
+// edit change the bytes (false: leave the file as it is) and replaces it as
+// ReplaceFile does. Every rewrite of the process runs alone, so the change of
+// one thread is never written over with the bytes another read before it.
+enum class Rewrite { kDone, kUnreadable, kRefused, kWriteFailed };
+Rewrite RewriteFile(const std::string& hostPath, const std::function<bool(std::vector<uint8_t>&)>& edit);
 
 // A read-only file for the block loaders: positioned reads that never go past
 // the end the file had when it was opened. One reader at a time (the map
@@ -124,6 +130,10 @@ public:
     void SetString(const char* name, const char* value);
     void SetInt(const char* name, int32_t value);
     void WriteInt(const char* name, int32_t value);
+    // The file side of WriteInt for any settings file and value text: the
+    // first line the reader stores under the name gets the new value, every
+    // other byte stays (kRefused: no such line).
+    static navmap::Rewrite RewriteValue(const std::string& hostPath, const char* name, const char* text);
 
     int GetCount() const { return m_count; }
     const char* GetEntryName(int i) const { return m_entries[i].name; }

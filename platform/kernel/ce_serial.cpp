@@ -90,10 +90,12 @@ public:
 
     // Waits until the port can be read (or written), the deadline of the
     // platform clock passes, or a wake-up comes. 1 ready, 0 time-out,
-    // -1 woken or failed.
+    // -1 woken or failed. A raised abort ends every wait at once: it is
+    // looked at before each poll, and it is raised before its wake-up is
+    // written, so a wait that begins around it sees one or the other.
     int WaitFor(short events, uint64_t deadline) {
         for (;;) {
-            if (closed_) return -1;
+            if (closed_ || abort_) return -1;
             int slice = -1;
             if (deadline != UINT64_MAX) {
                 uint64_t now = ce::clock::NowMs();
@@ -106,7 +108,9 @@ public:
             if (r < 0 && errno == EINTR) continue;
             if (r < 0) return -1;
             if (r > 0 && (p[1].revents & POLLIN)) {
-                Drain();
+                // While the abort stands its wake-up stays, for any other
+                // waiter of the port too.
+                if (!abort_) Drain();
                 return -1;
             }
             if (r > 0 && (p[0].revents & (events | POLLERR | POLLHUP))) return 1;
@@ -213,6 +217,7 @@ public:
     std::string path_;
     int wake_[2];
     std::atomic<bool> closed_{false};
+    std::atomic<bool> abort_{false};
     std::mutex m_;
     COMMTIMEOUTS timeouts_{};
     DWORD mask_ = 0;
@@ -455,8 +460,16 @@ extern "C" BOOL WaitCommEvent(HANDLE h, LPDWORD mask, LPOVERLAPPED) {
             SetLastError(ERROR_INVALID_HANDLE);
             return FALSE;
         }
-        if (p->maskGen_ != gen) return TRUE;  // the mask changed: the wait ends with 0
+        if (p->abort_ || p->maskGen_ != gen) return TRUE;  // aborted, or the mask changed: the wait ends with 0
     }
+}
+
+bool ce::SetCommAbort(HANDLE h, bool raised) {
+    auto p = P(h);
+    if (!p) return false;
+    p->abort_ = raised;
+    if (raised) p->Wake();
+    return true;
 }
 
 extern "C" BOOL PurgeComm(HANDLE h, DWORD flags) {

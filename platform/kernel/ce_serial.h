@@ -152,4 +152,11 @@ CE_API std::string SerialDevicePath(int n);
 // line "KEY=value" of <root>/.ce/platform.ini (keys without case). Empty
 // when neither has it.
 CE_API std::string PlatformSetting(const std::string& key);
+// Holds off the waits of a port while raised: WaitCommEvent answers at once
+// (TRUE, mask 0), a ReadFile that would wait ends with what it has
+// (ERROR_OPERATION_ABORTED when nothing) and a WriteFile that would wait
+// fails, whether the wait began before the call or after it. A new mask or an abort ends only a wait already in progress, so a
+// reader that looks at its own stop flag and then waits can miss them; it
+// cannot miss this. Lowering it lets the port wait again.
+CE_API bool SetCommAbort(HANDLE port, bool raised);
 }  // namespace ce

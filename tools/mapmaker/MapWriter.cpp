@@ -568,10 +568,17 @@ bool WriteAll(const Model& m, const std::string& dir, WriteStats& st, std::strin
         mapd.put32(size_t(c) * 4, uint32_t(cellOff));
         Buf head, body;
         size_t off = 112;
-        auto block = [&](Buf& b, int count) {
+        auto offsetWhenEmpty = [&](int level, int layer) {
+            for (const Model::EmptyBlock& e : m.offsetEmptyBlocks)
+                if (cellOf(e.at.x, e.at.y) == c && e.level == level && e.layer == layer) return true;
+            return false;
+        };
+        auto block = [&](Buf& b, int count, int level, int layer) {
             if (count == 0) {
-                head.u32(0xFFFFFFFFu);
+                const bool withOffset = offsetWhenEmpty(level, layer);
+                head.u32(withOffset ? uint32_t(off) : 0xFFFFFFFFu);
                 head.u32(0);
+                if (withOffset && answers) ans << "emptyblock " << c << " " << level << " " << layer << "\n";
                 return;
             }
             head.u32(uint32_t(off));
@@ -579,8 +586,8 @@ bool WriteAll(const Model& m, const std::string& dir, WriteStats& st, std::strin
             body.append(b);
             off += b.size();
         };
-        for (int l = 0; l < 7; ++l) block(level0[l], count0[l]);
-        for (int l = 0; l < 7; ++l) block(level1[l], count1[l]);
+        for (int l = 0; l < 7; ++l) block(level0[l], count0[l], 0, l);
+        for (int l = 0; l < 7; ++l) block(level1[l], count1[l], 1, l);
         mapd.append(head);
         mapd.append(body);
         st.links += size_t(n);
@@ -672,6 +679,7 @@ bool WriteAll(const Model& m, const std::string& dir, WriteStats& st, std::strin
             if (!cellsOfTown.count(t.code)) continue;
             (void)t;
         }
+        std::map<int, int> zoneCells;  // town -> cells its zone record lists
         for (auto& [code, v] : cellsOfTown) {
             if (code % 1000 == 0 || code > 0xFFFF) continue;
             bool known = false;
@@ -679,7 +687,12 @@ bool WriteAll(const Model& m, const std::string& dir, WriteStats& st, std::strin
             if (!known) continue;
             b.u16(uint32_t(code));
             for (int i = 0; i < 21; ++i) b.u16(i < int(v.size()) ? uint32_t(v[size_t(i)]) : 0);
+            zoneCells[code] = std::min(21, int(v.size()));
         }
+        // a town with neither links nor points has no zone record (0 cells)
+        if (answers)
+            for (const Town& t : m.towns)
+                ans << "town " << t.code << " " << zoneCells[t.code] << " " << t.name << "\n";
         ok = ok && Save(d + "ZoneGridNum.tab", b);
         // Territory.bin: 25 counties; 5 and 13 hold no towns.
         Buf t;

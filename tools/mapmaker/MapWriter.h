@@ -91,6 +91,14 @@ struct Model {
     // Links whose flag string starts at bit 7 of a byte (tiny set).
     std::vector<std::string> padToBit7Names;
     bool forbidOneTurn = false;
+    // Blocks written with an offset but a count of 0 (tiny set): the block
+    // (level, layer) of the cell holding the position. Other empty blocks
+    // get no offset (-1).
+    struct EmptyBlock {
+        Pt at;
+        int level, layer;
+    };
+    std::vector<EmptyBlock> offsetEmptyBlocks;
 };
 
 struct WriteStats {

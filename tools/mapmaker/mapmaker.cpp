@@ -180,7 +180,7 @@ void WriteSettings(const std::string& d) {
         "SimulateOut=0\r\nSimulateRoute=0\r\nTouchIntervalTime=150\r\n"
         "CheckDestDis=50\r\nDestVoiceDis=100\r\nNextVoiceMaxDis=1000\r\nNextVoiceOmitDis=50\r\nNoReturnSwitch=0\r\n"
         "OutWayRange=60\r\nVoiceRange=300\r\n"
-        "[Path]\r\nFindPathCount=20000\r\nMessageBox=0\r\nTraceBackStep=3\r\n"
+        "[Path]\r\nFindPathCount=999999999\r\nMessageBox=0\r\nTraceBackStep=3\r\n"
         "FreeWayLimit=100\r\nFastWayLimit=80\r\nMainWayLimit=60\r\nNormalWayLimit=40\r\n"
         "[GPS]\r\nBaudRate=4800\r\nComPort=1\r\nSTNMEA=0\r\n";
     WriteText(d + "/Config.ini", cfg);
@@ -627,7 +627,10 @@ void BuildTiny(Builder& b, std::string& answers) {
     auto at = [&](int dx, int dy) { return Pt{c0x + dx, c0y + dy}; };
     m.towns = {Town{2100, "台北市", "中正區", at(5000, 5000)}, Town{2106, "台北市", "大安區", at(15000, 5000)},
                Town{2110, "台北市", "信義區", at(5000, 15000)}, Town{3220, "台北縣", "板橋區", at(15000, 15000)},
-               Town{3231, "台北縣", "新店區", at(-40000, -50000)}};
+               Town{3231, "台北縣", "新店區", at(-40000, -50000)},
+               // listed in Territory.bin, but with neither links nor points
+               // it gets no zone record
+               Town{3234, "台北縣", "永和區", at(-100000, -100000)}};
     // A west-east main road crossing the border of cells 0|1 and a
     // south-north one crossing rows 0|1.
     int r;
@@ -671,6 +674,52 @@ void BuildTiny(Builder& b, std::string& answers) {
     m.freewayGroups[2] = {Facility{"三號起點", at(1000, 16000)}};
     // isolated cell
     b.AddRoad({at(-40000, -50000), at(-38000, -50000)}, 3, "台9線", 3, 14, 1, 90);
+    // Beside it a row of links with the road numbers whose shields and
+    // freeway groups differ, the road kinds on each shield class, and index
+    // entries on links that are not the freeway main line (class 1, kind 2),
+    // which must have no facilities however their index reads. Facilities:
+    // the group, the walk's direction and the records expected, "-" for none.
+    struct NumberCase {
+        const char* name;
+        int num, cls, kind, fwIndex, fwDir;
+        const char* shield;
+        const char* facilities;
+    };
+    const NumberCase numberCases[] = {
+        {"汐五高架", 11, 1, 2, 1, 0, "-", "8 0 汐止端 五股端"},
+        {"國道二號", 20, 1, 2, 1, 1, "FREEWAY2", "1 1 大園交流道 南桃園交流道"},
+        {"國道三甲", 31, 1, 2, 2, 0, "FREEWAY3_1", "3 0 萬芳交流道 台北聯絡道起點"},
+        {"國道二號", 20, 1, 1, 1, 1, "FREEWAY2", "-"},
+        {"國道四號", 40, 1, 1, 0, 0, "FREEWAY4", "-"},
+        {"國道五號", 50, 1, 1, 0, 0, "FREEWAY5", "-"},
+        {"國道八號", 80, 1, 1, 0, 0, "FREEWAY8", "-"},
+        {"國道十號", 100, 1, 1, 0, 0, "FREEWAY10", "-"},
+        {"台4線", 40, 3, 1, 0, 0, "COUNTRY4", "-"},
+        {"台4線支線", 45, 3, 2, 1, 1, "-", "-"},
+        {"縣道101甲", 1011, 4, 2, 1, 1, "TOWN101_1", "-"},  // its index would walk group 0
+    };
+    m.freewayGroups[8] = {Facility{"五股端", at(-39500, -46000)}, Facility{"汐止端", at(-38700, -46000)}};
+    m.freewayGroups[1] = {Facility{"機場端", at(-37900, -46000)}, Facility{"大園交流道", at(-37100, -46000)},
+                          Facility{"大竹交流道(北上)", at(-36300, -46000)}, Facility{"南桃園交流道", at(-35500, -46000)}};
+    m.freewayGroups[3] = {Facility{"台北聯絡道起點", at(-34700, -46000)}, Facility{"深坑端(南下)", at(-33900, -46000)},
+                          Facility{"萬芳交流道", at(-33100, -46000)}};
+    auto rowNode = [&](int i) { return at(-40000 + 500 + 800 * i, -50000 + 3000); };
+    // joined to the provincial road, whose number its shield point shares
+    b.AddRoad({rowNode(2), at(-38000, -50000)}, 3, "台9線", 3, 14, 1, 90);
+    for (size_t i = 0; i < std::size(numberCases); ++i) {
+        const NumberCase& n = numberCases[i];
+        int k = b.AddRoad({rowNode(int(i)), rowNode(int(i) + 1)}, n.cls, n.name, 3, 16, n.kind, n.num);
+        m.roads[size_t(k)].fwIndex = n.fwIndex;
+        m.roads[size_t(k)].fwDir = n.fwDir;
+        answers += "shield " + std::to_string(n.num) + " " + std::to_string(n.cls) + " " + std::to_string(n.kind) +
+                   " " + n.shield + "\n";
+        answers += "facilities " + std::to_string(n.num) + " " + std::to_string(n.cls) + " " +
+                   std::to_string(n.kind) + " " + n.facilities + "\n";
+    }
+    // the shields of the other numbered roads of the set
+    answers += "shield 10 1 2 FREEWAY1\nshield 30 1 2 FREEWAY3\nshield 90 3 1 COUNTRY9\nshield 1061 4 1 TOWN106_1\n";
+    // no points in that cell: its point block has an offset and a count of 0
+    m.offsetEmptyBlocks.push_back({at(-39000, -49000), 0, 5});
     // points
     auto point = [&](Pt p, int code, const char* name, int town, int addrWord, const char* road) {
         Point q;
@@ -701,6 +750,15 @@ void BuildTiny(Builder& b, std::string& answers) {
     point(at(8000, 8000), 5001, "甲泳池", 2100, 0, "中山路");
     point(at(8000, 8200), 5001, "乙泳池", 2100, 0, "中山路");
     point(at(8200, 8000), 5001, "丙泳池", 2100, 0, "中山路");
+    // the landmarks whose pictures replace the point icon, in their order
+    // (台北101購物中心 is above)
+    const char* landmarks[12] = {"台北101購物中心", "國父紀念館",   "中正紀念堂",     "圓山大飯店",
+                                 "國立故宮博物院",  "總統府",       "新光三越站前店", "京華城",
+                                 "美麗華購物中心",  "中正公園",     "高雄85大樓",     "夢時代購物中心"};
+    for (int i = 0; i < 12; ++i) {
+        if (i > 0) point(at(11000 + 700 * i, 8000), 9001, landmarks[i], 2106, 0, "中山路");
+        answers += "landmark " + std::to_string(i) + " " + landmarks[i] + "\n";
+    }
     // areas
     m.areas.push_back(Area{0, {at(1000, 1000), at(2000, 1000), at(2000, 2000), at(1000, 2000)}, "", 0});
     m.areas.push_back(Area{2, {at(100, 9900), at(9900, 9900)}, "", 0});
@@ -735,7 +793,7 @@ void BuildTiny(Builder& b, std::string& answers) {
     r4.district = "中和新區";  // fills all 8 bytes of the field
     m.addresses["tpeh"].push_back(r4);
     BuildTownRaster(m);
-    answers += "# expected answers of the tiny set\n";
+    answers = "# expected answers of the tiny set\n" + answers;
 }
 
 }  // namespace

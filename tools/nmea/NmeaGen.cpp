@@ -120,6 +120,78 @@ std::vector<std::string> MakeDrive(const std::vector<Point>& route, const Option
     }
 }
 
+int64_t SentenceTimeMs(const std::string& line) {
+    // "$GPRMC,hhmmss..." or "$GPGGA,..." with its checksum right.
+    if (line.size() < 7 || line[0] != '$') return -1;
+    if (line.compare(3, 4, "RMC,") != 0 && line.compare(3, 4, "GGA,") != 0) return -1;
+    size_t star = line.rfind('*');
+    if (star == std::string::npos || star + 3 > line.size()) return -1;
+    unsigned x = 0;
+    for (size_t i = 1; i < star; ++i) x ^= uint8_t(line[i]);
+    unsigned want = 0;
+    for (size_t i = star + 1; i < star + 3; ++i) {
+        char c = line[i];
+        int v = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+        if (v < 0) return -1;
+        want = want * 16 + unsigned(v);
+    }
+    if (want != (x & 0xFF)) return -1;
+    const char* t = line.c_str() + 7;
+    for (int i = 0; i < 6; ++i)
+        if (t[i] < '0' || t[i] > '9') return -1;
+    int hh = (t[0] - '0') * 10 + (t[1] - '0'), mm = (t[2] - '0') * 10 + (t[3] - '0'), ss = (t[4] - '0') * 10 + (t[5] - '0');
+    if (hh > 23 || mm > 59 || ss > 60) return -1;
+    int64_t ms = (int64_t(hh) * 3600 + mm * 60 + ss) * 1000;
+    if (t[6] == '.') {
+        int64_t scale = 100;
+        for (const char* f = t + 7; *f >= '0' && *f <= '9' && scale > 0; ++f, scale /= 10) ms += (*f - '0') * scale;
+    }
+    return ms;
+}
+
+std::vector<ReplaySecond> PlanReplay(const std::vector<std::string>& lines) {
+    constexpr int64_t kDay = 86400000, kSecond = 1000;
+    struct Group {
+        int64_t time = -1;  // ms of the day, -1 none trusted
+        bool hasRmc = false;
+        std::string text;
+    };
+    std::vector<Group> groups;
+    for (const std::string& l : lines) {
+        if (l.empty() || l[0] == '#') continue;
+        const int64_t t = SentenceTimeMs(l);
+        const bool rmc = l.size() > 6 && l.compare(3, 3, "RMC") == 0;
+        bool fresh = groups.empty();
+        if (!fresh && t >= 0 && groups.back().time >= 0 && t != groups.back().time) fresh = true;
+        if (!fresh && t < 0 && rmc && groups.back().hasRmc) fresh = true;
+        if (fresh) groups.emplace_back();
+        Group& g = groups.back();
+        if (t >= 0 && g.time < 0) g.time = t;
+        g.hasRmc = g.hasRmc || rmc;
+        g.text += l + "\r\n";
+    }
+    std::vector<ReplaySecond> out;
+    int64_t at = 0, anchorAt = 0, anchorTime = -1;
+    for (size_t i = 0; i < groups.size(); ++i) {
+        const Group& g = groups[i];
+        if (i > 0) {
+            int64_t next = at + kSecond;
+            if (g.time >= 0 && anchorTime >= 0) {
+                int64_t d = g.time - anchorTime;
+                if (d < -kDay / 2) d += kDay;  // past midnight
+                if (anchorAt + d > at) next = anchorAt + d;
+            }
+            at = next;
+        }
+        if (g.time >= 0) {
+            anchorAt = at;
+            anchorTime = g.time;
+        }
+        out.push_back({at, g.text});
+    }
+    return out;
+}
+
 std::vector<Point> DemoRoute() {
     return {FromMap(12151700, 2504780), FromMap(12151700, 2505600), FromMap(12153000, 2505600),
             FromMap(12153000, 2504200), FromMap(12155500, 2504200), FromMap(12155500, 2503000)};

@@ -35,6 +35,22 @@ std::vector<std::string> MakeDrive(const std::vector<Point>& route, const Option
 // from the station to the river, in map units of 1/100,000 degree.
 std::vector<Point> DemoRoute();
 
+// A log played back at its own pace: the lines of each second of the log,
+// to be written at atMs after the first second. The seconds are told by the
+// times of the RMC and GGA sentences with a right checksum, so a second the
+// log lacks (a drop-out) is silence of that length on the line; a second
+// without a time that can be trusted starts at its RMC, a second after the
+// one before. A day's end counts on; a time that goes back (logs put one
+// after another) goes on a second later.
+struct ReplaySecond {
+    int64_t atMs;
+    std::string text;  // its lines, each ending in CR LF
+};
+std::vector<ReplaySecond> PlanReplay(const std::vector<std::string>& lines);
+// The time of a sentence in ms of the day: an RMC or GGA with a right
+// checksum and a well-formed hhmmss[.s...]; -1 for any other line.
+int64_t SentenceTimeMs(const std::string& line);
+
 // Map units (1/100,000 degree) to degrees.
 inline Point FromMap(int x, int y) { return {x / 100000.0, y / 100000.0}; }
 

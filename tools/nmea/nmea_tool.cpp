@@ -1,7 +1,8 @@
 // nmea make: writes an NMEA log of a drive (stdout or -o FILE).
-// nmea replay LOG: plays a log into a pseudo-terminal at its real pace (one
-// group of sentences a second) and prints the terminal's path, so the running
-// program can be pointed at it (CE_COMn=PATH); or into --device PATH.
+// nmea replay LOG: plays a log into a pseudo-terminal at its real pace (each
+// second of the log when its sentences' times say, so a drop-out is silence)
+// and prints the terminal's path, so the running program can be pointed at
+// it (CE_COMn=PATH); or into --device PATH.
 #include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -174,15 +175,19 @@ int Replay(int argc, char** argv) {
         std::perror(logPath.c_str());
         return 1;
     }
-    // Seconds of the log: a new group starts at each RMC.
-    std::vector<std::string> groups(1);
+    std::vector<std::string> lines;
     std::string line;
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.empty() || line[0] == '#') continue;
-        if (line.size() > 6 && line.compare(3, 3, "RMC") == 0 && !groups.back().empty()) groups.emplace_back();
-        groups.back() += line + "\r\n";
+        lines.push_back(line);
     }
+    const std::vector<nmeagen::ReplaySecond> plan = nmeagen::PlanReplay(lines);
+    if (plan.empty()) {
+        std::fprintf(stderr, "nmea replay: no sentences in %s\n", logPath.c_str());
+        return 1;
+    }
+    // One pass lasts to the end of its last second.
+    const int64_t passMs = plan.back().atMs + 1000;
     int fd;
     if (!device.empty()) {
         fd = open(device.c_str(), O_WRONLY | O_NOCTTY);
@@ -202,12 +207,15 @@ int Replay(int argc, char** argv) {
         std::printf("%s\n", name ? name : "?");
         std::fflush(stdout);
     }
-    auto period = std::chrono::microseconds(int64_t(1e6 / factor));
-    auto t = std::chrono::steady_clock::now();
+    // Every second at its own time from the start of its pass, never from
+    // the one before: slow writes do not add up, and a gap stays a gap.
+    auto at = [factor](int64_t ms) { return std::chrono::microseconds(int64_t(double(ms) * 1000.0 / factor)); };
+    auto passStart = std::chrono::steady_clock::now();
     do {
-        for (const std::string& g : groups) {
-            const char* p = g.data();
-            size_t left = g.size();
+        for (const nmeagen::ReplaySecond& sec : plan) {
+            std::this_thread::sleep_until(passStart + at(sec.atMs));
+            const char* p = sec.text.data();
+            size_t left = sec.text.size();
             while (left > 0) {
                 ssize_t w = write(fd, p, left);
                 if (w < 0) {
@@ -221,9 +229,10 @@ int Replay(int argc, char** argv) {
                 p += w;
                 left -= size_t(w);
             }
-            t += period;
-            std::this_thread::sleep_until(t);
         }
+        // The last second lasts too, before the next pass or the close.
+        passStart += at(passMs);
+        std::this_thread::sleep_until(passStart);
     } while (loop);
     close(fd);
     return 0;

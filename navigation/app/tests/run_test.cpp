@@ -6,36 +6,29 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "tarvik_tree.h"
+#include "window/ce_dib.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// A device tree of its own: the program, its libraries and the demo data,
-// hard-linked; the files the program writes are real copies.
-std::string MakeTree(const std::string& name, bool withConfig) {
-    fs::path root = fs::path(TARVIK_SCRATCH) / (name + "_" + std::to_string(::getpid()));
-    fs::remove_all(root);
-    fs::path dev = root / "SDMMC" / "tarvik";
-    fs::create_directories(dev);
-    for (const auto& e : fs::directory_iterator(TARVIK_DEVICE_DIR)) {
-        std::string n = e.path().filename().string();
-        if (n == "Config.ini" || n == "CarInfo.dat" || n == "BestPath.trk" || n == "HisDest.dat" || n == "Home.dat")
-            continue;
-        if (e.is_directory()) fs::copy(e.path(), dev / n, fs::copy_options::recursive | fs::copy_options::create_hard_links);
-        else fs::create_hard_link(e.path(), dev / n);
-    }
-    if (withConfig) fs::copy_file(fs::path(TARVIK_DEVICE_DIR) / "Config.ini", dev / "Config.ini");
-    return root.string();
-}
+using tarvik_test::MakeTree;
+using tarvik_test::Shot;
+using tarvik_test::WriteCarInfo;
 
 struct RunResult {
     int status = -1;
@@ -85,6 +78,86 @@ std::string WriteScript(const std::string& root, const std::string& text) {
     return p;
 }
 
+// The smallest rectangle holding every pixel a test picked (right and
+// bottom exclusive).
+struct Box {
+    int left = 480, top = 234, right = 0, bottom = 0;
+    int count = 0;
+    void Add(int x, int y) {
+        left = std::min(left, x);
+        top = std::min(top, y);
+        right = std::max(right, x + 1);
+        bottom = std::max(bottom, y + 1);
+        ++count;
+    }
+    bool Empty() const { return count == 0; }
+    bool Holds(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
+    std::string Text() const {
+        return Empty() ? "nothing" : std::to_string(count) + " pixels in (" + std::to_string(left) + "," +
+                                         std::to_string(top) + ")-(" + std::to_string(right) + "," +
+                                         std::to_string(bottom) + ")";
+    }
+};
+
+// Where two shots differ.
+Box Differing(const Shot& a, const Shot& b) {
+    Box box;
+    for (int y = 0; y < 234; ++y)
+        for (int x = 0; x < 480; ++x)
+            if (a.At(x, y) != b.At(x, y)) box.Add(x, y);
+    return box;
+}
+
+// The colour most pixels of a shot have, and where the others are.
+uint32_t MostCommon(const Shot& s) {
+    std::map<uint32_t, int> n;
+    for (int y = 0; y < 234; ++y)
+        for (int x = 0; x < 480; ++x) ++n[s.At(x, y)];
+    return std::max_element(n.begin(), n.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+}
+Box Unlike(const Shot& s, uint32_t colour) {
+    Box box;
+    for (int y = 0; y < 234; ++y)
+        for (int x = 0; x < 480; ++x)
+            if (s.At(x, y) != colour) box.Add(x, y);
+    return box;
+}
+
+// Replaces a linked file of the tree by a copy of its own, changed by edit.
+void ReplaceFile(const std::string& path, const std::function<void(std::string&)>& edit) {
+    std::string bytes;
+    {
+        std::ifstream in(path, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    edit(bytes);
+    fs::remove(path);
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// What the program said at the end of its shut-down about the threads still
+// running ("none"); empty when the shut-down never finished.
+std::string ShutDownAccount(const std::string& debugLog) {
+    std::ifstream debug(debugLog, std::ios::binary);
+    std::string line, account;
+    const std::string tag = "Shut-down done; other threads running: ";
+    while (std::getline(debug, line))
+        if (line.rfind(tag, 0) == 0) account = line.substr(tag.size());
+    if (!account.empty() && account.back() == '\r') account.pop_back();
+    return account;
+}
+
+// A run that stops nowhere: the car of an earlier run in the demo town, no
+// GPS, one shot once the map has settled.
+const int32_t kTownX = 12151000, kTownY = 2504000;
+RunResult ShotOfTown(const std::string& root, const std::string& shot) {
+    WriteCarInfo(root + "/SDMMC/tarvik", kTownX, kTownY);
+    return Wait(Spawn(root, WriteScript(root, "wait 1500\nshot " + shot + "\nquit\n"), {}), 30);
+}
+
+// The flat view's car pictures are 29 x 40 pixels.
+constexpr int kCarWidth = 29, kCarHeight = 40;
+
 }  // namespace
 
 TEST(TarvikRun, WithoutConfigIniItEndsWithCodeOne) {
@@ -101,15 +174,7 @@ TEST(TarvikRun, StartsFollowsTheDriveAndShutsDownInOrder) {
     std::string root = MakeTree("drive", true);
     std::string dev = root + "/SDMMC/tarvik";
     // A car position from an earlier run, in the demo town.
-    {
-        std::ofstream f(dev + "/CarInfo.dat", std::ios::binary);
-        int32_t x = 12151000, y = 2504000;
-        double h = 0, reserved = 0;
-        f.write(reinterpret_cast<char*>(&x), 4);
-        f.write(reinterpret_cast<char*>(&y), 4);
-        f.write(reinterpret_cast<char*>(&h), 8);
-        f.write(reinterpret_cast<char*>(&reserved), 8);
-    }
+    WriteCarInfo(dev, kTownX, kTownY);
     std::string log = root + "/drive.nmea";
     ASSERT_EQ(std::system((std::string(TARVIK_NMEA) + " make -o " + log + " >/dev/null").c_str()), 0);
     std::string ptyFile = root + "/pty";
@@ -150,7 +215,7 @@ TEST(TarvikRun, StartsFollowsTheDriveAndShutsDownInOrder) {
     EXPECT_LT(x, 12170000);
     EXPECT_GT(y, 2495000);
     EXPECT_LT(y, 2515000);
-    EXPECT_FALSE(x == 12151000 && y == 2504000) << "position not taken from the drive";
+    EXPECT_FALSE(x == kTownX && y == kTownY) << "position not taken from the drive";
     EXPECT_TRUE(fs::exists(dev + "/BestPath.trk"));  // created when missing
     // The reader thread was still receiving the looped drive when the window
     // closed; once the window's destruction is done no thread but the one
@@ -158,13 +223,24 @@ TEST(TarvikRun, StartsFollowsTheDriveAndShutsDownInOrder) {
     std::ifstream debug(root + "/debug.log", std::ios::binary);
     std::string line, account;
     const std::string tag = "Shut-down done; other threads running: ";
-    while (std::getline(debug, line))
+    int firstFrame = 0;  // the start-up benchmark stops at this line
+    while (std::getline(debug, line)) {
         if (line.rfind(tag, 0) == 0) account = line.substr(tag.size());
+        if (line.rfind("Map screen: first frame on the screen", 0) == 0 && account.empty()) ++firstFrame;
+    }
     if (!account.empty() && account.back() == '\r') account.pop_back();
     EXPECT_EQ(account, "none") << "threads left after the shut-down (empty: the shut-down never finished)";
+    EXPECT_EQ(firstFrame, 1) << "the first map frame is said once, before the shut-down";
 }
 
 TEST(TarvikRun, MissingOrDamagedMapFilesLeaveTheScreenBlankAndTheProgramRunning) {
+    // The same place with the files intact: roads and names cover it.
+    std::string intact = MakeTree("intact", true);
+    std::string full = intact + "/town.png";
+    RunResult ok = ShotOfTown(intact, full);
+    ASSERT_TRUE(ok.exited);
+    ASSERT_EQ(ok.status, 0);
+
     std::string root = MakeTree("damaged", true);
     std::string dev = root + "/SDMMC/tarvik";
     fs::remove(dev + "/MapLayout.ini");
@@ -180,8 +256,138 @@ TEST(TarvikRun, MissingOrDamagedMapFilesLeaveTheScreenBlankAndTheProgramRunning)
         f << "short";
     }
     std::string shot = root + "/blank.png";
-    RunResult r = Wait(Spawn(root, WriteScript(root, "wait 1500\nshot " + shot + "\nquit\n"), {}), 30);
+    RunResult r = ShotOfTown(root, shot);
     ASSERT_TRUE(r.exited);
     EXPECT_EQ(r.status, 0);
-    EXPECT_TRUE(fs::exists(shot));
+    Shot town, blank;
+    ASSERT_TRUE(town.Read(full));
+    ASSERT_TRUE(blank.Read(shot));
+    // Nothing but the background where the map would be, apart from the car
+    // (its pictures come from the library, not from the map files).
+    Box drawn = Unlike(blank, MostCommon(blank));
+    EXPECT_LE(drawn.right - drawn.left, kCarWidth) << drawn.Text();
+    EXPECT_LE(drawn.bottom - drawn.top, kCarHeight) << drawn.Text();
+    const uint32_t ground = MostCommon(town);
+    int outsideCar = 0;
+    for (int y = 0; y < 234; ++y)
+        for (int x = 0; x < 480; ++x)
+            if (!drawn.Holds(x, y) && town.At(x, y) != ground) ++outsideCar;
+    EXPECT_GT(outsideCar, 2000) << "the intact run drew no map there: " << Unlike(town, ground).Text();
+}
+
+TEST(TarvikRun, ABitmapMissingFromTheLibraryLeavesItsPlaceToTheMap) {
+    std::string intact = MakeTree("withcar", true);
+    std::string withCar = intact + "/car.png";
+    RunResult a = ShotOfTown(intact, withCar);
+    // The flat view's car of type 0 no longer found under its name.
+    std::string root = MakeTree("nocar", true);
+    int renamed = 0;
+    ReplaceFile(root + "/SDMMC/tarvik/Skinpack.dll", [&](std::string& bytes) {
+        const std::u16string name = u"IDB_CAR_2D_0";
+        std::string pattern(reinterpret_cast<const char*>(name.c_str()), (name.size() + 1) * 2);
+        for (size_t at = bytes.find(pattern); at != std::string::npos; at = bytes.find(pattern, at + 1)) {
+            bytes[at + (name.size() - 1) * 2] = 'X';
+            ++renamed;
+        }
+    });
+    ASSERT_EQ(renamed, 1);
+    std::string noCar = root + "/nocar.png";
+    RunResult b = ShotOfTown(root, noCar);
+    ASSERT_TRUE(a.exited && b.exited);
+    EXPECT_EQ(a.status, 0);
+    EXPECT_EQ(b.status, 0);
+    Shot with, without;
+    ASSERT_TRUE(with.Read(withCar));
+    ASSERT_TRUE(without.Read(noCar));
+    // Only the car's own place changed: the rest of the frame is drawn as before.
+    Box gone = Differing(with, without);
+    ASSERT_FALSE(gone.Empty()) << "the car was drawn without its bitmap";
+    EXPECT_LE(gone.right - gone.left, kCarWidth) << gone.Text();
+    EXPECT_LE(gone.bottom - gone.top, kCarHeight) << gone.Text();
+}
+
+// The splash is on the screen only while the start-up load runs; a trip file
+// that cannot be opened holds the load at its message box, over the splash.
+TEST(TarvikRun, MissingOrDamagedSplashLeavesItsPlaceEmptyAndTheProgramRunning) {
+    struct Case {
+        const char* name;
+        std::function<void(std::string&)> damage;  // null: the file is removed
+    };
+    const Case cases[] = {
+        {"intact", [](std::string&) {}},
+        {"missing", nullptr},
+        {"cut_short", [](std::string& b) { b.resize(b.size() / 2); }},
+        {"bad_header", [](std::string& b) { std::fill(b.begin() + 14, b.begin() + 54, '\xff'); }},
+        {"not_a_bitmap", [](std::string& b) { b = "Loading.bmp\r\n"; }},
+    };
+    struct Run {
+        std::string root;
+        pid_t pid = 0;
+        RunResult result;
+        Shot held, after;
+    };
+    std::vector<Run> runs;
+    for (const Case& c : cases) {
+        Run run;
+        run.root = MakeTree(std::string("splash_") + c.name, true);
+        std::string dev = run.root + "/SDMMC/tarvik";
+        WriteCarInfo(dev, kTownX, kTownY);
+        fs::create_directory(dev + "/BestPath.trk");
+        if (c.damage) ReplaceFile(dev + "/Loading.bmp", c.damage);
+        else fs::remove(dev + "/Loading.bmp");
+        std::string script = "wait 1500\nshot " + run.root + "/held.png\nkey 13\nwait 1500\nshot " + run.root +
+                             "/after.png\nquit\n";
+        run.pid = Spawn(run.root, WriteScript(run.root, script), {"CE_DEBUGLOG=" + run.root + "/debug.log"});
+        runs.push_back(run);
+    }
+    for (Run& run : runs) run.result = Wait(run.pid, 40);
+    for (size_t i = 0; i < runs.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        ASSERT_TRUE(runs[i].result.exited);
+        EXPECT_EQ(runs[i].result.status, 0);
+        ASSERT_TRUE(runs[i].held.Read(runs[i].root + "/held.png"));
+        ASSERT_TRUE(runs[i].after.Read(runs[i].root + "/after.png"));
+        // The message box's own message loop paints the window below it. A
+        // load started again from there leaves the first load's objects
+        // behind (under the sanitizers the leak check then ends the program
+        // with status 1) and the first box open under the map.
+        EXPECT_EQ(ShutDownAccount(runs[i].root + "/debug.log"), "none");
+    }
+    // The intact splash fills the screen around the message box.
+    std::vector<uint32_t> splash;
+    {
+        std::ifstream in(std::string(TARVIK_DEVICE_DIR) + "/Loading.bmp", std::ios::binary);
+        std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        int w = 0, h = 0;
+        ASSERT_GT(file.size(), 14u);
+        ASSERT_TRUE(ce::dib::Decode(file.data() + 14, file.size() - 14, &w, &h, &splash));
+        ASSERT_EQ(w, 480);
+        ASSERT_EQ(h, 234);
+    }
+    const Shot& shown = runs[0].held;
+    std::vector<bool> pictured(480 * 234);
+    int around = 0;
+    for (int y = 0; y < 234; ++y)
+        for (int x = 0; x < 480; ++x)
+            if (shown.At(x, y) == (splash[static_cast<size_t>(y) * 480 + x] & 0xFFFFFF)) {
+                pictured[static_cast<size_t>(y) * 480 + x] = true;
+                ++around;
+            }
+    ASSERT_GT(around, 480 * 234 / 2) << "the splash was not on the screen during the load";
+    for (size_t i = 1; i < runs.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const Shot& held = runs[i].held;
+        // The same message box at the same step, and around it one colour.
+        std::map<uint32_t, int> colours;
+        int boxDiffers = 0;
+        for (int y = 0; y < 234; ++y)
+            for (int x = 0; x < 480; ++x) {
+                if (pictured[static_cast<size_t>(y) * 480 + x]) ++colours[held.At(x, y)];
+                else boxDiffers += held.At(x, y) != shown.At(x, y);
+            }
+        EXPECT_EQ(colours.size(), 1u) << "something of a picture where the splash would be";
+        EXPECT_EQ(boxDiffers, 0);
+        // Once the load goes on, the map frame is the one of the intact run.
+        EXPECT_TRUE(Differing(runs[i].after, runs[0].after).Empty()) << Differing(runs[i].after, runs[0].after).Text();
+    }
 }

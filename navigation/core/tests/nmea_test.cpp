@@ -196,6 +196,34 @@ TEST(Nmea, LineCutterDropsOverlongLinesAndBareLineFeeds) {
     EXPECT_EQ(rx.GetFix().ggaTime, 123521);
 }
 
+// Lines around the 512-byte buffer, with both line ends: everything the
+// buffer held is a sentence (its checksum and parser see all of it, never a
+// byte past it), one byte more drops the line, and the cutter goes on with
+// the next one.
+TEST(Nmea, LineCutterAtTheBufferLimit) {
+    struct Row { size_t collected; const char* end; bool kept; };
+    const Row rows[] = {
+        {510, "\r\n", true}, {511, "\r\n", true}, {512, "\r\n", true}, {513, "\r\n", false}, {600, "\r\n", false},
+        {510, "\n", true},   {511, "\n", true},   {512, "\n", true},   {513, "\n", false},   {600, "\n", false},
+    };
+    const std::string gga = Nmea("GPGGA,123519,2502.000,N,12133.000,E,1,08,0.9,545.4,M,46.9,M,,");
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.collected << (r.end[0] == '\r' ? " CRLF" : " LF"));
+        CGpsReceiver rx(nullptr, GpsSettings{});
+        // Collected: the sentence, and the CR of a CRLF end.
+        const size_t sentenceLen = r.collected - (r.end[0] == '\r' ? 1 : 0);
+        const std::string head = "GPTXT,01,01,02,";
+        std::string sentence = Nmea(head + std::string(sentenceLen - head.size() - 4, 'A'));
+        ASSERT_EQ(sentence.size(), sentenceLen);
+        ASSERT_TRUE(CGpsReceiver::VerifyChecksum(Wide(sentence).c_str()));  // so the port write-back looks at it
+        for (char c : sentence + r.end) rx.FeedByte(uint8_t(c));
+        EXPECT_EQ(rx.GetLastSentence(), r.kept ? sentence : std::string());
+        for (char c : gga + r.end) rx.FeedByte(uint8_t(c));
+        EXPECT_EQ(rx.GetLastSentence(), gga);
+        EXPECT_EQ(rx.GetFix().ggaTime, 123519);
+    }
+}
+
 // Every real capture of the peers goes through the line cutter and the
 // parsers: no crash, no read past a buffer; their positions lie outside
 // Taiwan, so no RMC is accepted.

@@ -1,11 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 #include <string>
 
+#include "MapCommon.h"
 #include "MemoryNetwork.h"
 #include "PathFinder.h"
+#include "base/ce_debug.h"
+#include "base/ce_text.h"
 
 namespace {
 
@@ -286,4 +294,72 @@ TEST(PathFinder, ReplanJoinsThePreviousRouteAfterThreeSeconds) {
     // Distances run on across the join.
     const auto& items = pf.GetRouteItems();
     for (size_t i = 1; i < items.size(); ++i) EXPECT_EQ(items[i].distance - items[i - 1].distance, 400) << i;
+}
+
+namespace {
+std::vector<std::string> g_debugLines;
+void KeepDebug(const std::string& s) { g_debugLines.push_back(s); }
+}  // namespace
+
+// The search's settings come from the program's settings store, read anew by
+// every search: a small FindPathCount there cuts a long search short, and
+// FindNodePath leaves out the start and end links.
+TEST(PathFinder, SettingsComeFromTheStoreAtEachSearch) {
+    namespace fs = std::filesystem;
+    fs::path dir = fs::temp_directory_path() / ("pathcfg_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    auto store = [&](const std::string& name, const std::string& text) {
+        std::ofstream(dir / name, std::ios::binary) << text;
+        std::string dev = (dir / name).string();
+        for (char& c : dev)
+            if (c == '/') c = '\\';
+        return std::make_unique<CConfigFile>(CString(ce::FromUtf8(dev)).GetString());
+    };
+    auto shortSearch = store("Short.ini", "[Path]\r\nFindPathCount=5\r\nMessageBox=1\r\nTraceBackStep=3\r\n");
+    auto plain = store("Plain.ini", "[Path]\r\nTraceBackStep=3\r\nMessageBox=0\r\n");
+    auto nodesOnly = store("Nodes.ini", "FindNodePath=1\r\n");
+    PathSettings read = PathSettingsFromConfig(shortSearch.get());
+    EXPECT_EQ(read.findPathCount, 5);
+    EXPECT_TRUE(read.messageBox);
+    EXPECT_EQ(read.traceBackStep, 3);
+    EXPECT_FALSE(read.findNodePath);
+    EXPECT_EQ(PathSettingsFromConfig(plain.get()).findPathCount, 999999999);
+
+    Net n;
+    std::vector<int> nodes, road;
+    for (int i = 0; i <= 30; ++i) nodes.push_back(n.N(i * 400, 0));
+    for (int i = 0; i < 30; ++i) road.push_back(n.L(nodes[size_t(i)], nodes[size_t(i) + 1]));
+    n.net.Finish();
+    CConfigFile* saved = g_pConfig;
+    CPathFinder pf(&n.net);  // made before the store: the store is read at the search
+    pf.SetRouteMethod(1);
+
+    g_pConfig = shortSearch.get();
+    g_debugLines.clear();
+    ce::SetDebugSink(&KeepDebug);
+    int cut = Find(n.net, pf, road[0], road[29]);
+    ce::SetDebugSink(nullptr);
+    EXPECT_EQ(pf.GetTakenCount(), 6);
+    // The path to the node where it stopped, then the end link.
+    ASSERT_GE(cut, 2);
+    EXPECT_LT(cut, 30);
+    EXPECT_EQ(Ids(n.net, pf).front(), road[0]);
+    EXPECT_EQ(Ids(n.net, pf).back(), road[29]);
+    EXPECT_NE(std::find(g_debugLines.begin(), g_debugLines.end(), "Count>FindPathCount!\n"), g_debugLines.end());
+
+    g_pConfig = plain.get();
+    EXPECT_EQ(Find(n.net, pf, road[0], road[29]), 30);
+    EXPECT_EQ(Ids(n.net, pf), road);
+    EXPECT_GT(pf.GetTakenCount(), 6);
+
+    g_pConfig = nodesOnly.get();
+    int traced = Find(n.net, pf, road[0], road[29]);
+    ASSERT_GT(traced, 0);
+    EXPECT_LT(traced, 30);
+    EXPECT_NE(Ids(n.net, pf).front(), road[0]);
+
+    g_pConfig = nullptr;  // no store: the defaults
+    EXPECT_EQ(Find(n.net, pf, road[0], road[29]), 30);
+    g_pConfig = saved;
+    fs::remove_all(dir);
 }

@@ -180,6 +180,65 @@ TEST_F(ReceiverTest, ComPortTenIsPortZeroAndIsWrittenBackAsTen) {
     std::filesystem::remove(cfg);
 }
 
+// Each start writes its own port back once a GPS is heard on it, also a
+// later start on another port; the user interface rewriting other keys of
+// the same file meanwhile loses none of them, nor the port.
+TEST_F(ReceiverTest, ComPortIsWrittenBackOnEveryStart) {
+    namespace fs = std::filesystem;
+    Pty first, second;
+    setenv("CE_COM3", first.path.c_str(), 1);
+    setenv("CE_COM5", second.path.c_str(), 1);
+    fs::path dir = fs::temp_directory_path() / ("gpsport_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    { std::ofstream(dir / "Config.ini", std::ios::binary) << "ComPort=3\r\nBaudRate=4800\r\nSoundVolume=0\r\n"; }
+    std::string dev = dir.string();
+    for (char& c : dev)
+        if (c == '/') c = '\\';
+    navmap::SetAppFolder(CString(ce::FromUtf8(dev)));
+    std::atomic<bool> uiDone{false};
+    std::atomic<int> uiLast{0};
+    std::thread ui([&] {
+        CConfigFile cfg((CString(ce::FromUtf8(dev)) + u"\\Config.ini").GetString());
+        for (int i = 1; !uiDone.load(); ++i) {
+            cfg.WriteInt("SoundVolume", i);
+            uiLast.store(i);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    auto config = [&] {
+        std::ifstream in(dir / "Config.ini", std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    };
+
+    GpsSettings s;
+    s.comPort = 3;
+    s.configPath = (dir / "Config.ini").string();
+    CGpsReceiver rx(Wnd(1), s);
+    rx.SetListener(Wnd(2));
+    int stops = 0, sentences = 0;
+    for (Pty* pty : {&first, &second}) {
+        ASSERT_TRUE(rx.Start(pty == &first ? -2 : 5));
+        pty->Repeat(kGga);
+        // The write-back follows the first sentence's message, so the second
+        // one's message comes after it.
+        ASSERT_TRUE(WaitFor([&](auto& v) { return Count(v, WM_GPS_SENTENCE) >= sentences + 2; }));
+        pty->StopRepeat();
+        rx.SignalStop();
+        ++stops;
+        ASSERT_TRUE(WaitFor([&](auto& v) { return Count(v, WM_GPS_STATUS, 5) == stops; }));
+        rx.ClosePort();
+        {
+            std::lock_guard<std::mutex> g(g_m);
+            sentences = Count(g_msgs, WM_GPS_SENTENCE);
+        }
+        EXPECT_NE(config().find(pty == &first ? "ComPort=03\r\n" : "ComPort=05\r\n"), std::string::npos) << config();
+    }
+    uiDone.store(true);
+    ui.join();
+    EXPECT_EQ(config(), "ComPort=05\r\nBaudRate=4800\r\nSoundVolume=" + std::to_string(uiLast.load()) + "\r\n");
+    fs::remove_all(dir);
+}
+
 TEST_F(ReceiverTest, SilentPortShutsDownAndOpenFailureReportsOne) {
     {
         Pty pty;

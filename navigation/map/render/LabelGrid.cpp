@@ -45,11 +45,17 @@ void CLabelGrid::Mark(int x, int y, int w, int h) {
 
 static int FloorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
+bool CLabelGrid::IsAreaFree(POINT p, SIZE s) const {
+    return IsFree(FloorDiv(p.x, m_CellSize), FloorDiv(p.y, m_CellSize), s.cx / m_CellSize, s.cy / m_CellSize);
+}
+
+void CLabelGrid::TakeArea(POINT p, SIZE s) {
+    Mark(FloorDiv(p.x, m_CellSize), FloorDiv(p.y, m_CellSize), s.cx / m_CellSize, s.cy / m_CellSize);
+}
+
 bool CLabelGrid::TryPlace(POINT p, SIZE s) {
-    int x = FloorDiv(p.x, m_CellSize), y = FloorDiv(p.y, m_CellSize);
-    int w = s.cx / m_CellSize, h = s.cy / m_CellSize;
-    if (!IsFree(x, y, w, h)) return false;
-    Mark(x, y, w, h);
+    if (!IsAreaFree(p, s)) return false;
+    TakeArea(p, s);
     return true;
 }
 

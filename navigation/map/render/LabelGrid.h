@@ -16,6 +16,9 @@ public:
     void SetSize(int width, int height, int cellSize);
     void Clear();
     bool TryPlace(POINT topLeft, SIZE size);
+    // TryPlace in two steps: whether the area is free, and taking it.
+    bool IsAreaFree(POINT topLeft, SIZE size) const;
+    void TakeArea(POINT topLeft, SIZE size);
     // The top-left pixel used, or (0, 0) when nothing near fits.
     POINT Place(POINT topLeft, SIZE size);
     bool HasName(const CString& name) const;

@@ -193,13 +193,15 @@ void CMapScreen::DrawMapScreen(const RECT& r, unsigned char /*overlay*/) {
             app->m_PanelState = 0;
         }
     }
-    // 2. - 3.
+    // 2. - 3. The background goes under this frame's viewport: filled
+    // before the view is set it would cover the last frame's, which on the
+    // first frame is none at all, and after the panel closed leaves its strip.
     dx->SetActiveRect(&r);
-    FillBackground();
     m_Redrawn = 1;
     bool freeway = false;
     RECT v = NarrowedView(r, freeway);
     m_Renderer.SetView(v);
+    FillBackground();
     // 4. Follow the car.
     int mode = state->GetMode();
     if (mode == 1 || mode == 5) {
@@ -275,6 +277,12 @@ void CMapScreen::DrawMapScreen(const RECT& r, unsigned char /*overlay*/) {
     if (!m_Split) FillOutside(r, m_Renderer.GetMainProjectionConst().GetViewRect());
     // 9.
     dx->Flip(nullptr, 0, 20);
+    // Start-up is timed up to the first frame on the screen (the benchmark
+    // reads this line; the channel writes it only with debugging output on).
+    if (!m_FirstFrameShown) {
+        m_FirstFrameShown = true;
+        OutputDebugStringA("Map screen: first frame on the screen\r\n");
+    }
 }
 
 void CMapScreen::DrawWhileDragging(POINT a, POINT b) {

@@ -103,6 +103,7 @@ private:
     CMapResources m_Resources;
     unsigned char m_Redrawn = 0;
     bool m_Ready = false;
+    bool m_FirstFrameShown = false;
     HWND m_Main = nullptr;
     HBITMAP m_Saved = nullptr;
     RECT m_BubbleRect{0, 0, 0, 0};

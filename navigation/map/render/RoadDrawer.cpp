@@ -227,21 +227,27 @@ void CRoadDrawer::DrawRoadNames() {
         bool reverse = e >= -45 && e <= 135;
         int len = name.GetLength();
         std::vector<POINT> tops;
-        bool ok = true;
+        for (int i = 0; i < len; ++i)
+            tops.push_back(POINT{A.x - FixedCos(18 * i, e + 270) - 8, A.y + FixedSin(18 * i, e + 270) - 8});
         // A name that would fall off the view is not spent there: the same
         // name on another link of the frame may still be seen. (Links cut by
         // the view's edge start outside it, and the name starts at the link.)
-        for (int i = 0; i < len && ok; ++i) {
-            POINT t{A.x - FixedCos(18 * i, e + 270) - 8, A.y + FixedSin(18 * i, e + 270) - 8};
-            ok = t.x >= view.left && t.y >= view.top && t.x + 16 <= view.right && t.y + 16 <= view.bottom;
-        }
-        for (int i = 0; i < len && ok; ++i) {
-            POINT t{A.x - FixedCos(18 * i, e + 270) - 8, A.y + FixedSin(18 * i, e + 270) - 8};
-            if (m_Proj->HasPerspective() && t.y - 1 < view.top + 70) ok = false;
-            else if (!m_Grid->TryPlace(t, SIZE{16, 16})) ok = false;
-            tops.push_back(t);
-        }
-        if (!ok) continue;
+        bool inView = true;
+        for (const POINT& t : tops)
+            inView = inView && t.x >= view.left && t.y >= view.top && t.x + 16 <= view.right && t.y + 16 <= view.bottom;
+        if (!inView) continue;
+        // Only other labels refuse a character. On a slanting road (between
+        // about 27 and 63 degrees) characters 18 pixels apart have boxes that
+        // overlap their neighbour's, and asking the grid one by one would
+        // refuse every such name at its second character.
+        const SIZE box{16, 16};
+        int fit = 0;
+        while (fit < len && !(m_Proj->HasPerspective() && tops[size_t(fit)].y - 1 < view.top + 70) &&
+               m_Grid->IsAreaFree(tops[size_t(fit)], box))
+            ++fit;
+        // The boxes of the characters before a refused one stay taken.
+        for (int i = 0; i < fit; ++i) m_Grid->TakeArea(tops[size_t(i)], box);
+        if (fit < len) continue;
         for (int i = 0; i < len; ++i) {
             WCHAR c = name.GetAt(reverse ? len - 1 - i : i);
             std::string b5 = Big5Char(c);

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <random>
+#include <set>
 #include <thread>
 
 #include "MapData.h"
@@ -182,6 +184,117 @@ TEST_F(MapDb, FreewayFacilitiesAhead) {
     }
     EXPECT_TRUE(down1);  // index 1, direction 0: records 1 and 0
     EXPECT_TRUE(up1);
+}
+
+// The links of each road number, class and kind of the answers ("shield"
+// lines: every number the set carries in "RoadNum.tab"), as the readers give
+// them back.
+std::vector<std::pair<int, int>> LinksOf(CNaviData& nd, int number, int cls, int kind) {
+    std::vector<std::pair<int, int>> out;
+    for (int c = 0; c < nd.GetCellCount(); ++c)
+        for (int l = 0; l < nd.GetLinkCount(c); ++l)
+            if (nd.GetRoadNumber(c, l) == number && nd.GetRoadClass(c, l) == cls && nd.GetRoadKind(c, l) == kind)
+                out.push_back({c, l});
+    return out;
+}
+
+TEST_F(MapDb, EveryRoadNumberClassAndKindIsRead) {
+    CNaviData& nd = map.GetNaviData();
+    auto cases = maptest::Answers("shield");
+    ASSERT_GE(cases.size(), 15u);
+    std::set<int> numbers;
+    for (const auto& w : cases) {
+        SCOPED_TRACE(w[1] + " class " + w[2] + " kind " + w[3]);
+        EXPECT_FALSE(LinksOf(nd, std::stoi(w[1]), std::stoi(w[2]), std::stoi(w[3])).empty());
+        numbers.insert(std::stoi(w[1]));
+    }
+    for (int n : {10, 11, 20, 30, 31, 40, 45, 50, 80, 90, 100, 1011, 1061}) EXPECT_EQ(numbers.count(n), 1u) << n;
+}
+
+// "facilities NUMBER CLASS KIND GROUP DIRECTION NAMES..." or "... -": the
+// walk over the facility group of the link's road number, or nothing for a
+// link that is not the freeway main line whatever its index entry says.
+TEST_F(MapDb, FacilitiesByRoadNumberGroup) {
+    CNaviData& nd = map.GetNaviData();
+    auto cases = maptest::Answers("facilities");
+    ASSERT_GE(cases.size(), 10u);
+    std::set<int> groups;
+    for (const auto& w : cases) {
+        SCOPED_TRACE(w[1] + " class " + w[2] + " kind " + w[3]);
+        auto links = LinksOf(nd, std::stoi(w[1]), std::stoi(w[2]), std::stoi(w[3]));
+        ASSERT_EQ(links.size(), 1u);
+        auto [c, l] = links[0];
+        int count = 7, known = 7, group = -1, dir = -1;
+        const FacilityRecord* r = map.FindFacility(c, l, count, known, group, dir);
+        if (w[4] == "-") {
+            EXPECT_EQ(r, nullptr);
+            EXPECT_EQ(count, -1);
+            EXPECT_EQ(known, -1);
+            continue;
+        }
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(group, std::stoi(w[4]));
+        EXPECT_EQ(dir, std::stoi(w[5]));
+        EXPECT_EQ(known, -1);
+        std::vector<std::string> names, want(w.begin() + 6, w.end());
+        for (int k = 0; k < count; ++k) names.push_back(Utf8(Big5ToString(r[k].name)));
+        EXPECT_EQ(names, want);
+        groups.insert(group);
+    }
+    EXPECT_EQ(groups, (std::set<int>{1, 3, 8}));
+}
+
+// "emptyblock CELL LEVEL LAYER": a header entry with an offset but a count of
+// 0 answers exactly as a block that is not there (offset -1), reads nothing
+// and takes no heap; the cell's other blocks still load.
+TEST_F(MapDb, ABlockWithAnOffsetButNoRecords) {
+    auto e = maptest::Answers("emptyblock");
+    ASSERT_EQ(e.size(), 1u);
+    const int c = std::stoi(e[0][1]), level = std::stoi(e[0][2]), layer = std::stoi(e[0][3]);
+    ASSERT_EQ(level, 0);
+    ASSERT_EQ(layer, 5);
+    ASSERT_GT(map.GetNaviData().GetLinkCount(c), 0);
+    const uint64_t reads = map.GetBlockReads();
+    const size_t used = map.GetHeap().Used(), keys = map.GetLoadedBlockCount();
+    struct Case {
+        const char* what;
+        int cell, level, layer;
+    } cases[] = {{"offset, count 0", c, level, layer}, {"no block in that cell", c, 1, 6}, {"no block at all", c, 0, 6}};
+    ASSERT_EQ(map.GetBlockCount(c, 0, 6), 0);  // the cell has no named areas
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        EXPECT_EQ(map.GetBlockCount(k.cell, k.level, k.layer), 0);
+        EXPECT_EQ(map.LoadBlock(k.cell, k.level, k.layer), -1);
+        EXPECT_EQ(map.LoadBlock(k.cell, k.level, k.layer), -1);
+        EXPECT_EQ(map.GetBlock(k.cell, k.level, k.layer), nullptr);
+        if (k.level == 0) {
+            EXPECT_EQ(map.GetRecordCount(k.cell, k.layer), -1);
+        }
+    }
+    EXPECT_EQ(map.GetBlockReads(), reads);
+    EXPECT_EQ(map.GetHeap().Used(), used);
+    EXPECT_EQ(map.GetLoadedBlockCount(), keys);
+    EXPECT_TRUE(map.GetPointName(c, 0).IsEmpty());
+    EXPECT_EQ(map.GetPointNameId(c, 0), 0xFFFF);
+    EXPECT_EQ(map.GetPointTown(c, 0), 0);
+    EXPECT_EQ(map.LoadBlock(c, 0, 1), 0);  // the road layer of that cell
+    EXPECT_EQ(map.GetRecordCount(c, 1), map.GetNaviData().GetLinkCount(c));
+}
+
+// "landmark INDEX NAME": each of the twelve is one point of class 9 whose
+// name comes back whole from the front-coded place names.
+TEST_F(MapDb, TheTwelveLandmarks) {
+    auto marks = maptest::Answers("landmark");
+    ASSERT_EQ(marks.size(), 12u);
+    std::map<std::string, int> found;
+    for (int c = 0; c < map.GetCellCount(); ++c)
+        for (int i = 0; i < map.GetRecordCount(c, 5); ++i)
+            if (map.GetPointCode(c, i) == 9001) ++found[Utf8(map.GetPointName(c, i))];
+    for (size_t k = 0; k < marks.size(); ++k) {
+        EXPECT_EQ(marks[k][1], std::to_string(k));
+        EXPECT_EQ(found[marks[k][2]], 1) << marks[k][2];
+    }
+    EXPECT_EQ(found.size(), 12u);
 }
 
 TEST_F(MapDb, FacilityPointsHoldFive) {

@@ -65,6 +65,43 @@ TEST_F(Search, CountiesAndTowns) {
         for (size_t j = i + 1; j < cells.size(); ++j) EXPECT_NE(cells[i], cells[j]);
 }
 
+// "town CODE CELLS NAME": every town of "Territory.bin" by its name, and the
+// cells of its zone record; a town listed there without a zone record (0
+// cells) has no cells, roads or places, and its county keeps the cells of
+// its other towns.
+TEST_F(Search, TownsAndTheirZones) {
+    auto towns = maptest::Answers("town");
+    ASSERT_GE(towns.size(), 6u);
+    int zoneless = 0;
+    for (const auto& w : towns) {
+        const int code = std::stoi(w[1]), cells = std::stoi(w[2]);
+        SCOPED_TRACE(w[1] + " " + w[3]);
+        char name[21];
+        zone->GetTownName(code, name);
+        EXPECT_EQ(Utf8(Big5ToString(name)), w[3]);
+        int n = 0;
+        const TerritoryTown* t = zone->GetCountyTowns(code / 1000, n);
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(std::count_if(t, t + n, [&](const TerritoryTown& x) { return x.code == code; }), 1);
+        std::vector<int> own, county;
+        EXPECT_EQ(zone->GetTownCells(code, own), cells);
+        zone->GetTownCells(code / 1000 * 1000, county);
+        for (int c : own) EXPECT_NE(std::find(county.begin(), county.end(), c), county.end()) << c;
+        if (cells > 0) continue;
+        ++zoneless;
+        EXPECT_FALSE(county.empty());
+        int count = 0;
+        zone->ListTownRoads(code / 1000, code, count);
+        EXPECT_EQ(count, 0);
+        for (int cls : {1, 6, 7, 9}) {
+            count = 0;
+            zone->SearchPlacesByKind(code / 1000, cls, -1, count, code, 0);
+            EXPECT_EQ(count, 0) << cls;
+        }
+    }
+    EXPECT_EQ(zoneless, 1);
+}
+
 TEST_F(Search, PlacesByKind) {
     struct Case {
         const char* what;
@@ -255,6 +292,61 @@ TEST_F(Search, AddressFilesMissing) {
     navmap::WrU32(&idx[4 + 36], 1000000);
     maptest::WriteBytes(dir + "/Address DB/Index_tpeh.dat", idx);
     EXPECT_EQ(db.FindAddress(u"台北縣", u"板橋區", u"中山路", 0, 0, 1, result), 99);
+    std::filesystem::remove_all(dir);
+}
+
+// The road's record count and first record in the index are checked against
+// the address file before anything is sized from them: a damaged index gives
+// "not found", never a huge allocation or a read past the file. 台北市中山路
+// is the first road of "Index_tpec.dat" and holds the file's 11 records.
+TEST_F(Search, DamagedAddressIndex) {
+    const int64_t kKeep = -(int64_t(1) << 40);
+    struct Case {
+        const char* what;
+        int64_t roads, count, first;  // kKeep: as the maker wrote it
+        size_t cutAddress;             // bytes cut off the end of the address file
+        int lane, alley, number, result;
+    } cases[] = {
+        {"as made", kKeep, kKeep, kKeep, 0, 0, 0, 14, 0},
+        {"huge count", kKeep, 0x7FFFFFFF, kKeep, 0, 0, 0, 14, 99},
+        {"tens of millions", kKeep, 40000000, kKeep, 0, 0, 0, 14, 99},
+        {"one record more than the file", kKeep, 12, kKeep, 0, 0, 0, 14, 99},
+        {"all records from the second on", kKeep, 11, 1, 0, 0, 0, 14, 99},
+        {"the last record alone", kKeep, 1, 10, 0, 5, 2, 3, 0},
+        {"first record past the file", kKeep, 1, 11, 0, 5, 2, 3, 99},
+        {"huge first record", kKeep, 1, 0x7FFFFFFF, 0, 5, 2, 3, 99},
+        {"negative count", kKeep, -1, kKeep, 0, 0, 0, 14, 99},
+        {"most negative count", kKeep, INT32_MIN, kKeep, 0, 0, 0, 14, 99},
+        {"zero count", kKeep, 0, kKeep, 0, 0, 0, 14, 99},
+        {"negative first record", kKeep, kKeep, -1, 0, 0, 0, 14, 99},
+        {"address file cut inside its last record", kKeep, kKeep, kKeep, 3, 0, 0, 14, 99},
+        {"address file without its mark", kKeep, kKeep, kKeep, 11 * 56 + 2, 0, 0, 14, 99},
+        {"huge road count in the index head", 0x7FFFFFFF, kKeep, kKeep, 0, 0, 0, 14, 0},
+        {"zero road count in the index head", 0, kKeep, kKeep, 0, 0, 0, 14, 99},
+    };
+    const auto dir = maptest::CopyOfTiny("address_index");
+    maptest::UseFolder(dir);
+    const std::string index = dir + "/Address DB/Index_tpec.dat", address = dir + "/Address DB/Address_tpec.dat";
+    const auto idxMade = maptest::ReadBytes(index), adrMade = maptest::ReadBytes(address);
+    ASSERT_GE(idxMade.size(), 4u + 48u);
+    ASSERT_EQ(adrMade.size(), 4u + 11 * 56u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto idx = idxMade, adr = adrMade;
+        if (c.roads != kKeep) navmap::WrU32(&idx[0], uint32_t(c.roads));
+        if (c.count != kKeep) navmap::WrU32(&idx[4 + 36], uint32_t(c.count));
+        if (c.first != kKeep) navmap::WrU32(&idx[4 + 40], uint32_t(c.first));
+        adr.resize(adr.size() - c.cutAddress);
+        maptest::WriteBytes(index, idx);
+        maptest::WriteBytes(address, adr);
+        CAddressDB db;
+        uint8_t result[16] = {};
+        EXPECT_EQ(db.FindAddress(u"台北市", u"", u"中山路", c.lane, c.alley, c.number, result), c.result);
+        EXPECT_LE(db.GetRecords().size(), 11u);
+        if (c.result == 99) {
+            EXPECT_EQ(Utf8(db.FormatAddress(99, 0)), "Address can't be found from Database!");
+        }
+    }
     std::filesystem::remove_all(dir);
 }
 

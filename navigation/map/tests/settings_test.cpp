@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <thread>
+#include <vector>
 
 #include "IniReader.h"
 #include "MapCommon.h"
@@ -147,6 +149,37 @@ TEST_F(Settings, WriteIntPatchesTheRealLineOnly) {
     cfg.WriteInt("Nowhere", 1);
     EXPECT_EQ(g_lastMessage, "The Field Not Find!");
     EXPECT_FALSE(std::filesystem::exists(dir / "Config.ini.new"));
+}
+
+// Threads that each rewrite their own key of the same file (the user
+// interface and the GPS reader do): no change is written over by another
+// thread's copy of the file, and the bytes around stay.
+TEST_F(Settings, ConcurrentRewritesKeepEveryKey) {
+    constexpr int kThreads = 4, kWrites = 40;
+    std::string text = "; settings\r\n";
+    for (int t = 0; t < kThreads; ++t) text += "Key" + std::to_string(t) + "=0\r\n";
+    text += "Tail=1";
+    Write("Config.ini", text);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            CConfigFile cfg(DevicePath("Config.ini"));
+            const std::string key = "Key" + std::to_string(t);
+            for (int i = 1; i <= kWrites; ++i) cfg.WriteInt(key.c_str(), i * 10 + t);
+        });
+    for (auto& th : threads) th.join();
+    std::string want = "; settings\r\n";
+    for (int t = 0; t < kThreads; ++t) want += "Key" + std::to_string(t) + "=" + std::to_string(kWrites * 10 + t) + "\r\n";
+    want += "Tail=1";
+    EXPECT_EQ(Read("Config.ini"), want);
+    EXPECT_EQ(g_messages, 0);
+    // The file side for another file and a value text of any form.
+    Write("Other.ini", "ComPort=3\nBaudRate=4800");
+    EXPECT_EQ(CConfigFile::RewriteValue((dir / "Other.ini").string(), "ComPort", "03"), navmap::Rewrite::kDone);
+    EXPECT_EQ(Read("Other.ini"), "ComPort=03\nBaudRate=4800");
+    EXPECT_EQ(CConfigFile::RewriteValue((dir / "Other.ini").string(), "Nowhere", "1"), navmap::Rewrite::kRefused);
+    EXPECT_EQ(CConfigFile::RewriteValue((dir / "None.ini").string(), "ComPort", "1"), navmap::Rewrite::kUnreadable);
+    EXPECT_EQ(Read("Other.ini"), "ComPort=03\nBaudRate=4800");
 }
 
 TEST_F(Settings, WriteIntWithoutTheFile) {

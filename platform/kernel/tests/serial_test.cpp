@@ -161,6 +161,67 @@ TEST_F(SerialTest, ReadTimeOutsFollowTheVirtualClock) {
     ce::clock::UseReal();
 }
 
+// The abort holds off every wait while it stands, also one that begins
+// after it was raised (a new mask reaches only a wait in progress).
+TEST_F(SerialTest, AbortEndsWaitsThatBeginAfterIt) {
+    setenv("CE_COM3", slave_.c_str(), 1);
+    HANDLE port = CreateFile(u"COM3:", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(port, INVALID_HANDLE_VALUE) << GetLastError();
+    COMMTIMEOUTS t{};  // reads wait for their bytes with no limit
+    ASSERT_TRUE(SetCommTimeouts(port, &t));
+    ASSERT_TRUE(SetCommMask(port, EV_RXCHAR));
+    ASSERT_TRUE(ce::SetCommAbort(port, true));
+    for (int i = 0; i < 2; ++i) {  // it stands until lowered
+        DWORD ev = 99;
+        EXPECT_TRUE(WaitCommEvent(port, &ev, nullptr));
+        EXPECT_EQ(ev, 0u);
+        char c;
+        DWORD n = 99;
+        EXPECT_FALSE(ReadFile(port, &c, 1, &n, nullptr));
+        EXPECT_EQ(n, 0u);
+        EXPECT_EQ(GetLastError(), 995u);  // ERROR_OPERATION_ABORTED
+    }
+    // Bytes already there are still read.
+    ASSERT_EQ(write(master_, "A", 1), 1);
+    char c = 0;
+    DWORD n = 0;
+    for (int i = 0; i < 500 && n == 0; ++i) {
+        ReadFile(port, &c, 1, &n, nullptr);
+        if (!n) usleep(1000);
+    }
+    EXPECT_EQ(n, 1u);
+    EXPECT_EQ(c, 'A');
+
+    // Lowered: the port waits for the line again; raised during a wait, it
+    // ends that wait.
+    ASSERT_TRUE(ce::SetCommAbort(port, false));
+    for (int round = 0; round < 2; ++round) {
+        std::atomic<int> state{0};
+        DWORD ev = 99;
+        std::thread w([&] {
+            state = 1;
+            do ev = 99; while (WaitCommEvent(port, &ev, nullptr) && ev == 0 && state == 1);
+            state = 2;
+        });
+        while (state == 0) std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        EXPECT_EQ(state.load(), 1);
+        if (round == 0) {
+            ASSERT_EQ(write(master_, "B", 1), 1);
+            w.join();
+            EXPECT_EQ(ev, EV_RXCHAR);
+            ReadFile(port, &c, 1, &n, nullptr);
+        } else {
+            state = 3;  // the loop above ends at the next mask-0 answer
+            ce::SetCommAbort(port, true);
+            w.join();
+            EXPECT_EQ(ev, 0u);
+        }
+    }
+    EXPECT_FALSE(ce::SetCommAbort(INVALID_HANDLE_VALUE, true));
+    CloseHandle(port);
+}
+
 TEST_F(SerialTest, ALineThatWentAwayIsAReadFaultNotALoop) {
     setenv("CE_COM3", slave_.c_str(), 1);
     HANDLE port = CreateFile(u"COM3:", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);

@@ -1,20 +1,24 @@
 #pragma once
 
+#include <map>
 #include <string>
 
 namespace rendertest {
 
-// Layout: everything shown and labelled at every zoom.
-inline std::string LayoutIni() {
+// Layout: everything shown and labelled at every zoom, but for the keys
+// given their own value list.
+inline std::string LayoutIni(const std::map<std::string, std::string>& own = {}) {
     const char* names[] = {"Water", "Road", "County", "Town", "RailRoad", "Place", "Shape", "Self", "RoadIcon",
                            "FreeWay", "FastWay", "ProvWay", "HsienWay", "ImportantWay", "CountryWay", "NormalWay",
                            "AlleyWay", "NoClass", "Goverment", "Aid", "Bank", "School", "Entertain", "Restarant",
                            "Traffic", "PlaceName", "OtherPlace"};
     std::string s = "ZoomScale = 12000, 6000, 3000, 1500, 800, 400, 200, 100, 50, 25\r\n";
-    for (const char* n : names) {
-        s += std::string("Layer") + n + " = 1,1,1,1,1,1,1,1,1,1\r\n";
-        s += std::string("Text") + n + " = 1,1,1,1,1,1,1,1,1,1\r\n";
-    }
+    for (const char* n : names)
+        for (const char* kind : {"Layer", "Text"}) {
+            std::string key = std::string(kind) + n;
+            auto it = own.find(key);
+            s += key + " = " + (it == own.end() ? "1,1,1,1,1,1,1,1,1,1" : it->second) + "\r\n";
+        }
     s += "POI_NotShowName = 0\r\nPOI_RATIO200M_TYPE = 0\r\nPOI_RATIO2KM_TYPE = 0\r\nPOI_RATIO10KM_TYPE = 0\r\n";
     return s;
 }

@@ -2,9 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -12,6 +15,7 @@
 #include "MapData.h"
 #include "MapRenderer.h"
 #include "MapResources.h"
+#include "base/ce_text.h"
 #include "display/ce_display.h"
 #include "render_fixture.h"
 #include "render_ini.h"
@@ -130,11 +134,16 @@ TEST_F(RenderTest, NamesOnceShieldsOnceAndLabelsApart) {
         if (std::sscanf(s.c_str(), "DrawStr %63s %d %d %d", buf, &size, &x, &y) == 4) boxes.push_back({x, y});
     }
     ASSERT_FALSE(boxes.empty());
-    // No two road-name characters share a 16 x 16 box.
+    // No two texts share a 16 x 16 box, but for neighbouring characters of
+    // one road name on a slanting road: drawn one after the other, 18 pixels
+    // apart along it, their boxes' corners meet.
     for (size_t i = 0; i < boxes.size(); ++i)
-        for (size_t j = i + 1; j < boxes.size(); ++j)
-            EXPECT_FALSE(std::abs(boxes[i].first - boxes[j].first) < 16 && std::abs(boxes[i].second - boxes[j].second) < 16)
+        for (size_t j = i + 1; j < boxes.size(); ++j) {
+            int dx = boxes[i].first - boxes[j].first, dy = boxes[i].second - boxes[j].second;
+            bool neighbours = j == i + 1 && std::abs(std::hypot(dx, dy) - 18.0) < 1.5;
+            EXPECT_FALSE(std::abs(dx) < 16 && std::abs(dy) < 16 && !neighbours)
                 << boxes[i].first << "," << boxes[i].second << " vs " << boxes[j].first << "," << boxes[j].second;
+        }
     // "一般道路" is never written.
     for (const std::string& s : log) EXPECT_EQ(s.find(StringToBig5(u"般")), std::string::npos) << s;
     // Each road number gets at most one shield.
@@ -326,4 +335,92 @@ TEST_F(RenderTest, PointInfoBubbleOverAPlaceAndItsRestore) {
     DeleteObject(black);
     DeleteDC(dc);
     DeleteNaviState();
+}
+
+namespace {
+
+// Lines of the tiny set's answers file that start with key, split at blanks.
+std::vector<std::vector<std::string>> Answers(const std::string& key) {
+    std::ifstream f(TinyDir() + "/answers.txt");
+    std::vector<std::vector<std::string>> out;
+    std::string line;
+    while (std::getline(f, line)) {
+        std::istringstream in(line);
+        std::vector<std::string> words;
+        std::string w;
+        while (in >> w) words.push_back(w);
+        if (!words.empty() && words[0] == key) out.push_back(words);
+    }
+    return out;
+}
+
+}  // namespace
+
+// "shield NUMBER CLASS KIND NAME": the shield each road number of the set
+// selects for its class ("-": the shield table has none), drawn at the
+// link's middle shape point; in the maker's row of numbered links (cell 716,
+// 800 units apart) the close view holds no other link's.
+TEST_F(RenderTest, ShieldOfEachRoadNumber) {
+    auto cases = Answers("shield");
+    ASSERT_GE(cases.size(), 15u);
+    CNaviData& nd = data.GetNaviData();
+    const auto& names = CMapResources::ShieldNames();
+    int frames = 0;
+    for (const auto& w : cases) {
+        const int number = std::stoi(w[1]), cls = std::stoi(w[2]), kind = std::stoi(w[3]);
+        const std::string want = w[4] == "-" ? "" : w[4];
+        SCOPED_TRACE(w[1] + " class " + w[2] + " kind " + w[3]);
+        int links = 0;
+        for (int c = 0; c < nd.GetCellCount(); ++c)
+            for (int l = 0; l < nd.GetLinkCount(c); ++l) {
+                if (nd.GetRoadNumber(c, l) != number || nd.GetRoadClass(c, l) != cls || nd.GetRoadKind(c, l) != kind)
+                    continue;
+                ++links;
+                const int i = CMapResources::FindShieldIndex(cls, number);
+                EXPECT_EQ(i < 0 ? std::string() : names[static_cast<size_t>(i)], want);
+                EXPECT_EQ(res.FindShield(cls, number) != nullptr, !want.empty());
+                renderer.SetZoomIndex(9);
+                EXPECT_TRUE(renderer.GetLayout().IsShieldShown(kind, cls));
+                if (c != 716) continue;
+                std::vector<POINT> pts;
+                nd.GetLinkPoints(c, l, pts);
+                ASSERT_FALSE(pts.empty());
+                // the layers (which collect the drawn links) and the shields
+                // alone: road names would take the places first
+                log.clear();
+                renderer.GetMainProjection().SetPerspective(false);
+                renderer.SetView(RECT{0, 0, 480, 234});
+                renderer.SetCenter(pts[pts.size() / 2]);
+                renderer.DrawLayers();
+                renderer.DrawShields();
+                std::vector<std::string> shields;
+                for (const std::string& s : log)
+                    if (s.rfind("MaskBitBlt FREEWAY", 0) == 0 || s.rfind("MaskBitBlt TOWN", 0) == 0 ||
+                        s.rfind("MaskBitBlt COUNTRY", 0) == 0)
+                        shields.push_back(s.substr(11, s.find(' ', 11) - 11));
+                EXPECT_EQ(shields, want.empty() ? std::vector<std::string>{} : std::vector<std::string>{want});
+                ++frames;
+            }
+        EXPECT_GT(links, 0);
+    }
+    EXPECT_EQ(frames, 13);
+}
+
+// "landmark INDEX NAME": every landmark point of the set is found by its
+// name, at its index.
+TEST_F(RenderTest, LandmarksOfTheSetByName) {
+    auto marks = Answers("landmark");
+    ASSERT_EQ(marks.size(), 12u);
+    std::map<std::string, int> index;
+    for (const auto& w : marks) index[w[2]] = std::stoi(w[1]);
+    int seen = 0;
+    for (int c = 0; c < data.GetCellCount(); ++c)
+        for (int i = 0; i < data.GetRecordCount(c, 5); ++i) {
+            CString name = data.GetPointName(c, i);
+            const int lm = renderer.GetLayout().FindLandmark(name);
+            auto it = index.find(ce::ToUtf8(name.str()));
+            EXPECT_EQ(lm, it == index.end() ? -1 : it->second) << ce::ToUtf8(name.str());
+            seen += lm >= 0;
+        }
+    EXPECT_EQ(seen, 12);
 }
