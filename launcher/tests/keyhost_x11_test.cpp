@@ -17,6 +17,7 @@
 #include "display/x11/ce_x11.h"
 #include "pseudo_terminal.h"
 #include "windows.h"
+#include "x_screen.h"
 #include "xvfb.h"
 
 namespace {
@@ -103,12 +104,20 @@ TEST(KeyhostUnderX, RemoteKeyAndPanelTouchReachTheWindowInFront) {
     EXPECT_TRUE(PumpUntil([&] { return ReadAll(root + "/debug.txt").find("com 8 OK") != std::string::npos; }))
         << ReadAll(root + "/debug.txt");
     EXPECT_TRUE(PumpUntil([&] { return ReadAll(root + "/log.txt") == "started argc=1\n"; }));
-    // Its own window stays out of sight; ours is in front.
-    PumpUntil([] { return false; }, 300);
+    // Ours is in front as the X server has it: over the whole screen and
+    // taking the keys, where the launcher's injected key and tap go. The
+    // launcher's own window, shown as it is made and hidden at once, is
+    // nowhere on the screen (had it come up, it would have taken both).
     SetForegroundWindow(front);
     SetFocus(front);
-    ce::x11::Flush();
-    PumpUntil([] { return false; }, 100);
+    ASSERT_TRUE(ce::x11::Flush());
+    ce::testing::XTopLevel ours, launcher;
+    EXPECT_TRUE(PumpUntil([&] {
+        ours = ce::testing::FindXTopLevel("Front");
+        launcher = ce::testing::FindXTopLevel("Keyback");
+        return ours.viewable && ours.At(0, 0, 480, 234) && ours.onTop && ours.keyboard && !launcher.viewable;
+    })) << "ours: viewable " << ours.viewable << " on top " << ours.onTop << " focused " << ours.focused
+        << " keys " << ours.keyboard << "; the launcher's viewable " << launcher.viewable;
 
     ASSERT_TRUE(com3.Send({0x0D}));
     EXPECT_TRUE(PumpUntil([] { return Seen("keyup 0x0D"); })) << Join();

@@ -723,7 +723,7 @@ extern "C" HBITMAP CreateBitmap(int cx, int cy, UINT, UINT bpp, const void* bits
     return Add(std::move(b));
 }
 
-extern "C" HBITMAP CreateDIBSection(HDC, const BITMAPINFO* bmi, UINT usage, void** bits, HANDLE, DWORD) {
+extern "C" HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* bmi, UINT usage, void** bits, HANDLE, DWORD) {
     if (bits) *bits = nullptr;
     if (!bmi) return nullptr;
     const BITMAPINFOHEADER& h = bmi->bmiHeader;
@@ -733,14 +733,26 @@ extern "C" HBITMAP CreateDIBSection(HDC, const BITMAPINFO* bmi, UINT usage, void
     std::lock_guard<std::mutex> lk(g_gdi);
     auto b = MakeBitmap(h.biWidth, std::abs(h.biHeight), bpp, h.biHeight < 0);
     if (bpp <= 8) {
-        size_t n = h.biClrUsed ? std::min<DWORD>(h.biClrUsed, 256) : (1u << bpp);
-        b->colors.assign(bmi->bmiColors, bmi->bmiColors + n);
+        size_t n = h.biClrUsed ? std::min<DWORD>(h.biClrUsed, 1u << bpp) : (1u << bpp);
         if (usage == DIB_PAL_COLORS) {
-            // Indexes into the selected palette: gray ramp is what we can give.
+            // The table is of 16-bit indexes into the palette selected into
+            // the DC (half the bytes of a colour table). Without one, or past
+            // its end, a grey ramp.
+            const DC* d = DCOf(dc);
+            const Palette* pal = d ? d->palette : nullptr;
+            const auto* index = reinterpret_cast<const WORD*>(bmi->bmiColors);
+            b->colors.resize(n);
             for (size_t i = 0; i < n; ++i) {
-                BYTE v = static_cast<BYTE>(i * 255 / std::max<size_t>(1, n - 1));
-                b->colors[i] = {v, v, v, 0};
+                if (pal && index[i] < pal->entries.size()) {
+                    const PALETTEENTRY& e = pal->entries[index[i]];
+                    b->colors[i] = {e.peBlue, e.peGreen, e.peRed, 0};
+                } else {
+                    BYTE v = static_cast<BYTE>(i * 255 / std::max<size_t>(1, n - 1));
+                    b->colors[i] = {v, v, v, 0};
+                }
             }
+        } else {
+            b->colors.assign(bmi->bmiColors, bmi->bmiColors + n);
         }
     }
     if (h.biCompression == BI_BITFIELDS) {
@@ -883,7 +895,14 @@ extern "C" HPALETTE CreatePalette(const LOGPALETTE* lp) {
     return Add(std::move(p));
 }
 
-extern "C" HPALETTE SelectPalette(HDC dc, HPALETTE pal, BOOL) { return SelectObject(dc, pal); }
+extern "C" HPALETTE SelectPalette(HDC dc, HPALETTE pal, BOOL) {
+    {
+        std::lock_guard<std::mutex> lk(g_gdi);
+        Obj* o = ObjOf(pal);
+        if (!o || o->kind != Kind::Palette) return nullptr;  // not a pen or brush by mistake
+    }
+    return SelectObject(dc, pal);
+}
 
 extern "C" UINT RealizePalette(HDC h) {
     std::lock_guard<std::mutex> lk(g_gdi);

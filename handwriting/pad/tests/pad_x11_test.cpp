@@ -13,6 +13,7 @@
 #include "child_process.h"
 #include "wait_for.h"
 #include "windows.h"
+#include "x_screen.h"
 #include "xvfb.h"
 
 namespace {
@@ -45,10 +46,17 @@ struct Caller {
     HWND window = nullptr;
 };
 
+// The pad as a user meets it: in front, and up on the X screen. The pad is
+// in front from the moment its frame shows, which is at no size at all; it
+// goes full screen a moment later, and until then a tap lands on whatever
+// is below.
 HWND WaitForPad() {
     HWND pad = nullptr;
-    WaitFor([&] { return (pad = FindWindow(nullptr, u"Scrivel")) != nullptr && Caller::ActiveIs(pad); });
-    return pad && Caller::ActiveIs(pad) ? pad : nullptr;
+    auto up = [&] {
+        return (pad = FindWindow(nullptr, u"Scrivel")) != nullptr && Caller::ActiveIs(pad) &&
+               ce::testing::FindXTopLevel("Scrivel").ShownAt(0, 0, 480, 234);
+    };
+    return WaitFor(up) ? pad : nullptr;
 }
 
 void TapAt(int x, int y) {
@@ -79,7 +87,7 @@ TEST(PadHandBack, OkWritesIntoTheCallersFocusedEditBox) {
     Caller caller("ab");
     ASSERT_TRUE(caller.ToFront()) << caller.child.Seen();
     ChildProcess pad({PENPAD_PROGRAM});
-    ASSERT_NE(WaitForPad(), nullptr);
+    ASSERT_NE(WaitForPad(), nullptr) << "the pad did not come up in front on the X screen";
     // The "-" key goes in at the caret (the start of the copied text), then
     // a character written with the pen after it.
     TapAt(245 + 2 * 42 + 21, 138 + 21);
@@ -93,7 +101,9 @@ TEST(PadHandBack, OkWritesIntoTheCallersFocusedEditBox) {
         if (!GetForegroundInfo(&gi) || !gi.hwndFocus) return false;
         padEdit = gi.hwndFocus;
         return GetWindowText(padEdit, text, 81) == 4;
-    })) << "the pad's text stayed " << ce::ToUtf8(text);
+    })) << "the pad's text stayed " << ce::ToUtf8(text) << "; the caller saw: " << caller.child.Seen();
+    // Nothing of the pen went through the pad to the program below it.
+    EXPECT_EQ(caller.child.Count("pen"), 0) << caller.child.Seen();
     // Which character the injected strokes come out as depends on how the X
     // server timed them (the headless tests pin the recognition itself);
     // what must hold here is that the pad's own text is what comes back.
@@ -124,7 +134,7 @@ TEST(PadHandBack, SecondStartBringsTheFirstForwardAndCancelArrivesOnce) {
     ASSERT_TRUE(caller.ToFront()) << caller.child.Seen();
     ChildProcess first({PENPAD_PROGRAM});
     HWND pad = WaitForPad();
-    ASSERT_NE(pad, nullptr);
+    ASSERT_NE(pad, nullptr) << "the pad did not come up in front on the X screen";
 
     ASSERT_TRUE(caller.ToFront());
     ChildProcess second({PENPAD_PROGRAM});

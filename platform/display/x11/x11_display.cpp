@@ -12,6 +12,7 @@
 // events, serving requests); callers of the other-process functions share a
 // second connection under a mutex. Neither holds an X lock while it calls into
 // the window layer.
+#include <pthread.h>
 #include "ce_x11.h"
 
 #include <X11/Xatom.h>
@@ -767,6 +768,8 @@ private:
     }
 
     void Run() {
+        // Named, so a program's account of its running threads says what it is.
+        pthread_setname_np(pthread_self(), "x11 display");
         t_backendThread = true;
         for (;;) {
             if (!XPending(e_)) {

@@ -2,9 +2,11 @@
 // in its size classes, clipping, bad input, Flip and GDI on one screen, PNG.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
+#include "afx.h"
 #include "display/ce_display.h"
 #include "drawkit/drawkit.h"
 #include "testing/ce_testing.h"
@@ -320,6 +322,110 @@ TEST(Screen, CallLogFollowsLoadsBlitsTextAndFlips) {
     dx.Flip(&r, 0, 20);
     ce::drawkit::SetCallLog(nullptr);
     EXPECT_EQ(log, (std::vector<std::string>{"LoadBmp IDB_TEST_ICON", "MaskBitBlt IDB_TEST_ICON 4 5", "Flip 0 0 10 10"}));
+}
+
+// A full-screen dialog that draws on the surface and flips it, as the map
+// does on its 13 ms tick, under a topmost side menu painted with GDI.
+constexpr COLORREF kMenu = RGB(255, 255, 0);
+
+class SideMenu : public CWnd {
+public:
+    std::atomic<int> paints{0};
+    BOOL OnEraseBkgnd(CDC*) override { return TRUE; }
+    void OnPaint() override {
+        CPaintDC dc(this);
+        CRect rc;
+        GetClientRect(&rc);
+        dc.FillSolidRect(&rc, kMenu);
+        paints++;
+    }
+};
+
+constexpr UINT kCloseMenu = WM_USER + 5;
+
+class MapDialog : public CDialog {
+public:
+    MapDialog() : CDialog(4711u) {}  // no template: a full-screen popup
+    CDxDraw draw;
+    SideMenu menu;
+    std::atomic<COLORREF> color{RGB(0, 0, 120)};
+    std::atomic<bool> ticking{true};
+    std::vector<RECT> paints;
+
+    BOOL OnInitDialog() override {
+        CDialog::OnInitDialog();
+        draw.Initial(m_hWnd);
+        menu.CreateEx(WS_EX_TOPMOST, nullptr, u"", WS_POPUP | WS_VISIBLE, 380, 0, 80, 200, m_hWnd, nullptr);
+        SetTimer(1, 13);
+        return TRUE;
+    }
+    BOOL OnEraseBkgnd(CDC*) override { return TRUE; }
+    void OnPaint() override {
+        CPaintDC dc(this);
+        paints.push_back(dc.m_ps.rcPaint);
+        Frame();
+    }
+    void OnTimer(UINT_PTR id) override {
+        if (id == 1 && ticking) Frame();
+    }
+    BOOL OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) override {
+        if (msg != kCloseMenu) return CDialog::OnMessage(msg, wp, lp, result);
+        menu.DestroyWindow();
+        *result = 0;
+        return TRUE;
+    }
+    void Frame() {
+        RECT all{0, 0, 480, 234};
+        draw.FillRect(&all, color, 0);
+        draw.Flip(nullptr, 0, 20);
+    }
+};
+
+TEST(Screen, FlipIsNotClippedByATopmostWindowAndWhatItCoveredRepaintsWhenItGoes) {
+    ce::testing::Ui ui;
+    MapDialog dlg;
+    ui.Start([&] { dlg.DoModal(); });
+    ASSERT_TRUE(IsWindow(dlg.menu.m_hWnd));
+    EXPECT_EQ(ui.TopWindow(), dlg.menu.m_hWnd);
+    // Painted bottom first: the dialog flips, then the menu paints over it.
+    EXPECT_EQ(ui.Color(100, 100), RGB(0, 0, 120));
+    EXPECT_EQ(ui.Color(400, 100), kMenu);
+    ASSERT_EQ(dlg.paints.size(), 1u);
+    const int menuPaints = dlg.menu.paints;
+    // The tick's Flip covers the whole main window's area, the menu's
+    // pixels too; the menu is not asked to paint again.
+    dlg.color = RGB(0, 120, 0);
+    ui.Advance(13);
+    EXPECT_EQ(ui.Color(100, 100), RGB(0, 120, 0));
+    EXPECT_EQ(ui.Color(400, 100), RGB(0, 120, 0));
+    EXPECT_EQ(dlg.menu.paints, menuPaints);
+    EXPECT_EQ(dlg.paints.size(), 1u);
+    // Its own paint brings it back, and GDI on the dialog stays out of it.
+    InvalidateRect(dlg.menu.m_hWnd, nullptr, TRUE);
+    ui.Idle();
+    EXPECT_EQ(ui.Color(400, 100), kMenu);
+    HDC dc = GetDC(dlg.m_hWnd);
+    RECT all{0, 0, 480, 234};
+    HBRUSH black = CreateSolidBrush(RGB(0, 0, 0));
+    FillRect(dc, &all, black);
+    DeleteObject(black);
+    ReleaseDC(dlg.m_hWnd, dc);
+    EXPECT_EQ(ui.Color(100, 100), RGB(0, 0, 0));
+    EXPECT_EQ(ui.Color(400, 100), kMenu);
+    // The menu goes: the dialog repaints just what it covered.
+    dlg.ticking = false;
+    dlg.color = RGB(120, 0, 0);
+    PostMessage(dlg.m_hWnd, kCloseMenu, 0, 0);
+    ui.Idle();
+    EXPECT_FALSE(IsWindow(dlg.menu.m_hWnd));
+    ASSERT_EQ(dlg.paints.size(), 2u);
+    const RECT covered{380, 0, 460, 200};
+    EXPECT_TRUE(EqualRect(&dlg.paints[1], &covered))
+        << dlg.paints[1].left << "," << dlg.paints[1].top << "," << dlg.paints[1].right << "," << dlg.paints[1].bottom;
+    EXPECT_EQ(ui.Color(400, 100), RGB(120, 0, 0));
+    EXPECT_EQ(ui.TopWindow(), dlg.m_hWnd);
+    ui.Key(VK_ESCAPE);
+    ui.Join();
 }
 
 }  // namespace

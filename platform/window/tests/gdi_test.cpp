@@ -291,4 +291,169 @@ TEST(Gdi, ClipOnAWindowDcIsInClientCoordinates) {
     DestroyWindow(w);
 }
 
+// Sections with a colour table, as the programs load their pictures (the
+// splash and map pictures are read into 8-bit sections with the file's own
+// table and blitted onto a window): every depth and row order, a table
+// shorter than the depth allows, drawn plain and stretched, and drawn into.
+struct TableBitmapInfo {
+    BITMAPINFOHEADER h;
+    RGBQUAD colors[256];
+};
+
+RGBQUAD TableColor(int i) {
+    return RGBQUAD{static_cast<BYTE>(i * 7), static_cast<BYTE>(255 - i * 30), static_cast<BYTE>(10 + i * 40), 0};
+}
+COLORREF ColorOf(RGBQUAD q) { return RGB(q.rgbRed, q.rgbGreen, q.rgbBlue); }
+
+void PutIndex(uint8_t* bits, int stride, int bpp, int x, int row, int index) {
+    uint8_t* r = bits + static_cast<size_t>(row) * stride;
+    if (bpp == 8) r[x] = static_cast<uint8_t>(index);
+    else if (bpp == 4) r[x / 2] = static_cast<uint8_t>((r[x / 2] & ((x & 1) ? 0xF0 : 0x0F)) | (index << ((x & 1) ? 0 : 4)));
+    else r[x / 8] = static_cast<uint8_t>((r[x / 8] & ~(0x80 >> (x & 7))) | ((index & 1) ? (0x80 >> (x & 7)) : 0));
+}
+int GetIndex(const uint8_t* bits, int stride, int bpp, int x, int row) {
+    const uint8_t* r = bits + static_cast<size_t>(row) * stride;
+    if (bpp == 8) return r[x];
+    if (bpp == 4) return (r[x / 2] >> ((x & 1) ? 0 : 4)) & 15;
+    return (r[x / 8] >> (7 - (x & 7))) & 1;
+}
+
+TEST(Gdi, SectionsWithAColourTableDrawThroughIt) {
+    struct Format {
+        const char* line;
+        int bpp;
+        int height;  // negative: rows top first
+        DWORD used;  // 0: as many as the depth allows
+    } formats[] = {
+        {"8 bits, bottom-up, a table of three", 8, 5, 3},
+        {"8 bits, top-down, a full table", 8, -5, 0},
+        {"4 bits, bottom-up", 4, 5, 0},
+        {"4 bits, top-down, a table of ten", 4, -5, 10},
+        {"1 bit, bottom-up", 1, 5, 0},
+    };
+    ce::testing::Ui ui;
+    WNDCLASS wc{};
+    wc.lpfnWndProc = DefWindowProc;
+    wc.lpszClassName = u"SectionTarget";
+    RegisterClass(&wc);
+    HWND w = CreateWindowEx(0, u"SectionTarget", u"", WS_POPUP | WS_VISIBLE, 100, 50, 300, 150, nullptr, nullptr,
+                            nullptr, nullptr);
+    ui.Idle();
+    const int W = 9, H = 5;
+    for (const Format& f : formats) {
+        SCOPED_TRACE(f.line);
+        const int entries = f.used ? static_cast<int>(f.used) : 1 << f.bpp;
+        TableBitmapInfo bmi{};
+        bmi.h = {40, W, f.height, 1, static_cast<WORD>(f.bpp), BI_RGB, 0, 0, 0, f.used, 0};
+        for (int i = 0; i < entries; ++i) bmi.colors[i] = TableColor(i);
+        void* raw = nullptr;
+        HDC screen = GetDC(nullptr);
+        HBITMAP dib = CreateDIBSection(screen, reinterpret_cast<BITMAPINFO*>(&bmi), DIB_RGB_COLORS, &raw, nullptr, 0);
+        ReleaseDC(nullptr, screen);
+        ASSERT_NE(dib, nullptr);
+        ASSERT_NE(raw, nullptr);
+        auto* bits = static_cast<uint8_t*>(raw);
+        const int stride = ((W * f.bpp + 31) / 32) * 4;
+        BITMAP bm{};
+        ASSERT_EQ(GetObject(dib, sizeof bm, &bm), static_cast<int>(sizeof bm));
+        EXPECT_EQ(bm.bmBits, raw);
+        EXPECT_EQ(bm.bmWidthBytes, stride);
+        EXPECT_EQ(bm.bmBitsPixel, f.bpp);
+        EXPECT_EQ(bm.bmHeight, H);
+        // Index of the picture's pixel (x, y), y counted from the top; an
+        // index past a short table shows black.
+        auto indexAt = [&](int x, int y) { return (x + 2 * y) % std::min(1 << f.bpp, entries + 1); };
+        auto colorAt = [&](int x, int y) {
+            int i = indexAt(x, y);
+            return i < entries ? ColorOf(TableColor(i)) : RGB(0, 0, 0);
+        };
+        auto rowOf = [&](int y) { return f.height < 0 ? y : H - 1 - y; };
+        // Written after the section is selected, as a loader copies the rows in.
+        HDC mem = CreateCompatibleDC(nullptr);
+        HGDIOBJ old = SelectObject(mem, dib);
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) PutIndex(bits, stride, f.bpp, x, rowOf(y), indexAt(x, y));
+        HDC dc = GetDC(w);
+        RECT white{0, 0, 300, 150};
+        FillRect(dc, &white, reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        ASSERT_TRUE(BitBlt(dc, 10, 5, W, H, mem, 0, 0, SRCCOPY));
+        ASSERT_TRUE(StretchBlt(dc, 100, 50, 2 * W, 2 * H, mem, 0, 0, W, H, SRCCOPY));
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                EXPECT_EQ(GetPixel(mem, x, y), colorAt(x, y)) << x << "," << y;
+                EXPECT_EQ(ui.Color(110 + x, 55 + y), colorAt(x, y)) << x << "," << y;
+                EXPECT_EQ(ui.Color(200 + 2 * x + 1, 100 + 2 * y + 1), colorAt(x, y)) << x << "," << y;
+            }
+        EXPECT_EQ(ui.Color(110 + W, 55), RGB(255, 255, 255));  // nothing past the picture
+        // GDI drawing into the section stores the nearest entry of the
+        // table, never an index past it.
+        const int target = entries - 1;
+        RGBQUAD near = TableColor(target);
+        RECT box{0, 0, 3, 2};
+        HBRUSH b = CreateSolidBrush(RGB(near.rgbRed + 2 > 255 ? 255 : near.rgbRed + 2, near.rgbGreen, near.rgbBlue));
+        FillRect(mem, &box, b);
+        DeleteObject(b);
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 3; ++x) EXPECT_EQ(GetIndex(bits, stride, f.bpp, x, rowOf(y)), target) << x << "," << y;
+        EXPECT_EQ(GetIndex(bits, stride, f.bpp, 3, rowOf(0)), indexAt(3, 0));
+        ReleaseDC(w, dc);
+        SelectObject(mem, old);
+        DeleteDC(mem);
+        EXPECT_TRUE(DeleteObject(dib));
+    }
+    DestroyWindow(w);
+}
+
+// Palette objects: selected only as palettes, realized for their size, and
+// the palette a section with DIB_PAL_COLORS indexes into.
+TEST(Gdi, PalettesSelectRealizeAndColourASectionThatIndexesThem) {
+    ce::testing::Ui ui;
+    struct {
+        WORD version, count;
+        PALETTEENTRY entries[4];
+    } lp{0x300, 4, {{255, 0, 0, 0}, {0, 255, 0, 0}, {0, 0, 255, 0}, {10, 20, 30, 0}}};
+    HPALETTE pal = CreatePalette(reinterpret_cast<LOGPALETTE*>(&lp));
+    lp.count = 2;
+    HPALETTE small = CreatePalette(reinterpret_cast<LOGPALETTE*>(&lp));
+    ASSERT_NE(pal, nullptr);
+    ASSERT_NE(small, nullptr);
+    MemSurface s(4, 4);
+    EXPECT_EQ(RealizePalette(s.dc), 0u);
+    // A brush handed to SelectPalette by mistake is not selected.
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    EXPECT_EQ(SelectPalette(s.dc, reinterpret_cast<HPALETTE>(red), FALSE), nullptr);
+    Rectangle(s.dc, 0, 0, 4, 4);
+    EXPECT_EQ(GetPixel(s.dc, 2, 2), RGB(255, 255, 255));
+    DeleteObject(red);
+    EXPECT_EQ(SelectPalette(s.dc, pal, FALSE), nullptr);
+    EXPECT_EQ(RealizePalette(s.dc), 4u);
+    EXPECT_EQ(SelectPalette(s.dc, small, TRUE), pal);
+    EXPECT_EQ(RealizePalette(s.dc), 2u);
+    EXPECT_EQ(SelectPalette(s.dc, pal, FALSE), small);
+    // The section's table: indexes into the DC's palette.
+    struct {
+        BITMAPINFOHEADER h;
+        WORD index[4];
+    } bmi{{40, 4, -1, 1, 8, BI_RGB, 0, 0, 0, 4, 0}, {3, 0, 2, 1}};
+    void* raw = nullptr;
+    HBITMAP dib = CreateDIBSection(s.dc, reinterpret_cast<BITMAPINFO*>(&bmi), DIB_PAL_COLORS, &raw, nullptr, 0);
+    ASSERT_NE(dib, nullptr);
+    auto* bits = static_cast<uint8_t*>(raw);
+    for (int x = 0; x < 4; ++x) bits[x] = static_cast<uint8_t>(x);
+    HDC mem = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(mem, dib);
+    const COLORREF want[4] = {RGB(10, 20, 30), RGB(255, 0, 0), RGB(0, 0, 255), RGB(0, 255, 0)};
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(GetPixel(mem, x, 0), want[x]) << x;
+    BitBlt(s.dc, 0, 1, 4, 1, mem, 0, 0, SRCCOPY);
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(GetPixel(s.dc, x, 1), want[x]) << x;
+    SelectObject(mem, old);
+    DeleteDC(mem);
+    DeleteObject(dib);
+    // A palette deleted while selected leaves the DC without one.
+    EXPECT_TRUE(DeleteObject(pal));
+    EXPECT_EQ(RealizePalette(s.dc), 0u);
+    EXPECT_EQ(SelectPalette(s.dc, pal, FALSE), nullptr);
+    EXPECT_TRUE(DeleteObject(small));
+}
+
 }  // namespace
