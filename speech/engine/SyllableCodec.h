@@ -16,6 +16,21 @@ inline uint16_t MakeCode(int ini, int med, int fin, int tone) {
 }
 inline constexpr uint16_t kSymbolCode = 0x2E00;  // initial 23: not a syllable
 
+// The code names a toned syllable that Mandarin has and the voice can hold:
+// the tables and the unit index hold nothing else. An initial alone is a
+// syllable only for the sibilants and ㄖ (ㄓ ... ㄙ); a medial joins only
+// some finals (no ㄩㄚ, no ㄨㄝ, ...).
+inline constexpr bool IsSpokenSyllable(uint16_t c) {
+    if (c >> 14) return false;
+    int ini = CodeInitial(c), med = CodeMedial(c), fin = CodeFinal(c), tone = CodeTone(c);
+    if (ini == 22) ini = 0;
+    if (ini > 21 || fin > 13 || tone > 4) return false;
+    // Finals each medial takes, one bit per final (bit 0: none).
+    constexpr unsigned kFinalsOf[4] = {0x3FFE, 0x1FB7, 0x1E67, 0x1611};
+    if (!(kFinalsOf[med] >> fin & 1u)) return ini >= 15 && med == 0 && fin == 0;
+    return true;
+}
+
 // Parses Big5 Zhuyin text into codes, zero-terminated: `codes` holds max + 1
 // entries; codes beyond `max` are dropped. Returns the number stored.
 int ParseZhuyin(const char* text, uint16_t* codes, int max);

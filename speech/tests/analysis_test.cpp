@@ -53,6 +53,21 @@ TEST_F(Analysis, RoadNamesOfTheGuidance) {
     for (const auto& c : cases) EXPECT_EQ(test::Syllables(Speak(c.text)), c.syllables) << c.text;
 }
 
+// The maker takes readings from sources that also list lone signs and
+// abbreviations (啐 as ㄑ˙): none may reach the table.
+TEST_F(Analysis, EveryReadingOfTheTableIsASyllable) {
+    int readings = 0;
+    for (int cell = 0; cell < tables->CellCount(); ++cell) {
+        for (int k = 0; k < tables->ReadingCount(cell); ++k, ++readings) {
+            uint16_t code = tables->Reading(cell, k);
+            EXPECT_TRUE(IsSpokenSyllable(code)) << "cell " << cell << " reading " << k << ": " << std::hex << code;
+        }
+    }
+    EXPECT_GT(readings, 13000);
+    const uint16_t cui = tables->FirstReading(0xD4, 0x75);  // 啐
+    EXPECT_EQ(cui, MakeCode(20, 2, 6, 3));                  // ㄘㄨㄟˋ
+}
+
 TEST_F(Analysis, YiAndBuTakeTheirTones) {
     EXPECT_EQ(test::Syllables(Speak("一天")), "yi4 tian1");
     EXPECT_EQ(test::Syllables(Speak("一定")), "yi2 ding4");

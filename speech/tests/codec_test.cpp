@@ -46,6 +46,30 @@ TEST(SyllableCodec, ZhuyinToCodesAndKeys) {
     }
 }
 
+TEST(SyllableCodec, SpokenSyllables) {
+    struct Case { uint16_t code; bool spoken; const char* what; };
+    const Case cases[] = {
+        {MakeCode(1, 0, 1, 3), true, "ㄅㄚˋ"},
+        {MakeCode(0, 0, 13, 1), true, "ㄦˊ"},
+        {MakeCode(0, 1, 0, 0), true, "ㄧ"},
+        {MakeCode(21, 0, 0, 2), true, "ㄙˇ"},
+        {MakeCode(15, 0, 0, 4), true, "ㄓ˙"},
+        {MakeCode(14, 3, 12, 1), true, "ㄒㄩㄥˊ"},
+        {MakeCode(22, 2, 2, 4), true, "ㄨㄛ˙ with the explicit empty initial"},
+        {MakeCode(13, 0, 0, 4), false, "ㄑ˙: an initial that needs a final"},
+        {MakeCode(1, 0, 0, 0), false, "ㄅ alone"},
+        {MakeCode(0, 0, 0, 3), false, "a tone alone"},
+        {0, false, "nothing"},
+        {MakeCode(2, 3, 1, 0), false, "ㄆㄩㄚ"},
+        {MakeCode(1, 2, 4, 0), false, "ㄅㄨㄝ"},
+        {MakeCode(1, 0, 1, 5), false, "tone 5"},
+        {MakeCode(1, 0, 14, 0), false, "final 14"},
+        {kSymbolCode | 'A', false, "a symbol"},
+        {uint16_t(MakeCode(1, 0, 1, 3) | 0x8000), false, "word-position bits"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IsSpokenSyllable(c.code), c.spoken) << c.what;
+}
+
 TEST(SyllableCodec, ParseRefusesMoreCodesThanRoom) {
     std::string text = B5("ㄅㄚ ㄅㄚ ㄅㄚ ㄅㄚ");
     uint16_t codes[3] = {0xFFFF, 0xFFFF, 0xFFFF};

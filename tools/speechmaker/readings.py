@@ -109,6 +109,8 @@ def write_rules(path, readings):
         for ch, reading, spec in RULES:
             cell = big5_of(ch)
             code = zhuyin.pinyin_to_code(reading)
+            if code is None:
+                raise SystemExit("rules: %s %s is no syllable" % (ch, reading))
             lst = readings.get(cell, [])
             if code not in lst:
                 if len(lst) >= 4:
@@ -142,6 +144,21 @@ def spoken_in_word(codes):
         else:
             i -= 1
     return out
+
+
+def check_syllables(readings, words):
+    """Every code written must be a syllable: the engine would look up a unit
+    key that names no sound."""
+    for cell, lst in readings.items():
+        for c in lst:
+            if c is None or not zhuyin.is_syllable(c):
+                raise SystemExit("readings: %04X has the reading %s, which is no syllable"
+                                 % (cell, "none" if c is None else "%04X" % c))
+    for cells, codes, _ in words:
+        for c in codes:
+            if not zhuyin.is_syllable(c):
+                raise SystemExit("readings: a word of %04X has the reading %04X, which is no syllable"
+                                 % (cells[0], c))
 
 
 def big5_of(ch):
@@ -278,6 +295,7 @@ def main(outdir):
         words.append((cells, codes, freq))
 
     write_rules(os.path.join(outdir, "rules.txt"), readings)
+    check_syllables(readings, words)
 
     # How much a character is used: the reading list has room for the
     # polyphones of the commoner characters only.

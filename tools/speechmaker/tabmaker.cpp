@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "SpeechTables.h"
+#include "SyllableCodec.h"
 
 using namespace talk::tables;
 
@@ -199,7 +200,12 @@ int main(int argc, char** argv) {
             ls >> ch >> use;
             int cell = CellOf(uint16_t(std::stoul(ch, nullptr, 16)));
             if (cell < 0 || cell >= kCellCount) continue;
-            while (ls >> code) readings[size_t(cell)].push_back(uint16_t(std::stoul(code, nullptr, 16)));
+            while (ls >> code) {
+                uint16_t c = uint16_t(std::stoul(code, nullptr, 16));
+                // A reading that is no syllable would name a unit the voice lacks.
+                if (!talk::IsSpokenSyllable(c)) Fail("reading " + code + " of " + ch + " is no syllable");
+                readings[size_t(cell)].push_back(c);
+            }
             if (readings[size_t(cell)].size() > 4) readings[size_t(cell)].resize(4);
             useOf[size_t(cell)] = use;
         }

@@ -36,7 +36,7 @@ def code_to_pinyin(code):
     ini, med, fin, tone = code >> 9, (code >> 7) & 3, (code >> 3) & 15, code & 7
     if ini == 22:
         ini = 0
-    if ini > 21 or tone > 4:
+    if ini > 21 or fin > 13 or tone > 4:
         return None
     if ini == 0:
         body = BARE.get((med, fin)) if med else (FINALS[fin] if fin else None)
@@ -107,10 +107,18 @@ def pinyin_to_code(p):
     return base | tone
 
 
+def is_syllable(code):
+    """The code names a toned syllable that the voice can speak."""
+    return code_to_pinyin(code) is not None
+
+
 def chewing_to_code(phone):
-    """libchewing's phone numbers use tone 0 first, 1 neutral, 2-4 second to fourth."""
+    """libchewing's phone numbers use tone 0 first, 1 neutral, 2-4 second to fourth.
+    None for a phone that is no syllable: the phrase list also holds lone
+    signs and abbreviations (啐 as ㄑ˙)."""
     t = phone & 7
     tone = {0: 0, 1: 4, 2: 1, 3: 2, 4: 3}.get(t)
     if tone is None:
         return None
-    return (phone & ~7) | tone
+    code = (phone & ~7) | tone
+    return code if is_syllable(code) else None
