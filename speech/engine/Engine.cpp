@@ -645,6 +645,13 @@ int Engine::InstallLanguage(const std::string& dir) {
     }
 }
 
+int Engine::AbandonCall() {
+    sentences.Clear();
+    synth.DropQueued();
+    if (fileSink.IsOpen()) fileSink.Close();
+    return status = kErrNoMemory;
+}
+
 void Engine::Release() {
     language.Release();
     analysis.reset();

@@ -31,6 +31,9 @@ enum : int {
     kErrSampleBuffer = -25,
     kErrLanguage = -40,
     kErrNotInstalled = -41,  // a speaking call before a successful install
+    // Memory ran out inside a call other than at the install's own steps:
+    // the code the install gives when its queues cannot be allocated.
+    kErrNoMemory = kErrQueues,
 };
 
 inline constexpr int kUnitRecords = 1519;
@@ -150,6 +153,7 @@ public:
     void SelectUnits(const SyllableRecord* r, int n, CWaveSink& sink);
     void FillWaveBuffer(CWaveSink& sink);
     bool HasQueue() const { return m_queueCapacity > 0 && m_queue; }
+    void DropQueued() { m_count = m_play = 0; }
     const uint8_t* Buffer() const { return m_buffer.get(); }
     EngineParams params;
 private:
@@ -210,6 +214,10 @@ struct Engine {
     int InstallLanguage(const std::string& dir);  // install step 5: 0 or kErrLanguage
     void Release();
     int SplitTextIntoChunks(const char* text);
+    // After a call that ran out of memory part way: what it queued is never
+    // spoken by a later call, and an open wave file is closed. Returns the
+    // status word, now kErrNoMemory.
+    int AbandonCall();
     void SpeakChunk(char* chunk);
     int SpeakSentence(const char* sentence);
     int SpeakFile(const char* in);

@@ -1,6 +1,6 @@
-// TALKA_install when memory runs out. The engine takes its work arrays with
-// the C++ allocator (new without exceptions), so this program replaces the
-// allocation functions with ones that can refuse requests of chosen sizes;
+// The exported functions when memory runs out. The engine takes its work
+// arrays with the C++ allocator (new without exceptions, and new that throws
+// elsewhere), so this program replaces the allocation functions with ones that can refuse requests of chosen sizes;
 // the library itself is not changed for it. It is a program of its own so
 // that the other tests keep the sanitizer's own allocator checks.
 #include <gtest/gtest.h>
@@ -14,6 +14,7 @@
 #include <fstream>
 #include <new>
 #include <sstream>
+#include <thread>
 
 #include "SpeechTestUtil.h"
 #include "Talk32.h"
@@ -23,13 +24,16 @@
 namespace {
 
 // While armed, requests of lo..hi bytes are refused, or, with nth set, the
-// nth request of lo bytes or more; each refusal is counted.
+// nth request of lo bytes or more; each refusal is counted. With a thread
+// named, only its requests count: the audio device has a thread of its own.
 std::atomic<bool> g_armed{false};
 std::atomic<size_t> g_lo{0}, g_hi{0};
 std::atomic<int> g_nth{0}, g_seen{0}, g_refused{0};
+std::atomic<std::thread::id> g_thread{};
 
 bool Refuse(size_t n) {
     if (!g_armed || n < g_lo) return false;
+    if (g_thread.load() != std::thread::id() && g_thread.load() != std::this_thread::get_id()) return false;
     if (g_nth > 0) return ++g_seen == g_nth;
     return n <= g_hi;
 }
@@ -88,6 +92,7 @@ protected:
     }
     void TearDown() override {
         g_armed = false;
+        g_thread = std::thread::id();
         TALKA_release();
         DeviceRoot::TearDown();
     }
@@ -177,6 +182,44 @@ TEST_F(OutOfMemory, AnyRefusedRequestIsAFailedInstall) {
     EXPECT_GT(n, 5);  // the queues, index, buffer and tables at the least
     EXPECT_EQ(TALKA_textOut(B5("好").c_str()), 0);
     EXPECT_EQ(Heard(), 1);
+}
+
+// Memory running out while speaking: the call fails with the allocation
+// code (or, where the engine drops a sentence it cannot queue, speaks
+// nothing), never throws into the caller, and the next call speaks in full.
+TEST_F(OutOfMemory, AnyRefusedRequestWhileSpeakingFailsThatCallOnly) {
+    ASSERT_EQ(TALKA_install(), 0);
+    const std::string text = B5("請往中山路方向");
+    g_thread = std::this_thread::get_id();
+    int failed = 0, n = 1;
+    for (;; ++n) {
+        SCOPED_TRACE("request " + std::to_string(n));
+        g_lo = 1;
+        g_nth = n;
+        g_seen = 0;
+        g_refused = 0;
+        g_armed = true;
+        int r = 0;
+        bool threw = false;
+        try {
+            r = TALKA_textOut(text.c_str());
+        } catch (...) {
+            threw = true;
+        }
+        g_armed = false;
+        ASSERT_FALSE(threw);
+        if (g_refused == 0) {
+            EXPECT_EQ(r, 0);  // fewer requests than n: nothing was refused
+            break;
+        }
+        EXPECT_TRUE(r == 0 || r == -11) << r;
+        failed += r == -11;
+        int before = Heard();
+        ASSERT_EQ(TALKA_textOut(B5("好").c_str()), 0);
+        EXPECT_EQ(Heard(), before + 1);  // that syllable only: nothing left over is spoken
+    }
+    EXPECT_GT(n, 10);
+    EXPECT_GT(failed, 0);
 }
 
 TEST_F(OutOfMemory, ASecondInstallNeedsNoNewQueues) {
