@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstring>
 #include <deque>
+#include <exception>
 #include <fstream>
 #include <memory>
 #include <mutex>
@@ -467,21 +468,36 @@ extern "C" MMRESULT waveOutOpen(LPHWAVEOUT out, UINT device, LPCWAVEFORMATEX fmt
     DWORD type = flags & CALLBACK_TYPEMASK;
     if (type != CALLBACK_NULL && type != CALLBACK_WINDOW && type != CALLBACK_FUNCTION && type != CALLBACK_EVENT)
         return MMSYSERR_INVALFLAG;
-    auto* d = new WaveOut;
-    d->fmt = *fmt;
-    d->fmt.cbSize = 0;
-    d->fmt.nBlockAlign = static_cast<WORD>(fmt->nChannels * fmt->wBitsPerSample / 8);
-    d->fmt.nAvgBytesPerSec = fmt->nSamplesPerSec * d->fmt.nBlockAlign;
-    d->callback = callback;
-    d->instance = instance;
-    d->type = type;
-    d->sink = CurrentSetting();
-    if (d->sink.kind == Kind::Alsa) d->pcm = Pcm::Open(fmt->nSamplesPerSec, fmt->wBitsPerSample, fmt->nChannels);
-    {
-        std::lock_guard<std::mutex> l(g_devsMutex);
-        Devs().insert(d);
+    // A C function: running out of memory (or threads) is MMSYSERR_NOMEM,
+    // with nothing left behind, rather than an exception into the caller.
+    WaveOut* d = nullptr;
+    try {
+        auto dev = std::make_unique<WaveOut>();
+        dev->fmt = *fmt;
+        dev->fmt.cbSize = 0;
+        dev->fmt.nBlockAlign = static_cast<WORD>(fmt->nChannels * fmt->wBitsPerSample / 8);
+        dev->fmt.nAvgBytesPerSec = fmt->nSamplesPerSec * dev->fmt.nBlockAlign;
+        dev->callback = callback;
+        dev->instance = instance;
+        dev->type = type;
+        dev->sink = CurrentSetting();
+        if (dev->sink.kind == Kind::Alsa)
+            dev->pcm = Pcm::Open(fmt->nSamplesPerSec, fmt->wBitsPerSample, fmt->nChannels);
+        {
+            std::lock_guard<std::mutex> l(g_devsMutex);
+            Devs().insert(dev.get());
+        }
+        try {
+            dev->th = std::thread(DeviceLoop, dev.get());
+        } catch (...) {
+            std::lock_guard<std::mutex> l(g_devsMutex);
+            Devs().erase(dev.get());
+            throw;
+        }
+        d = dev.release();
+    } catch (const std::exception&) {
+        return MMSYSERR_NOMEM;
     }
-    d->th = std::thread(DeviceLoop, d);
     *out = reinterpret_cast<HWAVEOUT>(d);
     Notice(*d, WOM_OPEN, nullptr);
     return MMSYSERR_NOERROR;
