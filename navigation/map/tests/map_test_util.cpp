@@ -1,38 +1,17 @@
 #include "map_test_util.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "base/ce_text.h"
 
 namespace maptest {
-
-std::string TinyDir() {
-    const char* d = std::getenv("MAP_TINY_DIR");
-    return d ? d : MAP_TINY_DIR_DEFAULT;
-}
 
 void UseFolder(const std::string& hostDir) {
     std::string dev = hostDir;
     for (char& c : dev)
         if (c == '/') c = '\\';
     navmap::SetAppFolder(CString(ce::FromUtf8(dev)));
-}
-
-std::vector<std::vector<std::string>> Answers(const std::string& key) {
-    std::ifstream f(TinyDir() + "/answers.txt");
-    std::vector<std::vector<std::string>> out;
-    std::string line;
-    while (std::getline(f, line)) {
-        std::istringstream in(line);
-        std::vector<std::string> words;
-        std::string w;
-        while (in >> w) words.push_back(w);
-        if (!words.empty() && words[0] == key) out.push_back(words);
-    }
-    return out;
 }
 
 std::string CopyOfTiny(const std::string& name) {

@@ -8,15 +8,13 @@
 #include "AreaDrawer.h"
 #include "frame_fixture.h"
 
+using rendertest::At;
 using rendertest::Call;
 using rendertest::CellPoint;
 using rendertest::FrameTest;
 using rendertest::LayoutIni;
-using rendertest::ToPoint;
 
 namespace {
-
-POINT At(int dx, int dy) { return ToPoint(CellPoint(dx, dy)); }
 
 // Colours of our style file (render_ini.h).
 const COLORREF kWater = RGB(150, 190, 240), kPark = RGB(170, 220, 160), kSchool = RGB(240, 210, 200);

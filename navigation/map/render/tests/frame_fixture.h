@@ -18,6 +18,7 @@
 #include "MapWriter.h"
 #include "render_fixture.h"
 #include "render_ini.h"
+#include "tiny_set.h"
 
 namespace rendertest {
 
@@ -56,10 +57,7 @@ inline Call ParseCall(const std::string& line) {
     return c;
 }
 
-inline std::string TinyDir() {
-    const char* d = std::getenv("MAP_TINY_DIR");
-    return d ? d : MAP_TINY_DIR_DEFAULT;
-}
+using maptest::TinyDir;
 
 // The cell of the tiny set at column 20, row 30 (cell 860) starts here; the
 // sets written below use the same grid.
@@ -67,6 +65,10 @@ inline mapmaker::Pt CellPoint(int dx, int dy) {
     mapmaker::Model m;
     return mapmaker::Pt{(m.minX + 20) * 10000 + dx, (m.minY + 30) * 10000 + dy};
 }
+
+inline POINT ToPoint(mapmaker::Pt p) { return POINT{p.x, p.y}; }
+// A point of that cell, as the renderer takes it.
+inline POINT At(int dx, int dy) { return ToPoint(CellPoint(dx, dy)); }
 
 class FrameTest : public ::testing::Test {
 protected:
@@ -166,7 +168,6 @@ private:
     }
 };
 
-inline POINT ToPoint(mapmaker::Pt p) { return POINT{p.x, p.y}; }
 inline std::string Utf8(const CString& s) { return ce::ToUtf8(s.str()); }
 
 }  // namespace rendertest

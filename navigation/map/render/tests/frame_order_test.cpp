@@ -7,14 +7,11 @@
 #include "NaviState.h"
 #include "frame_fixture.h"
 
+using rendertest::At;
 using rendertest::Call;
-using rendertest::CellPoint;
 using rendertest::FrameTest;
-using rendertest::ToPoint;
 
 namespace {
-
-POINT At(int dx, int dy) { return ToPoint(CellPoint(dx, dy)); }
 
 enum Kind { RoadName, Shield, AreaName, Point, Car, Cursor, Flip, Other };
 const char* const kKindNames[] = {"road name", "shield", "area name", "point", "car", "cursor", "flip", "other"};

@@ -4,67 +4,30 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
+#include <cstring>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "DrawSurface.h"
-#include "MapData.h"
-#include "MapRenderer.h"
-#include "MapResources.h"
 #include "base/ce_text.h"
 #include "display/ce_display.h"
-#include "render_fixture.h"
-#include "render_ini.h"
+#include "frame_fixture.h"
 
 namespace {
 
-std::string TinyDir() {
-    const char* d = std::getenv("MAP_TINY_DIR");
-    return d ? d : MAP_TINY_DIR_DEFAULT;
-}
+using maptest::Answers;
 
-class RenderTest : public ::testing::Test {
+class RenderTest : public rendertest::FrameTest {
 protected:
-    void SetUp() override {
-        namespace fs = std::filesystem;
-        dir = rendertest::TempFolder("render");
-        fs::copy(TinyDir(), dir, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-        rendertest::Write(dir + "/MapLayout.ini", rendertest::LayoutIni());
-        rendertest::Write(dir + "/Resource.ini", rendertest::ResourceIni());
-        rendertest::UseFolder(dir);
-        ASSERT_TRUE(data.Open());
-        SetDxDraw(&dx);
-        ASSERT_TRUE(renderer.Init(nullptr, &data, &res));
-        ce::drawkit::SetCallLog([this](const std::string& s) { log.push_back(s); });
-    }
-    void TearDown() override {
-        ce::drawkit::SetCallLog(nullptr);
-        SetDxDraw(nullptr);
-    }
+    void SetUp() override { OpenTiny(); }
     POINT LinkMiddle(int cell, int link) {
         std::vector<POINT> pts;
         data.GetNaviData().GetLinkPoints(cell, link, pts);
         return pts.empty() ? POINT{0, 0} : pts[pts.size() / 2];
     }
+    // The fixture's frame, kept as a picture when MAPRENDER_PNG_DIR is set.
     void Frame(POINT centre, int zoom, bool bird = false) {
-        log.clear();
-        renderer.SetZoomIndex(zoom);
-        renderer.GetMainProjection().SetPerspective(bird);
-        renderer.SetView(RECT{0, 0, 480, 234});
-        renderer.SetCenter(centre);
-        dx.SetActiveRect(nullptr);
-        RECT all{0, 0, 480, 234};
-        dx.FillRect(&all, res.GetBackgroundStartColour(), 0);
-        renderer.DrawLayers();
-        renderer.DrawRoute();
-        renderer.DrawRoadNames();
-        renderer.DrawShields();
-        renderer.DrawAreaNames();
-        renderer.DrawPoints();
+        FrameTest::Frame(centre, zoom, bird);
         if (const char* out = std::getenv("MAPRENDER_PNG_DIR"))
             ce::display::WritePng(std::string(out) + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
                                       "_" + std::to_string(zoom) + (bird ? "b" : "") + ".png",
@@ -73,12 +36,6 @@ protected:
     int Count(const std::string& prefix) const {
         return static_cast<int>(std::count_if(log.begin(), log.end(), [&](const std::string& s) { return s.rfind(prefix, 0) == 0; }));
     }
-    std::string dir;
-    CMapData data;
-    CDxDraw dx;
-    CMapResources res;
-    CMapRenderer renderer;
-    std::vector<std::string> log;
 };
 
 }  // namespace
@@ -336,25 +293,6 @@ TEST_F(RenderTest, PointInfoBubbleOverAPlaceAndItsRestore) {
     DeleteDC(dc);
     DeleteNaviState();
 }
-
-namespace {
-
-// Lines of the tiny set's answers file that start with key, split at blanks.
-std::vector<std::vector<std::string>> Answers(const std::string& key) {
-    std::ifstream f(TinyDir() + "/answers.txt");
-    std::vector<std::vector<std::string>> out;
-    std::string line;
-    while (std::getline(f, line)) {
-        std::istringstream in(line);
-        std::vector<std::string> words;
-        std::string w;
-        while (in >> w) words.push_back(w);
-        if (!words.empty() && words[0] == key) out.push_back(words);
-    }
-    return out;
-}
-
-}  // namespace
 
 // "shield NUMBER CLASS KIND NAME": the shield each road number of the set
 // selects for its class ("-": the shield table has none), drawn at the

@@ -6,15 +6,13 @@
 
 #include "frame_fixture.h"
 
+using rendertest::At;
 using rendertest::Call;
 using rendertest::CellPoint;
 using rendertest::FrameTest;
 using rendertest::LayoutIni;
-using rendertest::ToPoint;
 
 namespace {
-
-POINT At(int dx, int dy) { return ToPoint(CellPoint(dx, dy)); }
 
 // Twelve roads leaving a hub every 30 degrees, each with a name of three
 // characters no other name has.
