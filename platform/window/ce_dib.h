@@ -10,7 +10,7 @@
 
 namespace ce::dib {
 
-// Decodes 1, 4, 8, 16, 24 and 32-bit bitmaps (BI_RGB, and BI_BITFIELDS for
+// Decodes 1, 2, 4, 8, 16, 24 and 32-bit bitmaps (BI_RGB, and BI_BITFIELDS for
 // 16 and 32 bits) into 0x00RRGGBB pixels, rows top first. Checks every size
 // against the bytes given: false for anything damaged or truncated.
 CE_API bool Decode(const void* data, size_t size, int* width, int* height, std::vector<uint32_t>* pixels,

@@ -58,6 +58,9 @@ struct Bitmap : Obj {
     Bitmap() : Obj(Kind::Bitmap) {}
 };
 
+// Pixels of 1, 2 and 4 bits pack left to right from the high bits of a byte.
+int SubByteShift(int x, int bpp) { return 8 - bpp - (x % (8 / bpp)) * bpp; }
+
 // A pixel surface: the screen, or a bitmap in any of the depths used.
 struct Surf {
     uint8_t* bits = nullptr;
@@ -83,9 +86,7 @@ struct Surf {
             }
             default: {
                 int idx;
-                if (bpp == 8) idx = r[x];
-                else if (bpp == 4) idx = (r[x / 2] >> ((x & 1) ? 0 : 4)) & 15;
-                else idx = (r[x / 8] >> (7 - (x & 7))) & 1;
+                idx = bpp == 8 ? r[x] : (r[x * bpp / 8] >> SubByteShift(x, bpp)) & ((1 << bpp) - 1);
                 if (!bmp || idx >= static_cast<int>(bmp->colors.size())) return 0;
                 const RGBQUAD& q = bmp->colors[idx];
                 return (uint32_t(q.rgbRed) << 16) | (uint32_t(q.rgbGreen) << 8) | q.rgbBlue;
@@ -115,13 +116,12 @@ struct Surf {
                         int d = dr * dr + dg * dg + db * db;
                         if (d < bestD) { bestD = d; best = static_cast<int>(i); }
                     }
-                if (bpp == 8) r[x] = static_cast<uint8_t>(best);
-                else if (bpp == 4) {
-                    int sh = (x & 1) ? 0 : 4;
-                    r[x / 2] = static_cast<uint8_t>((r[x / 2] & ~(15 << sh)) | ((best & 15) << sh));
+                if (bpp == 8) {
+                    r[x] = static_cast<uint8_t>(best);
                 } else {
-                    int sh = 7 - (x & 7);
-                    r[x / 8] = static_cast<uint8_t>((r[x / 8] & ~(1 << sh)) | ((best & 1) << sh));
+                    int sh = SubByteShift(x, bpp), mask = (1 << bpp) - 1;
+                    uint8_t& cell = r[x * bpp / 8];
+                    cell = static_cast<uint8_t>((cell & ~(mask << sh)) | ((best & mask) << sh));
                 }
             }
         }
@@ -459,7 +459,7 @@ bool Decode(const void* data, size_t size, int* width, int* height, std::vector<
     int bpp = u16(14);
     uint32_t comp = u32(16), used = u32(32);
     if (w <= 0 || h == 0 || w > 16384 || h > 16384 || h < -16384) return false;
-    if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return false;
+    if (bpp != 1 && bpp != 2 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return false;
     if (!(comp == BI_RGB || (comp == BI_BITFIELDS && (bpp == 16 || bpp == 32)))) return false;
     bool topDown = h < 0;
     int ah = topDown ? -h : h;
@@ -494,7 +494,7 @@ bool Decode(const void* data, size_t size, int* width, int* height, std::vector<
         for (int x = 0; x < w; ++x) {
             uint32_t px = 0;
             if (bpp <= 8) {
-                int idx = bpp == 8 ? row[x] : bpp == 4 ? (row[x / 2] >> ((x & 1) ? 0 : 4)) & 15 : (row[x / 8] >> (7 - (x & 7))) & 1;
+                int idx = bpp == 8 ? row[x] : (row[x * bpp / 8] >> SubByteShift(x, bpp)) & ((1 << bpp) - 1);
                 if (static_cast<size_t>(idx) < pal.size())
                     px = (uint32_t(pal[idx].rgbRed) << 16) | (uint32_t(pal[idx].rgbGreen) << 8) | pal[idx].rgbBlue;
             } else if (bpp == 16) {
@@ -729,7 +729,7 @@ extern "C" HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* bmi, UINT usage, v
     const BITMAPINFOHEADER& h = bmi->bmiHeader;
     int bpp = h.biBitCount;
     if (h.biWidth <= 0 || h.biHeight == 0 || h.biWidth > 8192 || std::abs(h.biHeight) > 8192) return nullptr;
-    if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return nullptr;
+    if (bpp != 1 && bpp != 2 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return nullptr;
     std::lock_guard<std::mutex> lk(g_gdi);
     auto b = MakeBitmap(h.biWidth, std::abs(h.biHeight), bpp, h.biHeight < 0);
     if (bpp <= 8) {

@@ -108,6 +108,51 @@ void ClearTopmost(HWND h) {
     for (HWND o : OwnedBy(h)) ClearTopmost(o);
 }
 
+void InvalidateLocked(Wnd* w, const RECT* clientRc, bool erase, bool children);
+
+// Where SetWindowPos puts a child among its siblings (top first): HWND_TOP
+// the top, HWND_BOTTOM the bottom, a sibling's handle just below it; the
+// topmost band is for top-level windows only, so HWND_TOPMOST and
+// HWND_NOTOPMOST, like any other handle, move nothing. The siblings it now
+// overlaps differently repaint what they share with it.
+void RestackChild(Wnd* w, HWND after, bool redraw) {
+    Wnd* p = Find(w->parent);
+    if (!p) return;
+    std::vector<HWND>& sib = p->children;
+    std::vector<HWND> before = sib;
+    if (after == HWND_TOP) {
+        Unlink(sib, w->h);
+        sib.insert(sib.begin(), w->h);
+    } else if (after == HWND_BOTTOM) {
+        Unlink(sib, w->h);
+        sib.push_back(w->h);
+    } else if (after != HWND_TOPMOST && after != HWND_NOTOPMOST && after != w->h &&
+               std::find(sib.begin(), sib.end(), after) != sib.end()) {
+        Unlink(sib, w->h);
+        sib.insert(std::find(sib.begin(), sib.end(), after) + 1, w->h);
+    }
+    if (!redraw || before == sib || !(w->style & WS_VISIBLE)) return;
+    auto rank = [](const std::vector<HWND>& v, HWND h) { return std::find(v.begin(), v.end(), h) - v.begin(); };
+    for (HWND o : sib) {
+        Wnd* ow = Find(o);
+        if (!ow || o == w->h || !(ow->style & WS_VISIBLE)) continue;
+        if ((rank(before, o) < rank(before, w->h)) == (rank(sib, o) < rank(sib, w->h))) continue;
+        RECT shared;
+        if (!IntersectRect(&shared, &w->rc, &ow->rc)) continue;
+        // The one now on top repaints the shared part, and so does every
+        // sibling above it there: siblings do not clip each other, and
+        // painting goes bottom first.
+        const auto upper = rank(sib, o) < rank(sib, w->h) ? rank(sib, o) : rank(sib, w->h);
+        for (auto i = upper; i >= 0; --i) {
+            Wnd* s = Find(sib[static_cast<size_t>(i)]);
+            RECT part;
+            if (!s || !(s->style & WS_VISIBLE) || !IntersectRect(&part, &shared, &s->rc)) continue;
+            OffsetRect(&part, -s->rc.left, -s->rc.top);
+            InvalidateLocked(s, &part, true, true);
+        }
+    }
+}
+
 // Where SetWindowPos puts a top-level window in the z-order (top first):
 // HWND_TOP the top of its band; HWND_TOPMOST the top of the topmost band,
 // with its owned windows; HWND_NOTOPMOST the top of the others, when it was
@@ -151,8 +196,6 @@ void Restack(HWND h, HWND after) {
         BringOwned(h);
     }
 }
-
-void InvalidateLocked(Wnd* w, const RECT* clientRc, bool erase, bool children);
 
 // The top-level windows below h, top first.
 std::vector<HWND> WindowsBelow(HWND h) {
@@ -222,8 +265,8 @@ void InvalidateLocked(Wnd* w, const RECT* clientRc, bool erase, bool children) {
 Wnd* FindPaintable(Wnd* w, DWORD tid, HWND filter) {
     if (!(w->style & WS_VISIBLE)) return nullptr;
     if (w->invalid && w->tid == tid && (!filter || filter == w->h)) return w;
-    for (HWND c : w->children)
-        if (Wnd* cw = Find(c))
+    for (auto it = w->children.rbegin(); it != w->children.rend(); ++it)
+        if (Wnd* cw = Find(*it))
             if (Wnd* p = FindPaintable(cw, tid, filter)) return p;
     return nullptr;
 }
@@ -949,6 +992,8 @@ extern "C" BOOL SetWindowPos(HWND hwnd, HWND after, int x, int y, int cx, int cy
             std::vector<HWND> before = g_zorder;
             Restack(hwnd, after);
             if (redraw && before != g_zorder) ExposeRaised(before);
+        } else if (!(flags & SWP_NOZORDER)) {
+            RestackChild(w, after, redraw);
         }
         show = (flags & SWP_SHOWWINDOW) && !(w->style & WS_VISIBLE);
         hide = (flags & SWP_HIDEWINDOW) && (w->style & WS_VISIBLE);
@@ -1038,8 +1083,8 @@ extern "C" BOOL BringWindowToTop(HWND hwnd) {
 }
 
 static HWND ChildAt(Wnd* w, POINT screenPt) {
-    for (auto it = w->children.rbegin(); it != w->children.rend(); ++it) {
-        Wnd* c = Find(*it);
+    for (HWND h : w->children) {
+        Wnd* c = Find(h);
         if (!c || !(c->style & WS_VISIBLE) || c->destroying) continue;
         RECT r = ScreenRectOf(c);
         if (PtInRect(&r, screenPt)) return ChildAt(c, screenPt);

@@ -64,7 +64,7 @@ struct Wnd {
     DWORD style = 0, exStyle = 0;
     RECT rc{};  // relative to the parent's client area; top-level: screen
     HWND parent = nullptr, owner = nullptr;
-    std::vector<HWND> children;  // creation order
+    std::vector<HWND> children;  // top first; a new child goes below its siblings
     DWORD tid = 0;
     std::u16string text;
     int id = 0;

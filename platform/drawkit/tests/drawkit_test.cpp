@@ -257,6 +257,14 @@ TEST(Screen, FlipAndGdiMeetOnOneScreen) {
     HWND main = CreateWindowEx(0, u"FlipMain", u"", WS_POPUP | WS_VISIBLE, 0, 0, 480, 234, nullptr, nullptr, nullptr,
                                nullptr);
     ui.Idle();
+    // The screen keeps what earlier tests left on it: start from a known one.
+    {
+        HDC dc = GetDC(main);
+        RECT client{0, 0, 480, 234};
+        FillRect(dc, &client, reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        ReleaseDC(main, dc);
+    }
+    ASSERT_EQ(ui.Color(180, 60), RGB(255, 255, 255));
     CDxDraw dx;
     ASSERT_TRUE(dx.Initial(main));
     RECT all{0, 0, 480, 234}, box{100, 50, 200, 100};
@@ -265,7 +273,7 @@ TEST(Screen, FlipAndGdiMeetOnOneScreen) {
     RECT part{0, 0, 150, 234};
     dx.Flip(&part, 0, 20);
     EXPECT_EQ(ui.Color(120, 60), RGB(255, 255, 0));
-    EXPECT_NE(ui.Color(180, 60), RGB(255, 255, 0));  // outside the flipped part
+    EXPECT_EQ(ui.Color(180, 60), RGB(255, 255, 255));  // outside the flipped part: as it was
     dx.Flip(nullptr, 0, 20);
     EXPECT_EQ(ui.Color(180, 60), RGB(255, 255, 0));
     // GDI reads what Flip showed and draws over it.

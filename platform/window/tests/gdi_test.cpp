@@ -309,12 +309,14 @@ void PutIndex(uint8_t* bits, int stride, int bpp, int x, int row, int index) {
     uint8_t* r = bits + static_cast<size_t>(row) * stride;
     if (bpp == 8) r[x] = static_cast<uint8_t>(index);
     else if (bpp == 4) r[x / 2] = static_cast<uint8_t>((r[x / 2] & ((x & 1) ? 0xF0 : 0x0F)) | (index << ((x & 1) ? 0 : 4)));
+    else if (bpp == 2) r[x / 4] = static_cast<uint8_t>((r[x / 4] & ~(0xC0 >> 2 * (x & 3))) | ((index & 3) << (6 - 2 * (x & 3))));
     else r[x / 8] = static_cast<uint8_t>((r[x / 8] & ~(0x80 >> (x & 7))) | ((index & 1) ? (0x80 >> (x & 7)) : 0));
 }
 int GetIndex(const uint8_t* bits, int stride, int bpp, int x, int row) {
     const uint8_t* r = bits + static_cast<size_t>(row) * stride;
     if (bpp == 8) return r[x];
     if (bpp == 4) return (r[x / 2] >> ((x & 1) ? 0 : 4)) & 15;
+    if (bpp == 2) return (r[x / 4] >> (6 - 2 * (x & 3))) & 3;
     return (r[x / 8] >> (7 - (x & 7))) & 1;
 }
 
@@ -329,6 +331,8 @@ TEST(Gdi, SectionsWithAColourTableDrawThroughIt) {
         {"8 bits, top-down, a full table", 8, -5, 0},
         {"4 bits, bottom-up", 4, 5, 0},
         {"4 bits, top-down, a table of ten", 4, -5, 10},
+        {"2 bits, bottom-up", 2, 5, 0},
+        {"2 bits, top-down, a table of three", 2, -5, 3},
         {"1 bit, bottom-up", 1, 5, 0},
     };
     ce::testing::Ui ui;
@@ -396,6 +400,12 @@ TEST(Gdi, SectionsWithAColourTableDrawThroughIt) {
         for (int y = 0; y < 2; ++y)
             for (int x = 0; x < 3; ++x) EXPECT_EQ(GetIndex(bits, stride, f.bpp, x, rowOf(y)), target) << x << "," << y;
         EXPECT_EQ(GetIndex(bits, stride, f.bpp, 3, rowOf(0)), indexAt(3, 0));
+        // A single pixel set lands on its own index and leaves its
+        // neighbours in the same byte alone.
+        EXPECT_EQ(SetPixel(mem, 5, 3, ColorOf(TableColor(1))), ColorOf(TableColor(1)));
+        EXPECT_EQ(GetIndex(bits, stride, f.bpp, 5, rowOf(3)), 1);
+        EXPECT_EQ(GetIndex(bits, stride, f.bpp, 4, rowOf(3)), indexAt(4, 3));
+        EXPECT_EQ(GetIndex(bits, stride, f.bpp, 6, rowOf(3)), indexAt(6, 3));
         ReleaseDC(w, dc);
         SelectObject(mem, old);
         DeleteDC(mem);

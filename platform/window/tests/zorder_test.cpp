@@ -1,6 +1,7 @@
-// The z-order of top-level windows as SetWindowPos leaves it, read back
-// through every call that depends on it (GetWindow, the visible windows,
-// WindowFromPoint), and what repaints when windows change places.
+// The z-order of top-level windows, and of child windows among their
+// siblings, as SetWindowPos leaves it, read back through every call that
+// depends on it (GetWindow, the visible windows, WindowFromPoint, painting),
+// and what repaints when windows change places.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -29,6 +30,7 @@ struct Stack {
     std::map<HWND, std::string> names;
     std::map<HWND, COLORREF> colors;
     std::vector<Paint> paints;
+    std::vector<std::string> taps;  // windows that got a pen-down
 
     static Stack*& Current() {
         static Stack* s = nullptr;
@@ -48,6 +50,7 @@ struct Stack {
             return 0;
         }
         if (msg == WM_ERASEBKGND) return 1;
+        if (msg == WM_LBUTTONDOWN && Current()) Current()->taps.push_back(Current()->names[h]);
         return DefWindowProc(h, msg, wp, lp);
     }
 
@@ -180,6 +183,88 @@ TEST(ZOrder, SetWindowPosPlacesTheWindowAsTheTableSays) {
         ASSERT_FALSE(visible.empty());
         EXPECT_EQ(WindowFromPoint(POINT{5, 5}), visible.front());
         EXPECT_EQ(ui.TopWindow(), visible.front());
+    }
+}
+
+// Child windows among their siblings: one order (top first; a new child goes
+// below the ones made before it, so a dialog's controls stand in tab order)
+// for GetWindow, hit testing, pen input and painting, which goes bottom
+// first so the top one ends up in front where they overlap.
+TEST(ZOrder, SiblingChildrenShareOneOrderForEveryCall) {
+    struct Case {
+        const char* line;
+        const char* window;
+        const char* after;  // a name, "top", "bottom", "topmost", "notopmost"; null: no call
+        UINT flags;
+        const char* order;  // top first
+    } cases[] = {
+        {"as made", nullptr, nullptr, 0, "A B C"},
+        {"to the top", "C", "top", kKeep, "C A B"},
+        {"to the bottom", "A", "bottom", kKeep, "B C A"},
+        {"below the next one", "A", "B", kKeep, "B A C"},
+        {"below a higher one", "C", "A", kKeep, "A C B"},
+        {"below itself", "B", "B", kKeep, "A B C"},
+        {"below a window that is no sibling", "C", "Q", kKeep, "A B C"},
+        {"topmost is for top-level windows", "C", "topmost", kKeep, "A B C"},
+        {"not topmost is for top-level windows", "C", "notopmost", kKeep, "A B C"},
+        {"no z-order", "C", "top", kKeep | SWP_NOZORDER, "A B C"},
+        {"raised by BringWindowToTop", "B", nullptr, 0, "B A C"},
+    };
+    const COLORREF red = RGB(255, 0, 0), green = RGB(0, 255, 0), blue = RGB(0, 0, 255);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        ce::testing::Ui ui;
+        Stack s;
+        HWND p = s.Add("P", {10, 10, 210, 110}, 0, true, nullptr, RGB(255, 255, 255));
+        s.Add("A", {0, 0, 60, 40}, 0, true, p, red, WS_CHILD);
+        s.Add("B", {10, 5, 80, 50}, 0, true, p, green, WS_CHILD);
+        s.Add("C", {20, 10, 100, 60}, 0, true, p, blue, WS_CHILD);
+        s.Add("Q", {150, 150, 160, 160});
+        ui.Idle();
+        if (c.window && c.after) {
+            std::string a = c.after;
+            HWND after = a == "top"         ? HWND_TOP
+                         : a == "bottom"    ? HWND_BOTTOM
+                         : a == "topmost"   ? HWND_TOPMOST
+                         : a == "notopmost" ? HWND_NOTOPMOST
+                                            : s[a];
+            EXPECT_TRUE(SetWindowPos(s[c.window], after, 0, 0, 0, 0, c.flags));
+        } else if (c.window) {
+            EXPECT_TRUE(BringWindowToTop(s[c.window]));
+        }
+        ui.Idle();
+        // GetWindow, from the parent and from any sibling.
+        std::string walk, fromFirst;
+        for (HWND h = GetWindow(p, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT))
+            walk += (walk.empty() ? "" : " ") + s.names[h];
+        for (HWND h = GetWindow(s["C"], GW_HWNDFIRST); h; h = GetWindow(h, GW_HWNDNEXT))
+            fromFirst += (fromFirst.empty() ? "" : " ") + s.names[h];
+        EXPECT_EQ(walk, c.order);
+        EXPECT_EQ(fromFirst, c.order);
+        const std::string top(1, c.order[0]), last(1, c.order[4]);
+        EXPECT_EQ(s.names[GetWindow(s["B"], GW_HWNDLAST)], last);
+        const std::map<std::string, COLORREF> colour{{"A", red}, {"B", green}, {"C", blue}};
+        // Where all three overlap (client 30, 20 of the parent): hit test,
+        // the pen and the pixels agree on the top one. A change of places
+        // repainted what the risen one shares with the others.
+        EXPECT_EQ(s.names[WindowFromPoint(POINT{40, 30})], top);
+        EXPECT_EQ(ui.Color(40, 30), colour.at(top));
+        s.taps.clear();
+        ui.Tap(40, 30);
+        EXPECT_EQ(s.taps, std::vector<std::string>{top});
+        // Where only the lower two overlap, the higher of them.
+        const std::string order = c.order;
+        const std::string upperBC = order.find('B') < order.find('C') ? "B" : "C";
+        EXPECT_EQ(s.names[WindowFromPoint(POINT{85, 55})], upperBC);
+        EXPECT_EQ(ui.Color(85, 55), colour.at(upperBC));
+        // Everything repainted: the parent, then its children bottom first.
+        s.paints.clear();
+        InvalidateRect(p, nullptr, TRUE);
+        ui.Idle();
+        std::string painted;
+        for (const Paint& pt : s.paints) painted += (painted.empty() ? "" : " ") + pt.name;
+        EXPECT_EQ(painted, std::string("P ") + c.order[4] + " " + c.order[2] + " " + c.order[0]);
+        EXPECT_EQ(ui.Color(40, 30), colour.at(top));
     }
 }
 

@@ -50,6 +50,8 @@ inline std::vector<uint8_t> MakeBmp(int w, int h, int bpp) {
                 p[x] = v;
             } else if (bpp == 4) {
                 p[x / 2] |= uint8_t((v & 15) << (x % 2 ? 0 : 4));
+            } else if (bpp == 2) {
+                p[x / 4] |= uint8_t((v & 3) << (6 - 2 * (x % 4)));
             }
         }
     return f;

@@ -15,7 +15,7 @@ TEST(DibFile, GoodFilesOfEachDepth) {
         int w, h, bpp;
         uint32_t colours;
         size_t row;
-    } cases[] = {{5, 3, 4, 16, 4}, {7, 2, 8, 256, 8}, {480, 234, 24, 0, 1440}, {3, 3, 1, 2, 4}};
+    } cases[] = {{5, 3, 4, 16, 4}, {7, 2, 8, 256, 8}, {480, 234, 24, 0, 1440}, {3, 3, 1, 2, 4}, {17, 2, 2, 4, 8}};
     for (const Case& c : cases) {
         std::vector<uint8_t> f = MakeBmp(c.w, c.h, c.bpp);
         DibLayout l;

@@ -22,10 +22,10 @@ std::u16string WriteTemp(const std::string& name, const std::vector<uint8_t>& by
 
 }  // namespace
 
-TEST(DibSection, LoadsFilesOfFourEightAndTwentyFourBits) {
+TEST(DibSection, LoadsFilesOfTwoFourEightAndTwentyFourBits) {
     struct Case {
         int w, h, bpp, colours;
-    } cases[] = {{5, 3, 4, 16}, {7, 4, 8, 256}, {480, 234, 24, 0}};
+    } cases[] = {{5, 3, 4, 16}, {7, 4, 8, 256}, {480, 234, 24, 0}, {6, 3, 2, 4}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bpp);
         std::vector<uint8_t> f = MakeBmp(c.w, c.h, c.bpp);
@@ -41,8 +41,27 @@ TEST(DibSection, LoadsFilesOfFourEightAndTwentyFourBits) {
         ASSERT_EQ(dib.ImageSize(), f.size() - bitsAt);
         EXPECT_EQ(std::memcmp(dib.GetBits(), f.data() + bitsAt, dib.ImageSize()), 0);
         ASSERT_EQ(dib.Palette().size(), c.colours ? size_t(c.colours) : 256u);
-        if (c.colours) EXPECT_EQ(dib.Palette()[5], 0x050A0Fu);  // the file's own entry (5, 10, 15)
+        // The file's own entries: entry i is (i, 2i, 3i).
+        const uint32_t last = uint32_t(c.colours) - 1;
+        if (c.colours) EXPECT_EQ(dib.Palette()[last], last << 16 | (2 * last) << 8 | 3 * last);
         else EXPECT_EQ(dib.Palette(), navbitmap::DefaultPalette(256));
+        // Drawn, every pixel shows its own colour (rows in the file bottom first).
+        HDC mem = CreateCompatibleDC(nullptr);
+        HBITMAP target = CreateCompatibleBitmap(mem, c.w, c.h);
+        HGDIOBJ old = SelectObject(mem, target);
+        ASSERT_TRUE(dib.Draw(mem, 0, 0));
+        int wrong = 0;
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x) {
+                uint32_t v = uint32_t(x + 3 * (c.h - 1 - y)) & 0xFF;
+                COLORREF want = c.bpp == 24 ? RGB((v + 2) & 0xFF, (v + 1) & 0xFF, v)
+                                            : RGB(v & last, 2 * (v & last), 3 * (v & last));
+                if (GetPixel(mem, x, y) != want && wrong++ < 5) ADD_FAILURE() << x << "," << y;
+            }
+        EXPECT_EQ(wrong, 0);
+        SelectObject(mem, old);
+        DeleteObject(target);
+        DeleteDC(mem);
     }
 }
 
