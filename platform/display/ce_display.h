@@ -52,6 +52,11 @@ public:
     // the backend delivered it there.
     virtual bool InjectRemoteKey(BYTE vk, bool down) { return false; }
     virtual bool InjectRemotePointer(int x, int y, UINT what) { return false; }
+    // The program put its top-level window in front (SetForegroundWindow,
+    // SetActiveWindow), also when the window layer had it there already: the
+    // keyboard may have gone to another program's window that went away since.
+    // A backend with real windows gives the window the keyboard again.
+    virtual void Activated(HWND top) {}
     // The pointer over our windows is shown or hidden (ShowCursor's count).
     virtual void ShowPointer(bool visible) {}
     // SetCursorPos put the pointer at (x, y) of the screen.

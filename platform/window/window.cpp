@@ -1209,17 +1209,22 @@ extern "C" HWND SetActiveWindow(HWND hwnd) {
         HWND mine = GetActiveWindow();
         return ce::display::Current().SetActiveRemote(hwnd) ? mine : nullptr;
     }
-    std::lock_guard<std::mutex> lk(Lock());
-    Queue* q = QueueOf(Tid(), true);
-    HWND old = q->active;
-    Wnd* w = Find(hwnd);
-    if (!w) return nullptr;
-    Wnd* top = TopLevelOf(w);
-    q->active = top ? top->h : hwnd;
-    if (top) {
-        RaiseInZ(top->h);
-        g_foreground = top->h;
+    HWND old, front = nullptr;
+    {
+        std::lock_guard<std::mutex> lk(Lock());
+        Queue* q = QueueOf(Tid(), true);
+        old = q->active;
+        Wnd* w = Find(hwnd);
+        if (!w) return nullptr;
+        Wnd* top = TopLevelOf(w);
+        q->active = top ? top->h : hwnd;
+        if (top) {
+            RaiseInZ(top->h);
+            g_foreground = front = top->h;
+        }
     }
+    if (front)
+        if (ce::display::Backend* b = ce::display::CurrentIfCreated()) b->Activated(front);
     return old;
 }
 extern "C" HWND GetActiveWindow() {
@@ -1230,15 +1235,19 @@ extern "C" HWND GetActiveWindow() {
 extern "C" BOOL SetForegroundWindow(HWND hwnd) {
     hwnd = Strip(hwnd);
     if (!IsLocal(hwnd)) return hwnd && ce::display::Current().SetForegroundRemote(hwnd) ? TRUE : FALSE;
-    std::lock_guard<std::mutex> lk(Lock());
-    Wnd* w = Find(hwnd);
-    if (!w) return FALSE;
-    Wnd* top = TopLevelOf(w);
-    if (!top) return FALSE;
-    RaiseInZ(top->h);
-    g_foreground = top->h;
-    if (Queue* q = QueueOf(top->tid, true)) q->active = top->h;
-    ce::clock::Notify();
+    HWND front;
+    {
+        std::lock_guard<std::mutex> lk(Lock());
+        Wnd* w = Find(hwnd);
+        if (!w) return FALSE;
+        Wnd* top = TopLevelOf(w);
+        if (!top) return FALSE;
+        RaiseInZ(top->h);
+        g_foreground = front = top->h;
+        if (Queue* q = QueueOf(top->tid, true)) q->active = top->h;
+        ce::clock::Notify();
+    }
+    if (ce::display::Backend* b = ce::display::CurrentIfCreated()) b->Activated(front);
     return TRUE;
 }
 extern "C" HWND GetForegroundWindow() {

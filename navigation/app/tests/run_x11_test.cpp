@@ -41,6 +41,7 @@ public:
     // The viewable top-level windows titled so (a window manager's frames
     // hold them one level down).
     std::vector<Window> Titled(const std::string& title) {
+        Grab still(d_);
         std::vector<Window> found;
         for (Window top : Children(Root())) {
             if (Viewable(top) && Title(top) == title) found.push_back(top);
@@ -53,6 +54,7 @@ public:
     // Whether w is the one window in front.
     bool InFront(Window w) {
         XSync(d_, False);
+        Grab still(d_);
         if (PropertyWindow(Root(), "_NET_SUPPORTING_WM_CHECK")) {
             Window active = PropertyWindow(Root(), "_NET_ACTIVE_WINDOW");
             return active == w || TopLevelOf(active) == TopLevelOf(w);
@@ -102,6 +104,19 @@ public:
     }
 
 private:
+    // One picture of the tree while it is read: a window listed and then gone
+    // before the questions about it (the second copy's mailbox as it ends)
+    // would be an X error, and Xlib's own handler ends the test. A handler of
+    // our own would be process-wide, where the platform keeps its own.
+    struct Grab {
+        Display* d;
+        explicit Grab(Display* dd) : d(dd) { XGrabServer(d); }
+        ~Grab() {
+            XUngrabServer(d);
+            XFlush(d);
+        }
+    };
+
     std::vector<Window> Children(Window w) {
         Window r, parent, *kids = nullptr;
         unsigned int n = 0;

@@ -452,6 +452,12 @@ public:
         }
         img_->byte_order = LSBFirst;
         InitShm();
+        // Only for reading the server's clock: a zero-length change of its
+        // property comes back stamped with the server time.
+        XSetWindowAttributes ca{};
+        ca.event_mask = PropertyChangeMask;
+        clock_ = XCreateWindow(e_, root_, -10, -10, 1, 1, 0, 0, InputOnly, CopyFromParent, CWEventMask, &ca);
+        clockProp_ = XInternAtom(e_, "_CE_CLOCK", False);
         if (pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) return false;
         thread_ = std::thread([this] { Run(); });
         return true;
@@ -471,6 +477,14 @@ public:
     // from several threads, or from before this backend was the current one,
     // cannot leave it showing a state the count no longer has.
     void ShowPointer(bool) override { Wake(); }
+    // On the backend thread the call comes from an X event (the keyboard is
+    // there already) or from a request it raises for itself.
+    void Activated(HWND top) override {
+        if (t_backendThread) return;
+        std::lock_guard<std::mutex> lk(mx_);
+        front_ = top;
+        Wake();
+    }
 
     bool FlushAndWait(unsigned ms) {
         std::unique_lock<std::mutex> lk(mx_);
@@ -782,9 +796,11 @@ private:
             uint64_t want = 0;
             RECT dirty;
             bool any;
+            HWND front = nullptr;
             {
                 std::lock_guard<std::mutex> lk(mx_);
                 if (stop_) break;
+                std::swap(front, front_);
                 if (flushWant_ > flushDone_) want = flushWant_;
                 dirty = dirty_;
                 any = dirtyAny_;
@@ -795,7 +811,7 @@ private:
                 pointerApplied_ = hidden;
                 for (auto& [h, w] : wins_) ApplyPointer(w.x);
             }
-            SyncWindows({});
+            SyncWindows(front ? std::vector<HWND>{front} : std::vector<HWND>{});
             std::vector<XEvent> evs;
             while (XPending(e_)) {
                 XEvent ev;
@@ -928,7 +944,26 @@ private:
         if (above) XRaiseWindow(e_, x);
     }
 
+    // The server's time now. A window manager weighs a request to activate
+    // by its time, and the server ignores a focus change stamped earlier than
+    // the last one, so the time is read fresh (after any other program's
+    // focus change) rather than taken from our last event.
+    Time ServerTime() {
+        unsigned char none = 0;
+        XChangeProperty(e_, clock_, clockProp_, XA_CARDINAL, 8, PropModeAppend, &none, 0);
+        XEvent ev;
+        Window w = clock_;
+        XIfEvent(
+            e_, &ev,
+            [](Display*, XEvent* e, XPointer arg) -> Bool {
+                return e->type == PropertyNotify && e->xproperty.window == *reinterpret_cast<Window*>(arg);
+            },
+            reinterpret_cast<XPointer>(&w));
+        return ev.xproperty.time;
+    }
+
     void RaiseAndFocus(Window x) {
+        Time now = ServerTime();
         XRaiseWindow(e_, x);
         XEvent ev{};
         ev.xclient.type = ClientMessage;
@@ -936,14 +971,15 @@ private:
         ev.xclient.message_type = a_.netActive;
         ev.xclient.format = 32;
         ev.xclient.data.l[0] = 1;  // an application's own request
-        ev.xclient.data.l[1] = CurrentTime;
+        ev.xclient.data.l[1] = static_cast<long>(now);
         XSendEvent(e_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
         // When it goes, the keyboard follows the pointer (to the program below).
-        XSetInputFocus(e_, x, RevertToPointerRoot, CurrentTime);
+        XSetInputFocus(e_, x, RevertToPointerRoot, now);
     }
 
     // Follows the window layer: X windows for the visible top-level windows,
-    // their places, titles and order; the foreground window takes the focus.
+    // their places, titles and order; the foreground window takes the focus,
+    // and so does each of `raise` (in that order: the latest call wins).
     void SyncWindows(const std::vector<HWND>& raise) {
         HWND tops[128];
         int n = std::min(ce::window::TopLevelWindows(tops, 128), 128);
@@ -1000,12 +1036,15 @@ private:
         if (order != order_ && order.size() > 1) XRestackWindows(e_, order.data(), static_cast<int>(order.size()));
         order_ = order;
         HWND fg = GetForegroundWindow();
+        std::set<HWND> done;
         if (fg != lastFg_) {
             lastFg_ = fg;
             if (auto it = wins_.find(fg); it != wins_.end() && it->second.mapped) RaiseAndFocus(it->second.x);
+            done.insert(fg);
         }
         for (HWND h : raise)
-            if (auto it = wins_.find(h); it != wins_.end() && it->second.mapped) RaiseAndFocus(it->second.x);
+            if (auto it = wins_.find(h); it != wins_.end() && it->second.mapped && done.insert(h).second)
+                RaiseAndFocus(it->second.x);
     }
 
     void Paint(const RECT& dirty) {
@@ -1205,6 +1244,8 @@ private:
     bool haveXRes_ = false;
     bool pointerApplied_ = false;  // backend thread only: the hidden state our windows show
     Cursor blank_ = 0;
+    Window clock_ = 0;
+    Atom clockProp_ = 0;
     XImage* img_ = nullptr;
     XImage* shmImg_ = nullptr;
     XShmSegmentInfo shm_{};
@@ -1216,6 +1257,7 @@ private:
     RECT dirty_{};
     bool dirtyAny_ = false, stop_ = false, stopped_ = false;
     uint64_t flushWant_ = 0, flushDone_ = 0;
+    HWND front_ = nullptr;  // the window the program last put in front, until the next round
 
     // backend thread only
     std::map<HWND, Win> wins_;

@@ -1,6 +1,7 @@
 // The x11 backend under an X server of the test's own: windows of another
 // program found, activated, focused, read, written and posted to; injected
-// keys and pen taps arriving in the program in front; the X screen against
+// keys and pen taps arriving in the program in front; the keyboard taken
+// back from X once another program's window went; the X screen against
 // the headless screen; the hidden pointer, the pointer's place and the points
 // of a pen stroke.
 #include <gtest/gtest.h>
@@ -27,6 +28,7 @@
 #include "display/x11/ce_x11.h"
 #include "wait_for.h"
 #include "windows.h"
+#include "x_screen.h"
 #include "xvfb.h"
 
 namespace {
@@ -339,6 +341,80 @@ TEST(X11Peers, ThisProgramInFrontGetsItsOwnKeysAndTaps) {
     EXPECT_TRUE(waitMsg(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(100, 100), main));
     mouse_event(MOUSEEVENTF_LEFTUP, 0, 0, 0, 0);
     EXPECT_TRUE(waitMsg(WM_LBUTTONUP, 0, MAKELPARAM(100, 100), main));
+    DestroyWindow(main);
+}
+
+// Another X program had the keyboard and went, with the pointer away from
+// our window: X leaves the keyboard to whatever is under the pointer, while
+// the window layer still has our window in front. Putting it in front again
+// must take the keyboard back, or the user's keys go nowhere.
+TEST(X11Focus, PuttingOurWindowInFrontAgainTakesTheKeyboardBack) {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = DefWindowProc;
+    wc.lpszClassName = u"RegainWindow";
+    RegisterClass(&wc);
+    HWND main = CreateWindowEx(0, u"RegainWindow", u"Regain", WS_POPUP | WS_VISIBLE, 20, 30, 200, 100, nullptr,
+                               nullptr, nullptr, nullptr);
+    SetForegroundWindow(main);
+    SetFocus(main);
+    ASSERT_TRUE(ce::x11::Flush());
+    ASSERT_TRUE(WaitFor([] { return ce::testing::FindXTopLevel("Regain").focused; }));
+
+    Display* d = XOpenDisplay(nullptr);
+    ASSERT_NE(d, nullptr);
+    const KeyCode f9 = XKeysymToKeycode(d, XK_F9);
+    ASSERT_NE(f9, 0);
+    const struct {
+        const char* call;
+        std::function<void()> bringToFront;
+    } cases[] = {
+        {"SetForegroundWindow", [&] { EXPECT_TRUE(SetForegroundWindow(Passed(main))); }},
+        {"SetActiveWindow", [&] { SetActiveWindow(main); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.call);
+        XSetWindowAttributes at{};
+        at.event_mask = KeyPressMask;
+        Window peer = XCreateWindow(d, DefaultRootWindow(d), 300, 150, 120, 60, 0, CopyFromParent, InputOutput,
+                                    CopyFromParent, CWEventMask, &at);
+        XMapRaised(d, peer);
+        XSync(d, False);
+        ASSERT_TRUE(WaitFor([&] {
+            XSetInputFocus(d, peer, RevertToPointerRoot, CurrentTime);
+            XSync(d, False);
+            Window f;
+            int revert;
+            XGetInputFocus(d, &f, &revert);
+            return f == peer;
+        }));
+        // The pointer over the bare root: the keyboard goes to nobody of ours.
+        XWarpPointer(d, None, DefaultRootWindow(d), 0, 0, 0, 0, 460, 220);
+        XDestroyWindow(d, peer);
+        XSync(d, False);
+        Window f;
+        int revert;
+        XGetInputFocus(d, &f, &revert);
+        ASSERT_EQ(f, static_cast<Window>(PointerRoot));
+        ASSERT_EQ(GetForegroundWindow(), main);  // the window layer never saw it go
+
+        c.bringToFront();
+        ASSERT_TRUE(ce::x11::Flush());
+        ASSERT_TRUE(WaitFor([] { return ce::testing::FindXTopLevel("Regain").focused; }));
+        XTestFakeKeyEvent(d, f9, True, CurrentTime);
+        XTestFakeKeyEvent(d, f9, False, CurrentTime);
+        XSync(d, False);
+        bool down = false, up = false;
+        EXPECT_TRUE(WaitFor([&] {
+            MSG m;
+            while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+                down |= m.message == WM_KEYDOWN && m.wParam == VK_F9 && m.hwnd == main;
+                up |= m.message == WM_KEYUP && m.wParam == VK_F9 && m.hwnd == main;
+                DispatchMessage(&m);
+            }
+            return down && up;
+        })) << down << up;
+    }
+    XCloseDisplay(d);
     DestroyWindow(main);
 }
 
