@@ -443,6 +443,8 @@ int Run(HINSTANCE instance, InputSink& input) {
                                CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance, nullptr);
     if (!hwnd || !UpdateWindow(hwnd)) return 16;
     ShowWindow(hwnd, SW_HIDE);
+    // Tells a watcher that starting up is over: the window is gone from the screen.
+    Say(u"window hidden\r\n");
     MSG msg;
     while (GetMessage(&msg, nullptr, 0, 0)) {
         TranslateMessage(&msg);

@@ -167,8 +167,10 @@ TEST_F(LauncherTest, StartsTheProgramFromTheCardAndAsksOnceForARebootWhenItsFile
     ASSERT_TRUE(WaitFor([&] { return !Log().empty(); }));
     // Started from the device path, with no command line.
     EXPECT_EQ(Log(), std::vector<std::string>{"started argc=1"});
+    // The last line comes once its window is hidden, after the program started.
+    ASSERT_TRUE(WaitFor([&] { return Debug().size() >= 5; })) << Debug().size();
     EXPECT_EQ(Debug(), (std::vector<std::string>{"KT-641 V4 APP VER. V04-080703\r\n", "Create process OK\r\n",
-                                                 "com 3 OK\r\n", "com 8 OK\r\n"}));
+                                                 "com 3 OK\r\n", "com 8 OK\r\n", "window hidden\r\n"}));
     HWND w = FindWindow(u"KeyBackgr_V4", u"Keyback");
     ASSERT_NE(w, nullptr);
     EXPECT_FALSE(IsWindowVisible(w));

@@ -104,6 +104,10 @@ TEST(KeyhostUnderX, RemoteKeyAndPanelTouchReachTheWindowInFront) {
     EXPECT_TRUE(PumpUntil([&] { return ReadAll(root + "/debug.txt").find("com 8 OK") != std::string::npos; }))
         << ReadAll(root + "/debug.txt");
     EXPECT_TRUE(PumpUntil([&] { return ReadAll(root + "/log.txt") == "started argc=1\n"; }));
+    // Its window is shown as it is made and hidden after: only then is the
+    // screen as a running launcher leaves it.
+    EXPECT_TRUE(PumpUntil([&] { return ReadAll(root + "/debug.txt").find("window hidden") != std::string::npos; }))
+        << ReadAll(root + "/debug.txt");
     // Ours is in front as the X server has it: over the whole screen and
     // taking the keys, where the launcher's injected key and tap go. The
     // launcher's own window, shown as it is made and hidden at once, is

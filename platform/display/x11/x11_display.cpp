@@ -563,13 +563,34 @@ public:
         return found;
     }
 
+    // X learns of a window hidden in the window layer only when the backend
+    // gets to it: until then a hidden window of ours can still hold the X
+    // focus, and input sent to it would be lost where a device's input goes
+    // to the window now in front. Let X catch up once and ask again.
+    Window FreshFocusOwner(std::unique_lock<std::mutex>& lk, uint32_t* pid, Window* other = nullptr) {
+        Window w = link_.FocusOwner(pid, other);
+        uint32_t local = 0, owner = 0;
+        if (!w || *pid != static_cast<uint32_t>(getpid()) ||
+            !ReadCeWindow(link_.d, link_.a.ceWindow, w, &local, &owner))
+            return w;
+        // The window layer's lock is not taken under the link's.
+        lk.unlock();
+        bool stale = !IsWindowVisible(FromLocal32(local));
+        if (stale) FlushAndWait(500);
+        lk.lock();
+        if (!stale) return w;
+        *pid = 0;
+        if (other) *other = 0;
+        return link_.Open() ? link_.FocusOwner(pid, other) : 0;
+    }
+
     HWND RemoteForeground() override {
         if (t_backendThread) return nullptr;
-        std::lock_guard<std::mutex> lk(link_.mx);
+        std::unique_lock<std::mutex> lk(link_.mx);
         if (!link_.Open()) return nullptr;
         uint32_t pid = 0;
         Window other = 0;
-        Window w = link_.FocusOwner(&pid, &other);
+        Window w = FreshFocusOwner(lk, &pid, &other);
         // Another X program in front: injected input goes there through XTest.
         if (!w && other) return MakeForeign(other, kNotOurs);
         if (!w || pid == static_cast<uint32_t>(getpid())) return nullptr;
@@ -580,10 +601,10 @@ public:
 
     bool RemoteForegroundInfo(GUITHREADINFO* info) override {
         if (t_backendThread || !info) return false;
-        std::lock_guard<std::mutex> lk(link_.mx);
+        std::unique_lock<std::mutex> lk(link_.mx);
         if (!link_.Open()) return false;
         uint32_t pid = 0;
-        Window w = link_.FocusOwner(&pid);
+        Window w = FreshFocusOwner(lk, &pid);
         if (!w || pid == static_cast<uint32_t>(getpid())) return false;
         info->hwndActive = info->hwndFocus = info->hwndCapture = nullptr;
         Writer req;
