@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "ClickSound.h"
 #include "DrawSurface.h"
 #include "MapCommon.h"
 #include "NaviApp.h"
@@ -16,12 +17,6 @@ const CE_DLGITEM kItems[] = {
 const CE_DLGTEMPLATE kTemplate = {CPopupMsgDlg::IDD, u"", WS_POPUP, 0, 0, 250, 150, kItems, 2, 0};
 
 bool Inside(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
-
-void PlayClick() {
-    NaviAppValues* app = GetNaviAppValues();
-    CString path = (app ? app->m_AppFolder : GetAppFolder()) + u"\\Button.wav";
-    PlaySound(path, nullptr, 0);
-}
 
 }  // namespace
 
@@ -127,7 +122,7 @@ void CPopupMsgDlg::OnLButtonDown(UINT flags, CPoint point) {
         POINT s{point.x + m_OriginX, point.y + m_OriginY};
         int hit = Inside(m_Button1, s) ? 1 : (m_TwoButtons && Inside(m_Button2, s)) ? 2 : 0;
         if (hit) {
-            PlayClick();
+            PlayClickSound();
             m_Pressed = 1;
             DrawButtons(hit);
             if (m_pDxDraw) {
@@ -164,13 +159,13 @@ void CPopupMsgDlg::OnLButtonUp(UINT flags, CPoint point) {
 BOOL CPopupMsgDlg::PreTranslateMessage(MSG* msg) {
     if (msg->message == WM_KEYDOWN && ::GetCapture() != m_hWnd) {
         if (msg->wParam == VK_RETURN) {
-            PlayClick();
+            PlayClickSound();
             if (m_Selection == 1) OnOK();
             else OnCancel();
             return TRUE;
         }
         if ((msg->wParam == VK_LEFT || msg->wParam == VK_RIGHT) && m_TwoButtons) {
-            PlayClick();
+            PlayClickSound();
             m_Selection = m_Selection == 1 ? 2 : 1;
             ::InvalidateRect(m_hWnd, nullptr, FALSE);
             return TRUE;
