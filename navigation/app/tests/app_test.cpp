@@ -20,26 +20,12 @@
 #include "NaviState.h"
 #include "ThreadList.h"
 #include "base/ce_text.h"
+#include "scratch_folder.h"
 
 namespace {
 
-// The scratch folders of a test process go when the process ends.
-struct MadeFolders {
-    std::vector<std::string> paths;
-    ~MadeFolders() {
-        std::error_code ec;
-        for (const std::string& p : paths) std::filesystem::remove_all(p, ec);
-    }
-};
-
 std::string TempFolder(const std::string& name) {
-    namespace fs = std::filesystem;
-    static MadeFolders made;
-    fs::path d = fs::temp_directory_path() / ("navapp_" + name + "_" + std::to_string(::getpid()));
-    fs::remove_all(d);
-    fs::create_directories(d);
-    made.paths.push_back(d.string());
-    return d.string();
+    return ce::testing::ProcessScratchFolder("navapp", name);
 }
 
 CString DevicePath(const std::string& host) {

@@ -701,7 +701,7 @@ public:
         uint32_t pid = 0;
         Window owner = 0;
         {
-            std::lock_guard<std::mutex> lk(link_.mx);
+            std::unique_lock<std::mutex> lk(link_.mx);
             if (!link_.Open() || !link_.xtest) return false;
             KeySym ks = VkToKeysym(vk);
             KeyCode kc = ks != NoSymbol ? XKeysymToKeycode(link_.d, ks) : 0;
@@ -713,7 +713,7 @@ public:
                 return true;
             }
             // No X key for this code: it goes to the program in front as a request.
-            owner = link_.FocusOwner(&pid);
+            owner = FreshFocusOwner(lk, &pid);
             if (owner && pid != static_cast<uint32_t>(getpid())) {
                 Writer req;
                 req.U32(kOpKey);
