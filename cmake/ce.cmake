@@ -69,9 +69,9 @@ function(ce_add_gtest)
   endif()
   set(env CE_AUDIO=null CE_DISPLAY=headless CE_DEVICE_ROOT_BUILD=${CE_DEVICE_ROOT}
       CE_SOURCE_DIR=${PROJECT_SOURCE_DIR} CE_SHARED_DIR=${PROJECT_SOURCE_DIR}/../shared
-      ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
+      ASAN_OPTIONS=detect_leaks=1:abort_on_error=0${CE_SANITIZER_LOG}
       LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp:print_suppressions=0
-      UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+      UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1${CE_SANITIZER_LOG}
       ${T_ENV})
   if(T_XVFB)
     list(APPEND T_LABELS xvfb)
