@@ -158,6 +158,9 @@ BOOL CNaviMainDlg::StartupLoad() {
     // 11. - 12.
     m_PositionsAccepted = 1;
     g_pMapData->Open();
+    // The map library knows no navigation state: the date it read is the
+    // map version the version box shows.
+    GetNaviState()->m_MapVersion = g_pMapData->GetNaviData().GetMapDate();
     // 13.
     g_pMapScreen = new CMapScreen(m_hWnd, folder, g_pMapData);
     g_pMapScreen->SetFollowFlag(1);
