@@ -5,8 +5,10 @@
 bool CIniReader::Load(const WCHAR* fileName) {
     m_path = GetAppFolder() + u"\\" + fileName;
     Clear();
+    m_opened = false;
     std::vector<uint8_t> data;
     if (!navmap::ReadWholeFile(m_path, data)) return false;
+    m_opened = true;
     return Parse(data.data(), data.size());
 }
 

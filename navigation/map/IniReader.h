@@ -12,7 +12,10 @@ public:
     CIniReader() = default;
     virtual ~CIniReader() = default;
 
+    // False when the file cannot be opened or a line without "=" ended the
+    // reading (the pairs above it stay); IsOpened() tells the two apart.
     bool Load(const WCHAR* fileName);
+    bool IsOpened() const { return m_opened; }
     // The reading step for a text in memory; false when it stopped at a line
     // without "=".
     bool Parse(const uint8_t* data, size_t size);
@@ -31,6 +34,7 @@ public:
 
 private:
     CString m_path;
+    bool m_opened = false;
     std::vector<std::string> m_keys;
     std::vector<std::string> m_values;
 };

@@ -29,7 +29,7 @@ int CMapLayout::GetZoomScale() const {
 }
 
 bool CMapLayout::Load() {
-    CMapIni::Load(u"MapLayout.ini");
+    CIniReader::Load(u"MapLayout.ini");
     if (!IsOpened()) return false;
     bool ok = true;
     m_ZoomScales.clear();

@@ -5,9 +5,9 @@
 
 #include <vector>
 
-#include "MapIni.h"
+#include "IniReader.h"
 
-class CMapLayout : public CMapIni {
+class CMapLayout : public CIniReader {
 public:
     static constexpr int kZooms = 10;
     static constexpr int kLayers = 9;

@@ -116,7 +116,7 @@ int CMapResources::GetRoadWidth(int roadClass) const {
 
 bool CMapResources::Load(CMapLayout* layout) {
     m_Layout = layout;
-    CMapIni sys;
+    CIniReader sys;
     sys.Load(u"SysSetting.ini");
     m_Night = sys.GetInt("DayNightMode");
     m_Reader.Load(u"Resource.ini");

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "MapIni.h"
+#include "IniReader.h"
 #include "windows.h"
 
 class CMapLayout;
@@ -75,7 +75,7 @@ private:
     COLORREF ReadColour(const char* key, COLORREF fallback) const;
 
     CMapLayout* m_Layout = nullptr;
-    CMapIni m_Reader;
+    CIniReader m_Reader;
     int m_Night = 0;
     Style m_Style[kStyles][2];
     COLORREF m_Text[3][2];

@@ -207,6 +207,7 @@ TEST_F(Settings, IniReaderLines) {
     Write("Test.ini", "; comment\r\n   \r\nColor = 1, 2, 3\r\nTrail = 1,2,\r\nEmpty =\r\n*x\r\nText\r\nAfter=1\r\n");
     CIniReader r;
     EXPECT_FALSE(r.Load(u"Test.ini"));  // stopped at "Text"
+    EXPECT_TRUE(r.IsOpened());
     ASSERT_NE(r.GetString("Color"), nullptr);
     EXPECT_STREQ(r.GetString("Color"), "1,2,3");
     std::vector<int> l;
@@ -220,6 +221,8 @@ TEST_F(Settings, IniReaderLines) {
     EXPECT_EQ(r.GetInt("Color"), 1);
     EXPECT_EQ(r.GetInt("Missing"), 0);
     EXPECT_FALSE(r.Load(u"Missing.ini"));
+    EXPECT_FALSE(r.IsOpened());
+    EXPECT_EQ(r.GetString("Color"), nullptr);
 }
 
 TEST_F(Settings, IniWriteValueKeepsEveryOtherByte) {

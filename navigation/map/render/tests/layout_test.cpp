@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "MapIni.h"
+#include "IniReader.h"
 #include "MapLayout.h"
 #include "MapResources.h"
 #include "render_fixture.h"
@@ -34,10 +34,12 @@ const std::string kScale = "ZoomScale = 12000, 6000, 3000, 1500, 800, 400, 200, 
 
 }  // namespace
 
-TEST(MapIni, BlanksCommentsAndTheStopLine) {
-    CMapIni ini;
-    ini.Parse("; comment\r\n   \r\n*star\r\n[section]\r\nColor = 1, 2, 3\r\nList=1,2,\r\nEmpty=\r\nA=x=y\r\n"
-              "no equals here\r\nAfter=1\r\n");
+TEST(IniReaderText, BlanksCommentsAndTheStopLine) {
+    CIniReader ini;
+    const std::string text =
+        "; comment\r\n   \r\n*star\r\n[section]\r\nColor = 1, 2, 3\r\nList=1,2,\r\nEmpty=\r\nA=x=y\r\n"
+        "no equals here\r\nAfter=1\r\n";
+    EXPECT_FALSE(ini.Parse(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
     EXPECT_STREQ(ini.GetString("Color"), "1,2,3");
     std::vector<int> v;
     ASSERT_TRUE(ini.GetIntList("Color", v));
