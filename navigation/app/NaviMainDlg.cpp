@@ -53,7 +53,10 @@ CString Folder() {
 
 }  // namespace
 
-CNaviMainDlg::CNaviMainDlg() : CDialog(&kMainTemplate) { std::memset(&m_Fix, 0, sizeof m_Fix); }
+CNaviMainDlg::CNaviMainDlg() : CDialog(&kMainTemplate) {
+    m_hIcon = ::LoadIcon(AfxGetInstanceHandle(), MAKEINTRESOURCE(IDR_MAINFRAME));
+    std::memset(&m_Fix, 0, sizeof m_Fix);
+}
 
 CNaviMainDlg::~CNaviMainDlg() = default;
 
@@ -68,6 +71,8 @@ BOOL CNaviMainDlg::OnInitDialog() {
     int w = app ? app->m_ScreenWidth : 480, h = app ? app->m_ScreenHeight : 234;
     ::SetWindowPos(m_hWnd, HWND_TOP, 0, 0, w, h, SWP_SHOWWINDOW);
     ::SetWindowText(m_hWnd, u"Wayfen");
+    SetIcon(m_hIcon, TRUE);
+    SetIcon(m_hIcon, FALSE);
     return TRUE;
 }
 

@@ -39,6 +39,8 @@
 #define WM_NEXTDLGCTL 0x0028
 #define WM_SETFONT 0x0030
 #define WM_GETFONT 0x0031
+#define WM_GETICON 0x007F
+#define WM_SETICON 0x0080
 #define WM_GETDLGCODE 0x0087
 #define WM_KEYDOWN 0x0100
 #define WM_KEYUP 0x0101
@@ -68,6 +70,10 @@
 #define WM_MOUSELAST WM_MOUSEWHEEL
 
 #define MK_LBUTTON 0x0001
+
+// WM_SETICON, WM_GETICON
+#define ICON_SMALL 0
+#define ICON_BIG 1
 
 // edit control
 #define EM_GETSEL 0x00B0
