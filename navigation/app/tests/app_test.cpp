@@ -19,20 +19,13 @@
 #include "NaviMainDlg.h"
 #include "NaviState.h"
 #include "ThreadList.h"
-#include "base/ce_text.h"
+#include "kernel/ce_path.h"
 #include "scratch_folder.h"
 
 namespace {
 
 std::string TempFolder(const std::string& name) {
     return ce::testing::ProcessScratchFolder("navapp", name);
-}
-
-CString DevicePath(const std::string& host) {
-    std::string dev = host;
-    for (char& c : dev)
-        if (c == '/') c = '\\';
-    return CString(ce::FromUtf8(dev));
 }
 
 MSG Input(UINT kind, DWORD time, WPARAM wp = 0) {
@@ -81,7 +74,7 @@ TEST(NaviApp, DebounceDropsTheEarlyPressAndOnlyItsRelease) {
 TEST(NaviApp, HomeRecordRoundTrip) {
     CNaviApp app;
     std::string d = TempFolder("home");
-    app.m_AppFolder = DevicePath(d);
+    app.m_AppFolder = CString(ce::DevicePath(d));
     PlaceRecord none;
     std::memset(&none, 0x55, sizeof none);
     app.LoadHome(none);
