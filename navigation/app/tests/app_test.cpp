@@ -76,7 +76,7 @@ TEST(NaviApp, HomeRecordRoundTrip) {
     std::string d = TempFolder("home");
     app.m_AppFolder = CString(ce::DevicePath(d));
     PlaceRecord none;
-    std::memset(&none, 0x55, sizeof none);
+    std::memset(static_cast<void*>(&none), 0x55, sizeof none);  // garbage the load must overwrite
     app.LoadHome(none);
     EXPECT_EQ(none.kind, 0);
     EXPECT_EQ(none.x, 0);
