@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "MapCommon.h"
 #include "NaviMainDlg.h"
+#include "base/ce_text.h"
 #include "NaviState.h"
 #include "PopupMsgDlg.h"
 
@@ -61,12 +63,23 @@ BOOL CNaviApp::InitInstance() {
     // 5. - 6.
     m_ScreenWidth = 480;
     m_ScreenHeight = 234;
+    // The map engine's messages become message boxes of this thread. A
+    // worker (the GPS reader writing the port back) must never stop on a box
+    // no one may see: its messages go to the debug output only.
+    const DWORD uiThread = GetCurrentThreadId();
+    navmap::SetMessageSink([uiThread](const CString& text) {
+        if (GetCurrentThreadId() == uiThread)
+            MessageBox(GetActiveWindow(), text, u"", MB_OK);
+        else
+            ce::DebugLog("message: %s", ce::ToUtf8(text.str()).c_str());
+    });
     {
         CNaviMainDlg dlg;
         m_pMainWnd = &dlg;
         dlg.DoModal();
         m_pMainWnd = nullptr;
     }
+    navmap::SetMessageSink(nullptr);
     return FALSE;
 }
 

@@ -72,6 +72,16 @@ private:
     bool m_PreMoveKnown = false;
 };
 
+// The split of the device's memory between object store and program memory,
+// through the system's two controls of "coredll.dll". The platform has no
+// such control: the look-up finds nothing and nothing is changed (false).
+using GetMemoryDivisionFn = BOOL (*)(LPDWORD storePages, LPDWORD ramPages, LPDWORD pageSize);
+using SetMemoryDivisionFn = DWORD (*)(DWORD storePages);
+bool SetMemoryDivision();
+// The division with the controls at hand: a share of the whole memory to
+// the store on a device of 40,000 KB or more, then 512 store pages in any case.
+void DivideMemory(GetMemoryDivisionFn get, SetMemoryDivisionFn set);
+
 // The program-wide objects of the start-up load.
 
 extern CGpsReceiver* g_pGpsReceiver;

@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "base/ce_debug.h"
+#include "kernel/ce_path.h"
 
 int SegmentBearing(POINT from, POINT to) {
     double a = 450.0 - std::atan2(double(to.y - from.y), double(to.x - from.x)) * 57.29577951;
@@ -467,15 +468,5 @@ bool CMapMatcher::SaveCarInfo(const CarPositionRecord& rec) {
     std::memcpy(&data[8], &heading, 8);
     std::memcpy(&data[16], &m_reserved, 8);
     // Written beside and renamed over, so a power loss leaves one whole file.
-    std::string tmp = m_carInfoPath + ".new";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out.write(data.data(), std::streamsize(data.size()));
-        out.flush();
-        if (!out) {
-            std::remove(tmp.c_str());
-            return false;
-        }
-    }
-    return std::rename(tmp.c_str(), m_carInfoPath.c_str()) == 0;
+    return ce::ReplaceHostFileContents(m_carInfoPath, data.data(), data.size());
 }

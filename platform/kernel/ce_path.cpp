@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -140,6 +141,27 @@ bool JoinSafe(std::u16string_view folder, std::u16string_view name, std::u16stri
     return true;
 }
 
+namespace {
+
+// New files of earlier replaces of this file whose writer died before the
+// rename (power cut, kill): nobody else would ever remove them.
+void RemoveOrphanedNewFiles(const std::string& dir, const std::string& base) {
+    const std::string prefix = "." + base + ".new";
+    DIR* d = opendir(dir.c_str());
+    if (!d) return;
+    while (dirent* e = readdir(d)) {
+        std::string name = e->d_name;
+        if (name.compare(0, prefix.size(), prefix) != 0) continue;
+        char* end = nullptr;
+        long pid = std::strtol(name.c_str() + prefix.size(), &end, 10);
+        if (pid <= 0 || !end || *end != '-' || pid == getpid()) continue;
+        if (kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) unlink((dir + "/" + name).c_str());
+    }
+    closedir(d);
+}
+
+}  // namespace
+
 bool ReplaceHostFileContents(const std::string& hostPath, const void* data, size_t size) {
     std::string dir = ".";
     std::string base = hostPath;
@@ -147,6 +169,7 @@ bool ReplaceHostFileContents(const std::string& hostPath, const void* data, size
         dir = slash == 0 ? "/" : hostPath.substr(0, slash);
         base = hostPath.substr(slash + 1);
     }
+    RemoveOrphanedNewFiles(dir, base);
     // Unique per process and call, so that two writers never share a new file.
     static std::atomic<unsigned> counter{0};
     std::string tmp = (dir == "/" ? "" : dir) + "/." + base + ".new" + std::to_string(getpid()) + "-" +

@@ -19,7 +19,7 @@
 #include "NaviMainDlg.h"
 #include "NaviState.h"
 #include "ThreadList.h"
-#include "base/ce_text.h"
+#include "kernel/ce_path.h"
 #include "scratch_folder.h"
 #include "window/ce_icon.h"
 
@@ -27,13 +27,6 @@ namespace {
 
 std::string TempFolder(const std::string& name) {
     return ce::testing::ProcessScratchFolder("navapp", name);
-}
-
-CString DevicePath(const std::string& host) {
-    std::string dev = host;
-    for (char& c : dev)
-        if (c == '/') c = '\\';
-    return CString(ce::FromUtf8(dev));
 }
 
 MSG Input(UINT kind, DWORD time, WPARAM wp = 0) {
@@ -82,9 +75,9 @@ TEST(NaviApp, DebounceDropsTheEarlyPressAndOnlyItsRelease) {
 TEST(NaviApp, HomeRecordRoundTrip) {
     CNaviApp app;
     std::string d = TempFolder("home");
-    app.m_AppFolder = DevicePath(d);
+    app.m_AppFolder = CString(ce::DevicePath(d));
     PlaceRecord none;
-    std::memset(&none, 0x55, sizeof none);
+    std::memset(static_cast<void*>(&none), 0x55, sizeof none);  // garbage the load must overwrite
     app.LoadHome(none);
     EXPECT_EQ(none.kind, 0);
     EXPECT_EQ(none.x, 0);

@@ -306,6 +306,47 @@ TEST(TarvikRun, ABitmapMissingFromTheLibraryLeavesItsPlaceToTheMap) {
     EXPECT_LE(gone.bottom - gone.top, kCarHeight) << gone.Text();
 }
 
+// A message of the settings store (here: "Config.ini" holds as many fields as
+// the store keeps) is a message box that holds the load until it is
+// answered; then the map comes up as it always does.
+TEST(TarvikRun, AMessageOfTheMapEngineIsABoxThatHoldsTheLoadUntilAnswered) {
+    std::string intact = MakeTree("nomessage", true);
+    std::string town = intact + "/town.png";
+    RunResult a = ShotOfTown(intact, town);
+
+    std::string root = MakeTree("message", true);
+    std::string dev = root + "/SDMMC/tarvik";
+    int fields = 0;
+    ReplaceFile(dev + "/Config.ini", [&](std::string& text) {
+        fields = static_cast<int>(std::count(text.begin(), text.end(), '='));
+        if (!text.empty() && text.back() != '\n') text += "\r\n";
+        for (int i = fields; i < 180; ++i) text += "Spare" + std::to_string(i) + " = 0\r\n";
+    });
+    ASSERT_LT(fields, 180);
+    WriteCarInfo(dev, kTownX, kTownY);
+    std::string script = "wait 1500\nshot " + root + "/held.png\nkey 13\nwait 1500\nshot " + root + "/after.png\nquit\n";
+    RunResult b = Wait(Spawn(root, WriteScript(root, script), {}), 30);
+    ASSERT_TRUE(a.exited && b.exited);
+    EXPECT_EQ(a.status, 0);
+    EXPECT_EQ(b.status, 0);
+    Shot normal, held, after;
+    ASSERT_TRUE(normal.Read(town));
+    ASSERT_TRUE(held.Read(root + "/held.png"));
+    ASSERT_TRUE(after.Read(root + "/after.png"));
+    // The box is centred on the screen (300 x 130) and stands there while
+    // the load waits: the screen is not yet the map's.
+    Box waiting = Differing(held, normal);
+    EXPECT_TRUE(waiting.Holds(240, 117)) << waiting.Text();
+    const uint32_t boxFace = held.At(240, 60);
+    int face = 0;
+    for (int y = 56; y < 178; ++y)
+        for (int x = 94; x < 386; ++x) face += held.At(x, y) == boxFace;
+    EXPECT_GT(face, 292 * 122 / 2) << "no box face in the centre of the screen";
+    // Answered, it is gone and the map is drawn as in a run without it.
+    Box left = Differing(after, normal);
+    EXPECT_TRUE(left.Empty()) << left.Text();
+}
+
 // The splash is on the screen only while the start-up load runs; a trip file
 // that cannot be opened holds the load at its message box, over the splash.
 TEST(TarvikRun, MissingOrDamagedSplashLeavesItsPlaceEmptyAndTheProgramRunning) {

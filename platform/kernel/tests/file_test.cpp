@@ -1,4 +1,5 @@
 #include <signal.h>
+#include <algorithm>
 #include <set>
 #include <sys/wait.h>
 
@@ -176,6 +177,17 @@ TEST_F(FileTest, ReplaceLeavesTheOldFileOrTheNewOneNeverHalf) {
     close(ready[1]);
     std::string got = Get("SDMMC/Big.dat");
     EXPECT_TRUE(got == a || got == b) << "size " << got.size();
+
+    // The killed writer's new file goes with the next replace of the file;
+    // one of a writer still running stays.
+    const std::string live = "SDMMC/.Big.dat.new" + std::to_string(getppid()) + "-0";
+    Put(live, "in progress");
+    EXPECT_TRUE(ce::ReplaceFileContents(u"\\SDMMC\\Big.dat", "c", 1));
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(Host("SDMMC"))) left.push_back(e.path().filename());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{".Big.dat.new" + std::to_string(getppid()) + "-0", "Big.dat",
+                                              "HisDest.dat"}));
 }
 
 TEST_F(FileTest, ModuleFileNameIsTheDevicePathOfTheProgram) {
