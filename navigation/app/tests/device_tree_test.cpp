@@ -20,8 +20,11 @@ struct Dynamic {
 
 // The dynamic section of a 64-bit ELF file, read through its section table.
 bool ReadDynamic(const std::string& path, Dynamic& out) {
-    std::ifstream f(path, std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(f)), {});
+    std::ifstream f(path, std::ios::binary | std::ios::ate);
+    if (!f) return false;
+    std::vector<char> bytes(static_cast<size_t>(f.tellg()));
+    f.seekg(0);
+    if (!f.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) return false;
     if (bytes.size() < sizeof(Elf64_Ehdr) || std::memcmp(bytes.data(), ELFMAG, SELFMAG) != 0 ||
         bytes[EI_CLASS] != ELFCLASS64)
         return false;
