@@ -381,7 +381,9 @@ void BM_PathFinder(benchmark::State& state) {
             const auto& items = pf.GetRouteItems();
             for (size_t i = 1; i < items.size(); ++i) cost += ref.LinkCost(items[i].cell, items[i].link);
             bool isPartial = pf.GetStatus() == 1 || items.empty() || items.back().cell != p.ec || items.back().link != p.el;
-            full += pf.GetStatus() == -1;
+            // Any search that lost entries to the full open list; its status
+            // says so only when it still reached the goal.
+            full += pf.GetDroppedCount() > 0;
             int s = net.GetOneWay(p.sc, p.sl) == kOneWayBackward ? 0 : 1;
             int g = net.GetOneWay(p.ec, p.el) == kOneWayForward ? 0 : 1;
             auto t2 = std::chrono::steady_clock::now();
@@ -405,7 +407,17 @@ void BM_PathFinder(benchmark::State& state) {
             if (isPartial) {
                 ++partial;
                 if (best >= 0) ++partialReachable;
-                if (bestRule >= 0) ++partialRuleReachable;
+                if (bestRule >= 0) {
+                    ++partialRuleReachable;
+                    // Each one by name: there should be none, so the line says
+                    // where to look and whether the open list's limit explains it.
+                    std::fprintf(stderr,
+                                 "route bench: method %d pair %zu (%d/%d -> %d/%d): partial although a route under the "
+                                 "minor-road rule exists (cost %lld); %d nodes taken, %d entries dropped by the full open "
+                                 "list\n",
+                                 code, size_t(&p - pairs.data()), p.sc, p.sl, p.ec, p.el, (long long)bestRule,
+                                 pf.GetTakenCount(), pf.GetDroppedCount());
+                }
             } else if (best > 0 && bestRule > 0) {
                 costRatio += double(cost) / double(best);
                 costRatioRule += double(cost) / double(bestRule);
@@ -426,9 +438,12 @@ void BM_PathFinder(benchmark::State& state) {
     // Partial although the reference reaches the goal: the price of labels
     // kept per junction rather than per link end, and of the minor-road rule.
     state.counters["partial_reachable_share"] = double(partialReachable) / double(pairs.size());
-    // Partial although a route that keeps the minor-road rule exists: a
-    // fault of the search itself.
+    // Partial although a route that keeps the minor-road rule exists: the
+    // open list's limit (a dropped entry's node keeps its cost, so it is never
+    // taken; see heap_full_share), a turn lost to the labels per junction, or
+    // a fault of the search itself. Each such pair is also printed.
     state.counters["partial_rule_reachable_share"] = double(partialRuleReachable) / double(pairs.size());
+    // Searches that dropped at least one entry because the open list was full.
     state.counters["heap_full_share"] = double(full) / double(pairs.size());
     state.counters["connected_share"] = pairSet.connectedShare;
     state.SetLabel(nw.name);

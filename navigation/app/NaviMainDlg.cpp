@@ -53,7 +53,28 @@ CString Folder() {
 
 }  // namespace
 
-CNaviMainDlg::CNaviMainDlg() : CDialog(&kMainTemplate) { std::memset(&m_Fix, 0, sizeof m_Fix); }
+void DivideMemory(GetMemoryDivisionFn get, SetMemoryDivisionFn set) {
+    DWORD store = 0, ram = 0, page = 0;
+    get(&store, &ram, &page);
+    DWORD total = store * page / 1024 + ram * page / 1024;
+    if (total / 1000 >= 40) set(static_cast<DWORD>(total * 0.00625));
+    set(512);
+}
+
+bool SetMemoryDivision() {
+    HMODULE core = LoadLibrary(u"coredll.dll");
+    if (!core) return false;
+    auto get = reinterpret_cast<GetMemoryDivisionFn>(GetProcAddress(core, "GetSystemMemoryDivision"));
+    auto set = reinterpret_cast<SetMemoryDivisionFn>(GetProcAddress(core, "SetSystemMemoryDivision"));
+    if (get && set) DivideMemory(get, set);
+    FreeLibrary(core);
+    return get && set;
+}
+
+CNaviMainDlg::CNaviMainDlg() : CDialog(&kMainTemplate) {
+    m_hIcon = ::LoadIcon(AfxGetInstanceHandle(), MAKEINTRESOURCE(IDR_MAINFRAME));
+    std::memset(&m_Fix, 0, sizeof m_Fix);
+}
 
 CNaviMainDlg::~CNaviMainDlg() = default;
 
@@ -68,6 +89,8 @@ BOOL CNaviMainDlg::OnInitDialog() {
     int w = app ? app->m_ScreenWidth : 480, h = app ? app->m_ScreenHeight : 234;
     ::SetWindowPos(m_hWnd, HWND_TOP, 0, 0, w, h, SWP_SHOWWINDOW);
     ::SetWindowText(m_hWnd, u"Wayfen");
+    SetIcon(m_hIcon, TRUE);
+    SetIcon(m_hIcon, FALSE);
     return TRUE;
 }
 
@@ -107,22 +130,8 @@ BOOL CNaviMainDlg::StartupLoad() {
     SetDxDraw(dx);
     InitializeCriticalSection(&g_GuidanceLock);
     g_GuidanceLockMade = true;
-    // 3. The device's memory division: the platform has no such control, so
-    // the look-up finds nothing and nothing is changed.
-    if (HMODULE core = LoadLibrary(u"coredll.dll")) {
-        using GetDiv = BOOL (*)(LPDWORD, LPDWORD, LPDWORD);
-        using SetDiv = DWORD (*)(DWORD);
-        auto get = reinterpret_cast<GetDiv>(GetProcAddress(core, "GetSystemMemoryDivision"));
-        auto set = reinterpret_cast<SetDiv>(GetProcAddress(core, "SetSystemMemoryDivision"));
-        if (get && set) {
-            DWORD store = 0, ram = 0, page = 0;
-            get(&store, &ram, &page);
-            DWORD total = store * page / 1024 + ram * page / 1024;
-            if (total / 1000 >= 40) set(static_cast<DWORD>(total * 0.00625));
-            set(512);
-        }
-        FreeLibrary(core);
-    }
+    // 3.
+    SetMemoryDivision();
     // 4. The voice events; the voice thread that waits on them comes with
     // the voice prompts.
     for (HANDLE& e : g_hVoiceEvents) {
@@ -146,12 +155,7 @@ BOOL CNaviMainDlg::StartupLoad() {
     g_pMapData = new CMapData();
     g_pNetwork = new CMapDataNetwork(g_pMapData);
     g_pMapMatcher = new CMapMatcher(g_pNetwork, navmap::HostPath(folder + u"\\CarInfo.dat"));
-    GpsSettings gs;
-    gs.comPort = GetIntOr("ComPort", -1);
-    gs.baudRate = GetIntOr("BaudRate", 4800);
-    gs.stNmea = GetIntOr("STNMEA", 0) != 0;
-    gs.configPath = navmap::HostPath(folder + u"\\Config.ini");
-    g_pGpsReceiver = new CGpsReceiver(m_hWnd, gs, g_pMapMatcher);
+    g_pGpsReceiver = new CGpsReceiver(m_hWnd, g_pMapMatcher);
     m_Hold = CPositionHold(g_pGpsReceiver);
     // 10.
     ReadSettingsFirstHalf();

@@ -24,7 +24,7 @@ class CTrigTable;
 
 class CNaviMainDlg : public CDialog {
 public:
-    enum { IDD = 102 };
+    enum { IDD = 102, IDR_MAINFRAME = 128 };
     static constexpr int kTripSize = 4480;
 
     CNaviMainDlg();
@@ -63,6 +63,7 @@ private:
     void ReadSettingsSecondHalf();
     void SaveCarPosition();
 
+    HICON m_hIcon = nullptr;  // the program's icon, shared: never destroyed
     GpsFixRecord m_Fix{};
     CPositionHold m_Hold;
     HPEN m_RoutePen = nullptr;
@@ -70,6 +71,16 @@ private:
     POINT m_PreMovePos{0, 0};
     bool m_PreMoveKnown = false;
 };
+
+// The split of the device's memory between object store and program memory,
+// through the system's two controls of "coredll.dll". The platform has no
+// such control: the look-up finds nothing and nothing is changed (false).
+using GetMemoryDivisionFn = BOOL (*)(LPDWORD storePages, LPDWORD ramPages, LPDWORD pageSize);
+using SetMemoryDivisionFn = DWORD (*)(DWORD storePages);
+bool SetMemoryDivision();
+// The division with the controls at hand: a share of the whole memory to
+// the store on a device of 40,000 KB or more, then 512 store pages in any case.
+void DivideMemory(GetMemoryDivisionFn get, SetMemoryDivisionFn set);
 
 // The program-wide objects of the start-up load.
 

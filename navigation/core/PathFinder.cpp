@@ -163,6 +163,7 @@ int CPathFinder::FindPath(bool goalOnFreeway, int startCell, int startLink, int 
     m_items.clear();
     m_totals[0] = m_totals[1] = 0;
     m_taken = 0;
+    m_dropped = 0;
     m_status = 0;
     if (!m_net->IsValidCell(startCell) || !m_net->IsValidCell(endCell)) return 0;
     if (startLink < 0 || startLink >= m_net->GetLinkCount(startCell)) return 0;
@@ -333,7 +334,10 @@ int CPathFinder::Search(bool goalOnFreeway, bool replan, const std::vector<Route
                 leave == 1 - m_startLeave)
                 key = 900000;
             key = std::min<int64_t>(key, 0x7fffffff);
-            if (!Push({int16_t(c.cell), int16_t(c.link), int8_t(leave), int16_t(node), int32_t(key)})) m_status = -1;
+            if (!Push({int16_t(c.cell), int16_t(c.link), int8_t(leave), int16_t(node), int32_t(key)})) {
+                m_status = -1;
+                ++m_dropped;
+            }
         }
     }
     if (endIdx < 0) {

@@ -59,6 +59,9 @@ public:
     int GetProgress() const { return m_progress; }
     int GetStatus() const { return m_status; }
     int GetTakenCount() const { return m_taken; }
+    // Entries the full open list refused in the last search. The status
+    // shows only those of a search that still reached the goal.
+    int GetDroppedCount() const { return m_dropped; }
     void SetMetric(int metric) { m_metric = metric; }
     void SetMethod(int method) { m_method = method; }
     void SetRouteMethod(int code) { RouteMethodRules(code, m_metric, m_method); }
@@ -111,6 +114,7 @@ private:
     int m_totals[2] = {0, 0};
     int m_progress = 0;
     int m_taken = 0;
+    int m_dropped = 0;
     char m_placeText[100] = {};
     bool m_noReturn = false;
     PathSettings m_settings;

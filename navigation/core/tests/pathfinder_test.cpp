@@ -264,6 +264,62 @@ TEST(PathFinder, MinorRoadsFarFromBothEndsInAThirdCounty) {
     }
 }
 
+// A long street east with a short dead-end spur up and one down at every
+// junction: by distance each spur end sorts after the whole street, so the
+// spurs fill the open list and those of the last thousand junctions are
+// dropped. The goal lies beyond a side road that leaves the top of one spur.
+// An entry dropped keeps its node's cost, so that node is never taken again:
+// a side road behind a late spur is out of reach, one behind an early spur is
+// found once the street is done.
+TEST(PathFinder, FullOpenListDropsEntriesAndTheSearchGoesOn) {
+    constexpr int kJunctions = 6000, kGoalX = kJunctions + 200;
+    struct Case { int sideAt; int status; bool reached; };
+    for (Case k : {Case{10, -1, true}, Case{kJunctions - 10, 1, false}}) {
+        Net n;
+        int a = n.N(0, 0);
+        std::vector<int> street{n.N(1, 0)};
+        std::vector<int> streetLinks;
+        int start = n.L(a, street[0]);
+        for (int i = 1; i < kJunctions; ++i) {
+            street.push_back(n.N(1 + i, 0));
+            streetLinks.push_back(n.L(street[size_t(i) - 1], street[size_t(i)]));
+        }
+        // Made after the street, so that at each junction the street is
+        // pushed first and only the spurs are dropped.
+        int spurUp = -1, top = -1;
+        for (int i = 0; i < kJunctions; ++i) {
+            int up = n.N(1 + i, 10), up2 = n.L(street[size_t(i)], up);
+            n.L(street[size_t(i)], n.N(1 + i, -10));
+            if (i == k.sideAt) spurUp = up2, top = up;
+        }
+        int g0 = n.N(kGoalX, 0), g1 = n.N(kGoalX + 1, 0), corner = n.N(kGoalX, 10);
+        int side = n.L(top, corner), down = n.L(corner, g0), end = n.L(g0, g1);
+        n.net.Finish();
+        CPathFinder pf(&n.net);
+        pf.SetSettingsSource([] { return PathSettings{}; });
+        pf.SetRouteMethod(0);
+        ASSERT_GT(Find(n.net, pf, start, end), 0) << k.sideAt;
+        EXPECT_EQ(pf.GetStatus(), k.status) << k.sideAt;
+        EXPECT_GT(pf.GetDroppedCount(), 900) << k.sideAt;
+        std::vector<int> ids = Ids(n.net, pf);
+        if (k.reached) {
+            std::vector<int> want{start};
+            want.insert(want.end(), streetLinks.begin(), streetLinks.begin() + k.sideAt);
+            want.insert(want.end(), {spurUp, side, down, end});
+            EXPECT_EQ(ids, want);
+        } else {
+            // To the street's end, the junction nearest the goal, then the end link.
+            EXPECT_EQ(ids.size(), streetLinks.size() + 2);
+            EXPECT_EQ(std::count(ids.begin(), ids.end(), side), 0);
+            EXPECT_EQ(ids[ids.size() - 2], streetLinks.back());
+        }
+        // A search that needs little room drops nothing, whatever the one before did.
+        ASSERT_EQ(Find(n.net, pf, spurUp, end), 4);
+        EXPECT_EQ(pf.GetStatus(), 0);
+        EXPECT_EQ(pf.GetDroppedCount(), 0);
+    }
+}
+
 TEST(PathFinder, ReplanJoinsThePreviousRouteAfterThreeSeconds) {
     Net n;
     std::vector<int> nodes, road;
