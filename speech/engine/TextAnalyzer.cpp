@@ -139,7 +139,16 @@ int CTextAnalyzer::LoadTables(const std::string& s2pPath, const std::string& b2p
         return kTabNoMemory;
     }
     if (!b2p.Read(m_block.data(), m_w3)) { ShowEngineMessage(GetEngineMessage(130)); Release(); return kTabB2pShort; }
+    // A damaged reference is refused here rather than read as no reading.
+    for (int cell = 0; cell < m_cells; ++cell) {
+        uint16_t w = Word(size_t(cell) * 2);
+        if (w >= 0x4000 && !ReferenceFits(w)) { Release(); return kTabB2pShort; }
+    }
     if (!env.Read(m_block.data() + m_w3, e)) { ShowEngineMessage(GetEngineMessage(131)); Release(); return kTabEnvShort; }
+    // Contexts hang under contexts numbered below them, as classes do, and
+    // their names lie inside the body.
+    for (int k = 1; k <= m_envCount; ++k)
+        if (ContextParent(k) >= k || !NameFits(k)) { Release(); return kTabEnvShort; }
     long got = FileRead(m_block.data() + mainStart, 1, mainBytes, s2p.f);
     if (got != long(mainBytes)) {
         char msg[200];
@@ -207,11 +216,13 @@ int CTextAnalyzer::ReadingCount(int cell) const {
     uint16_t w = Word(size_t(cell) * 2);
     if (w == 0) return 0;
     if (w < 0x4000) return 1;
+    return ReferenceFits(w) ? (w >> 12) - 2 : 0;
+}
+
+bool CTextAnalyzer::ReferenceFits(uint16_t w) const {
     int count = (w >> 12) - 2;
     size_t list = (w & 0x0FFF);
-    // A reference must stay inside the reading list.
-    if (count < 1 || 2 * (size_t(m_cells) + list + size_t(count)) > m_w3) return 0;
-    return count;
+    return count >= 1 && 2 * (size_t(m_cells) + list + size_t(count)) <= m_w3;
 }
 
 uint16_t CTextAnalyzer::Reading(int cell, int k) const {
@@ -278,11 +289,19 @@ int CTextAnalyzer::ContextParent(int node) const {
     return m_block[m_envStart + 3 * size_t(node) - 3];
 }
 
-std::string CTextAnalyzer::ContextName(int node) const {
-    if (node < 1 || node > m_envCount) return {};
+// Where a node's name lies in the body, and its length.
+bool CTextAnalyzer::NameFits(int node, size_t* offset, size_t* length) const {
+    if (node < 1 || node > m_envCount) return false;
     uint16_t w = Word(m_envStart + 3 * size_t(node) - 2);
     size_t pool = 3 * size_t(m_envCount) + 3, off = pool + (w & 0x0FFF), len = w >> 12;
-    if (off + len > m_envLen) return {};  // a name outside the body names nothing
+    if (offset) *offset = off;
+    if (length) *length = len;
+    return off + len <= m_envLen;
+}
+
+std::string CTextAnalyzer::ContextName(int node) const {
+    size_t off = 0, len = 0;
+    if (!NameFits(node, &off, &len)) return {};  // a name outside the body names nothing
     return std::string(reinterpret_cast<const char*>(&m_block[m_envStart + off]), len);
 }
 

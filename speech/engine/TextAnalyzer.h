@@ -92,6 +92,10 @@ public:
 
 private:
     uint16_t Word(size_t offset) const;
+    // A reading reference (a cell word from 0x4000 up) names words inside
+    // the reading list.
+    bool ReferenceFits(uint16_t w) const;
+    bool NameFits(int node, size_t* offset = nullptr, size_t* length = nullptr) const;
     bool m_installed = false;
     int m_loadResult = 0;
     std::vector<uint8_t> m_block;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,26 @@ inline std::string B5(const char* utf8) { return ce::ToBig5(ce::FromUtf8(utf8));
 inline std::string DeviceDir() {
     return TALK_DEVICE_DIR;
 }
+
+// The four tables as the table maker writes them from a few readings (中 with
+// two, 山, 路 and the numerals 一 二), the word 中山 and a context tree of
+// three nodes, into the host folder `dir` (made when missing). False when the
+// maker fails.
+bool MakeSmallTables(const std::string& dir);
+
+// One damage done to a folder of good tables, the load result it gives and
+// the message the load shows for it before the message of the failed install
+// (0: none). The damage reads what it changes from the files, so that it fits
+// any good tables.
+struct TableDamage {
+    const char* name;
+    std::function<void(const std::string& dir)> damage;
+    int code;
+    int message;
+};
+// Damages that a load must refuse, one per row: counts, offsets, bucket
+// indexes, references and parents of the four tables.
+const std::vector<TableDamage>& TableDamages();
 
 // Numbered pinyin of a code ("zhong1"); "-" for code 0.
 std::string Pinyin(uint16_t code);

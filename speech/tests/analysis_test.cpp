@@ -99,6 +99,38 @@ TEST_F(Analysis, DigitRunsReadAsDigits) {
     EXPECT_EQ(r.size(), 20u);
 }
 
+// The characters of measures and numbers that stand for two syllables are
+// read as those two, alone and inside a sentence, each with the syllable
+// record of its first syllable in the side buffer.
+TEST_F(Analysis, MultiSyllableCharactersAreReadAsTheirSyllables) {
+    struct Case { const char* ch; const char* syllables; };
+    const Case cases[] = {
+        {"廿", "er4 shi2"},   {"卅", "san1 shi2"},  {"瓩", "qian1 wa3"}, {"兛", "qian1 ke4"},
+        {"兝", "fen1 ke4"},   {"兞", "hao2 ke4"},   {"兣", "gong1 li2"}, {"兙", "shi2 ke4"},
+        {"兡", "bai3 ke4"},   {"糎", "gong1 li2"},  {"嗧", "jia1 lun2"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(test::Syllables(Speak(c.ch)), c.syllables) << c.ch;
+        const std::string text = B5("前方") + B5(c.ch) + B5("右轉");
+        CSentenceAnalysis a(*tables);
+        std::vector<SyllableRecord> r;
+        std::vector<uint8_t> side;
+        a.AnalyzeText(text, &side, r);
+        EXPECT_EQ(test::Syllables(r), std::string("qian2 fang1 ") + c.syllables + " you4 zhuan3") << c.ch;
+        EXPECT_EQ(side, (std::vector<uint8_t>{1, 0, 2, 0, 3, 0, 5, 0, 6, 0})) << c.ch;
+    }
+    // Both syllables or none: with room for one more syllable the character
+    // pass stops before 廿.
+    std::string full;
+    for (int i = 0; i < 47; ++i) full += B5("廿");
+    CSentenceAnalysis a(*tables);
+    std::vector<SyllableRecord> r;
+    a.AnalyzeText(full + B5("中廿"), nullptr, r);
+    ASSERT_EQ(r.size(), size_t(CSentenceAnalysis::kSyllableCapacity) - 1);
+    EXPECT_EQ(test::Pinyin(r[r.size() - 2].Code()), "shi2");
+    EXPECT_EQ(test::Pinyin(r.back().Code()), "zhong1");
+}
+
 TEST_F(Analysis, LongSentencesStayInsideTheirRecords) {
     std::string text;
     for (int i = 0; i < 50; ++i) text += B5("中華民國");

@@ -54,6 +54,18 @@ protected:
         TALKA_setPercentOfWavLen(90);
         TALKA_setParam(13, 58, 0);
     }
+    // Install from `folder` fails with `code` and leaves the engine safe: the
+    // speaking calls say it is not installed, and after a release they do
+    // nothing at all.
+    void ExpectRefused(const std::string& folder, int code, const std::string& name) {
+        TALKA_setPath(folder.c_str());
+        EXPECT_EQ(TALKA_install(), code) << name;
+        EXPECT_EQ(TALKA_textOut(B5("請往中山路方向").c_str()), talk::kErrNotInstalled) << name;
+        EXPECT_EQ(TALKA_text2Wav(B5("好").c_str(), "\\bad.wav"), talk::kErrNotInstalled) << name;
+        EXPECT_NE(TALKA_isStop(), 0) << name;
+        TALKA_release();
+        EXPECT_EQ(TALKA_textOut(B5("好").c_str()), 0) << name;
+    }
     std::string Log() {
         std::ifstream f(log);
         std::stringstream s;
@@ -311,18 +323,33 @@ TEST_F(Talk, InstallFailuresLeaveASafeEngine) {
         fs::create_directories(d.parent_path());
         fs::copy(root / "data" / "SPKTAB", d, fs::copy_options::recursive);
         c.damage(d);
-        TALKA_setPath(("\\" + std::string(c.name)).c_str());
-        EXPECT_EQ(TALKA_install(), c.code) << c.name;
-        EXPECT_EQ(TALKA_textOut(B5("請往中山路方向").c_str()), talk::kErrNotInstalled) << c.name;
-        EXPECT_EQ(TALKA_text2Wav(B5("好").c_str(), "\\bad.wav"), talk::kErrNotInstalled) << c.name;
-        EXPECT_NE(TALKA_isStop(), 0);
-        TALKA_release();
-        EXPECT_EQ(TALKA_textOut(B5("好").c_str()), 0) << c.name;  // after release: nothing at all
+        ExpectRefused("\\" + std::string(c.name), c.code, c.name);
     }
     EXPECT_EQ(Count("buffer "), 0);
     // The good data still installs afterwards.
     Navigation();
     EXPECT_EQ(TALKA_textOut(B5("好").c_str()), 0);
+    EXPECT_EQ(Count("buffer "), 1);
+}
+
+TEST_F(Talk, TablesThatDoNotHoldTogetherLeaveASafeEngine) {
+    // The voice of the device tree with small tables of the table maker.
+    const fs::path good = root / "small" / "SPKTAB";
+    ASSERT_TRUE(talk::test::MakeSmallTables(good.string()));
+    for (const char* voice : {"OKMAIN.NDX", "OKMAIN.WAV"}) fs::copy(root / "data" / "SPKTAB" / voice, good / voice);
+    for (const auto& row : talk::test::TableDamages()) {
+        fs::path d = root / "bad" / "SPKTAB";
+        fs::remove_all(d);
+        fs::create_directories(d.parent_path());
+        fs::copy(good, d, fs::copy_options::recursive);
+        row.damage(d.string());
+        ExpectRefused("\\bad", talk::kErrLanguage, row.name);
+    }
+    EXPECT_EQ(Count("buffer "), 0);
+    // Undamaged, they install and speak what they know.
+    TALKA_setPath("\\small");
+    ASSERT_EQ(TALKA_install(), 0);
+    EXPECT_EQ(TALKA_textOut(B5("中山路").c_str()), 0);
     EXPECT_EQ(Count("buffer "), 1);
 }
 

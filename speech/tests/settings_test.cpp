@@ -191,6 +191,54 @@ TEST_F(LanguageMessages, EachDamageShowsItsMessage) {
     EXPECT_EQ(shown[1], load);
 }
 
+// Tables whose counts, offsets, bucket indexes, references or parents do not
+// hold together are refused at load, each with its own result and message,
+// and the refused module answers every look-up with nothing.
+TEST_F(LanguageMessages, TablesThatDoNotHoldTogetherAreRefused) {
+    const fs::path d = fs::path(root_) / "d" / "SPKTAB", good = fs::path(root_) / "good";
+    ASSERT_TRUE(test::MakeSmallTables(good.string()));
+    const std::string zhongshan = B5("中山");
+    const auto* zs = reinterpret_cast<const uint8_t*>(zhongshan.data());
+    fs::create_directories(d.parent_path());
+    {
+        fs::copy(good, d, fs::copy_options::recursive);
+        CTextAnalyzer t;
+        ASSERT_EQ(t.Install("\\d\\", "\\d\\SPKTAB\\USER.DIC"), 0);
+        EXPECT_TRUE(shown.empty());
+        // What the damages below break: a reading list, a word, a context tree.
+        EXPECT_EQ(t.ReadingCount(t.CellOf(zs[0], zs[1])), 2);
+        std::vector<LexiconMatch> m;
+        EXPECT_EQ(t.LookupRun(zs, 2, m), 1);
+        EXPECT_EQ(t.ContextCount(), 3);
+        EXPECT_EQ(t.ContextName(3), B5("路"));
+    }
+    const std::string load = GetEngineMessage(160);
+    for (const auto& row : test::TableDamages()) {
+        fs::remove_all(d);
+        fs::copy(good, d, fs::copy_options::recursive);
+        row.damage(d.string());
+        shown.clear();
+        CTextAnalyzer t;
+        EXPECT_EQ(t.Install("\\d\\", "\\d\\SPKTAB\\USER.DIC"), -1) << row.name;
+        EXPECT_EQ(t.LastLoadResult(), row.code) << row.name;
+        EXPECT_FALSE(t.Installed()) << row.name;
+        // The message of the damage (its text up to the first number it
+        // fills in), then the failed install's.
+        EXPECT_EQ(shown.size(), row.message ? 2u : 1u) << row.name;
+        if (row.message && !shown.empty()) {
+            const std::string text = GetEngineMessage(row.message), head = text.substr(0, text.find('%'));
+            EXPECT_EQ(shown[0].compare(0, head.size(), head), 0) << row.name;
+        }
+        EXPECT_EQ(shown.empty() ? "" : shown.back(), load) << row.name;
+        std::vector<LexiconMatch> m;
+        EXPECT_EQ(t.LookupChar(zs[0], zs[1], m), 0) << row.name;
+        EXPECT_EQ(t.LookupRun(zs, 2, m), 0) << row.name;
+        EXPECT_EQ(t.FirstReading(zs[0], zs[1]), 0) << row.name;
+        EXPECT_EQ(t.ContextName(3), "") << row.name;
+        EXPECT_EQ(t.LookupContext(B5("路")), 0) << row.name;
+    }
+}
+
 TEST_F(LanguageMessages, UsableTablesShowNothingButAMissingDictionary) {
     Fresh();
     CTextAnalyzer t;

@@ -1,7 +1,11 @@
 // The synthesis back end over a small synthetic voice.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,10 +13,13 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <thread>
 
 #include "engine/Engine.h"
 #include "engine/SpeechTables.h"
 #include "engine/SyllableCodec.h"
+#include "base/ce_clock.h"
+#include "testing/wait_for.h"
 #include "window/ce_window.h"
 
 using namespace talk;
@@ -186,8 +193,9 @@ namespace {
 // through the platform's sound log.
 struct ProbeWnd : CWaveWnd {
     int done = 0;
+    int pitch = 58;
     void OnDone() override { ++done; }
-    int GetPitch() override { return 58; }
+    int GetPitch() override { return pitch; }
 };
 
 std::vector<std::string> SoundLog(const std::string& path) {
@@ -243,6 +251,113 @@ TEST(PlaybackWindow, PlaysEachBufferToItsEndAndTidiesUp) {
     unsetenv("CE_AUDIO");
     std::remove(log.c_str());
     rmdir(dir.c_str());
+}
+
+// A device that never reports a buffer done: the sound log is a pipe that
+// nobody reads until the test lets it go, and the device writes a buffer's
+// line before it marks the buffer done. Time is virtual, so that the wait for
+// the notice is seen on both sides of its time-out.
+class StalledDevice : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/talkstallXXXXXX";
+        dir = mkdtemp(tmpl);
+        pipe = dir + "/audio.log";
+        ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+        signal(SIGPIPE, SIG_IGN);
+        setenv("CE_AUDIO", ("log:" + pipe).c_str(), 1);
+        ce::clock::UseVirtual(1000);
+    }
+    void TearDown() override {
+        ce::clock::UseReal();
+        unsetenv("CE_AUDIO");
+        std::remove(pipe.c_str());
+        rmdir(dir.c_str());
+    }
+    // Plays in a thread of its own, as the speaking thread does while the
+    // program pauses it; returns once the play waits for the notice with a
+    // time-out.
+    void Start(ProbeWnd& w, const std::vector<uint8_t>& samples) {
+        const int before = ce::clock::TimedWaiters();
+        player = std::thread([&w, &samples] { w.Play(uint32_t(samples.size()), samples.data()); });
+        EXPECT_TRUE(WaitingWithClock(before + 1)) << "the play never waited for its notice";
+    }
+    static bool WaitingWithClock(int waiters, int ms = 5000) {
+        return ce::testing::WaitFor([waiters] { return ce::clock::TimedWaiters() == waiters; }, ms, 1);
+    }
+    // Lets the device go on with what it holds, and waits for the play to
+    // end; returns the line the device logged.
+    std::string Finish() {
+        std::string got;
+        int fd = open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+        for (int i = 0; fd >= 0 && i < 5000 && got.find('\n') == std::string::npos; ++i) {
+            pollfd p{fd, POLLIN, 0};
+            if (poll(&p, 1, 1) > 0) {
+                char b[256];
+                ssize_t n = read(fd, b, sizeof b);
+                if (n > 0) got.append(b, size_t(n));
+            }
+        }
+        if (fd >= 0) close(fd);
+        if (player.joinable()) player.join();
+        return got;
+    }
+    std::string dir, pipe;
+    std::thread player;
+};
+
+TEST_F(StalledDevice, PlaybackGivesUpAtItsLengthAndTwoSeconds) {
+    struct Case { int pitch; uint32_t bytes; uint64_t giveUpMs; const char* line; };
+    const Case cases[] = {
+        {58, 8848, 3000, "buffer 8848 bytes 8848Hz 8bit 1ch\n"},       // one second at 8848 Hz
+        {58, 1, 2000, "buffer 1 bytes 8848Hz 8bit 1ch\n"},             // under a millisecond
+        {0, 5400, 4000, "buffer 5400 bytes 2700Hz 8bit 1ch\n"},        // two seconds at the slowest pitch
+        {100, 13300 * 9, 11000, "buffer 119700 bytes 13300Hz 8bit 1ch\n"},  // nine at the fastest
+    };
+    for (const auto& c : cases) {
+        ProbeWnd w;
+        w.pitch = c.pitch;
+        ASSERT_EQ(w.Create(), 0);
+        std::vector<uint8_t> samples(c.bytes, 0x90);
+        const int idle = ce::clock::TimedWaiters();
+        const uint64_t start = ce::clock::NowMs();
+        Start(w, samples);
+        ce::clock::AdvanceTo(start + c.giveUpMs - 1);
+        EXPECT_FALSE(WaitingWithClock(idle, 100)) << c.bytes << " bytes: gave up a millisecond early";
+        ce::clock::AdvanceTo(start + c.giveUpMs);
+        // Given up: the play resets the device, which ends the buffer.
+        EXPECT_TRUE(WaitingWithClock(idle)) << c.bytes << " bytes: still waiting";
+        EXPECT_EQ(Finish(), c.line);
+        EXPECT_EQ(w.LastError(), -16) << c.bytes;
+        EXPECT_EQ(w.State(), 0) << c.bytes;
+        w.Destroy();
+    }
+}
+
+TEST_F(StalledDevice, PausedPlaybackHasNoClock) {
+    ProbeWnd w;
+    ASSERT_EQ(w.Create(), 0);
+    std::vector<uint8_t> samples(8848, 0x90);  // one second
+    const int idle = ce::clock::TimedWaiters();
+    Start(w, samples);
+    ce::clock::Advance(2500);
+    w.Pause();
+    EXPECT_TRUE(WaitingWithClock(idle)) << "a paused play still has a time-out";
+    ce::clock::Advance(3600 * 1000);
+    // Restarted an hour later, the play waits again, for the whole length
+    // and margin from the restart.
+    w.Restart();
+    EXPECT_TRUE(WaitingWithClock(idle + 1)) << "the play gave up while paused";
+    const uint64_t restart = ce::clock::NowMs();
+    ce::clock::AdvanceTo(restart + 2999);
+    EXPECT_FALSE(WaitingWithClock(idle, 100)) << "the time before the pause was counted";
+    EXPECT_EQ(w.State(), 2);
+    ce::clock::AdvanceTo(restart + 3000);
+    EXPECT_TRUE(WaitingWithClock(idle));
+    EXPECT_EQ(Finish(), "buffer 8848 bytes 8848Hz 8bit 1ch\n");
+    EXPECT_EQ(w.LastError(), -16);
+    EXPECT_EQ(w.State(), 0);
+    w.Destroy();
 }
 
 }  // namespace
