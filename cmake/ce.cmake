@@ -54,6 +54,66 @@ function(ce_device_program target device_name)
   add_dependencies(device ${target})
 endfunction()
 
+# A file made at build time as a resource of a module: the assembler puts
+# its bytes into the module, which registers them under its own instance
+# handle when it loads, so that FindResource and the loaders find them.
+#   ce_module_resource(target ICON 128 FILE path [DEPENDS target ...])
+# TYPE is BITMAP, ICON or RCDATA; a NAME of digits is a number.
+enable_language(ASM)
+function(ce_module_resource target type name)
+  cmake_parse_arguments(R "" "FILE" "DEPENDS" ${ARGN})
+  set(type_numbers BITMAP 2 ICON 3 RCDATA 10)
+  list(FIND type_numbers ${type} at)
+  if(at LESS 0 OR NOT R_FILE)
+    message(FATAL_ERROR "ce_module_resource(${target} ${type} ${name}): a type of ${type_numbers} and a FILE")
+  endif()
+  math(EXPR at "${at} + 1")
+  list(GET type_numbers ${at} type_number)
+  if(name MATCHES "^[0-9]+$")
+    set(name_expr "MAKEINTRESOURCE(${name})")
+  elseif(name MATCHES "^[A-Za-z_][A-Za-z0-9_]*$")
+    set(name_expr "u\"${name}\"")
+  else()
+    message(FATAL_ERROR "ce_module_resource(${target} ${type} ${name}): a name of digits, letters and _")
+  endif()
+  set(symbol ce_resource_${type}_${name})
+  set(stem ${CMAKE_CURRENT_BINARY_DIR}/${target}_resource_${type}_${name})
+  file(GENERATE OUTPUT ${stem}.S CONTENT
+"/* Made by ce_module_resource() from the build description. */
+    .section .rodata
+    .balign 16
+    .globl ${symbol}
+    .hidden ${symbol}
+${symbol}:
+    .incbin \"${R_FILE}\"
+    .globl ${symbol}_end
+    .hidden ${symbol}_end
+${symbol}_end:
+    .byte 0
+    .section .note.GNU-stack,\"\",@progbits
+")
+  file(GENERATE OUTPUT ${stem}.cpp CONTENT
+"// Made by ce_module_resource() from the build description.
+#include <cstddef>
+
+#include \"base/ce_module.h\"
+
+extern \"C\" const unsigned char ${symbol}[] __attribute__((visibility(\"hidden\")));
+extern \"C\" const unsigned char ${symbol}_end[] __attribute__((visibility(\"hidden\")));
+
+namespace {
+[[maybe_unused]] const bool registered = (ce::RegisterResource(CE_THIS_MODULE, MAKEINTRESOURCE(${type_number}), ${name_expr},
+                                                               ${symbol}, static_cast<size_t>(${symbol}_end - ${symbol})),
+                                          true);
+}
+")
+  set_source_files_properties(${stem}.S PROPERTIES OBJECT_DEPENDS ${R_FILE})
+  target_sources(${target} PRIVATE ${stem}.S ${stem}.cpp)
+  if(R_DEPENDS)
+    add_dependencies(${target} ${R_DEPENDS})
+  endif()
+endfunction()
+
 # A GoogleTest executable registered with ctest, test by test.
 #   ce_add_gtest(NAME name SOURCES ... [LIBS ...] [LABELS ...] [ENV VAR=VALUE ...] [XVFB])
 # XVFB: the tests start their own X server; they are labelled xvfb and run

@@ -31,12 +31,8 @@ HINSTANCE GetInstanceRes() { return theApp.m_hInstance; }
 
 #if __has_include("window/ce_window.h")
 HBITMAP GetBmp(CString& name) { return LoadBitmapW(theApp.m_hInstance, name.GetString()); }
-HICON GetIcon(CString& name) {
-    // The library holds no icon resources; only a name it holds may reach the
-    // loader, which would otherwise answer any name.
-    if (!FindResourceW(theApp.m_hInstance, name.GetString(), RT_ICON)) return nullptr;
-    return LoadIcon(theApp.m_hInstance, name.GetString());
-}
+// The library holds no icon resources, so every name answers null.
+HICON GetIcon(CString& name) { return LoadIcon(theApp.m_hInstance, name.GetString()); }
 #else
 // Until the drawing layer is part of the platform there are no bitmap objects.
 HBITMAP GetBmp(CString&) { return nullptr; }

@@ -71,7 +71,10 @@ bool SetMemoryDivision() {
     return get && set;
 }
 
-CNaviMainDlg::CNaviMainDlg() : CDialog(&kMainTemplate) { std::memset(&m_Fix, 0, sizeof m_Fix); }
+CNaviMainDlg::CNaviMainDlg() : CDialog(&kMainTemplate) {
+    m_hIcon = ::LoadIcon(AfxGetInstanceHandle(), MAKEINTRESOURCE(IDR_MAINFRAME));
+    std::memset(&m_Fix, 0, sizeof m_Fix);
+}
 
 CNaviMainDlg::~CNaviMainDlg() = default;
 
@@ -86,6 +89,8 @@ BOOL CNaviMainDlg::OnInitDialog() {
     int w = app ? app->m_ScreenWidth : 480, h = app ? app->m_ScreenHeight : 234;
     ::SetWindowPos(m_hWnd, HWND_TOP, 0, 0, w, h, SWP_SHOWWINDOW);
     ::SetWindowText(m_hWnd, u"Wayfen");
+    SetIcon(m_hIcon, TRUE);
+    SetIcon(m_hIcon, FALSE);
     return TRUE;
 }
 

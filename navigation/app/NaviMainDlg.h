@@ -24,7 +24,7 @@ class CTrigTable;
 
 class CNaviMainDlg : public CDialog {
 public:
-    enum { IDD = 102 };
+    enum { IDD = 102, IDR_MAINFRAME = 128 };
     static constexpr int kTripSize = 4480;
 
     CNaviMainDlg();
@@ -63,6 +63,7 @@ private:
     void ReadSettingsSecondHalf();
     void SaveCarPosition();
 
+    HICON m_hIcon = nullptr;  // the program's icon, shared: never destroyed
     GpsFixRecord m_Fix{};
     CPositionHold m_Hold;
     HPEN m_RoutePen = nullptr;

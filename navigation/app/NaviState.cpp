@@ -12,8 +12,8 @@ void HideCursor();
 #include <cstring>
 
 CNaviState::CNaviState() {
-    std::memset(&m_Target, 0, sizeof m_Target);
-    std::memset(&m_SecondPlace, 0, sizeof m_SecondPlace);
+    m_Target = PlaceRecord{};
+    m_SecondPlace = PlaceRecord{};
     for (int& s : m_Slot) s = -1;
 }
 

@@ -14,14 +14,14 @@
 // The 80-byte place record; also the record of "Home.dat" and "HisDest.dat",
 // so it is read and written field by field (see PlaceRecord::Store/Load).
 struct PlaceRecord {
-    int32_t kind;
-    int16_t cell;
-    int16_t item;
-    char name[60];
+    int32_t kind = 0;
+    int16_t cell = 0;
+    int16_t item = 0;
+    char name[60] = {};
     int32_t x = 0;
     int32_t y = 0;
-    int16_t town;
-    uint8_t reserved[2];
+    int16_t town = 0;
+    uint8_t reserved[2] = {};
 
     static constexpr size_t kFileSize = 80;
     bool IsSet() const { return x > 0; }

@@ -1,8 +1,8 @@
 // Modules (the program and each shared library) and their named resources.
 //
-// Every module registers its resources (bitmaps, dialog templates, its
-// version block) under its own instance handle when it loads, from a static
-// initialiser. FindResource and the bitmap loaders look names up by handle
+// Every module registers its resources (bitmaps, icons, dialog templates,
+// its version block) under its own instance handle when it loads, from a
+// static initialiser. FindResource and the bitmap loaders look names up by handle
 // without regard to case, as the device does.
 #pragma once
 
@@ -14,7 +14,7 @@
 #define IS_INTRESOURCE(p) ((reinterpret_cast<uintptr_t>(p) >> 16) == 0)
 #define RT_CURSOR MAKEINTRESOURCE(1)
 #define RT_BITMAP MAKEINTRESOURCE(2)
-#define RT_ICON MAKEINTRESOURCE(3)
+#define RT_ICON MAKEINTRESOURCE(3)  // the bytes of an icon file, every size (window/ce_icon.h)
 #define RT_MENU MAKEINTRESOURCE(4)
 #define RT_DIALOG MAKEINTRESOURCE(5)
 #define RT_STRING MAKEINTRESOURCE(6)

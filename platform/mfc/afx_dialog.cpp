@@ -207,9 +207,9 @@ BOOL CPropertySheet::Create(CWnd* parent, DWORD style, DWORD exStyle) {
                   ce::window::kScreenHeight, m_pParentWnd ? m_pParentWnd->GetSafeHwnd() : nullptr, nullptr))
         return FALSE;
     int y = ce::window::kScreenHeight - kButtonRow + 2;
-    ::CreateWindowEx(0, u"BUTTON", u"OK", WS_CHILD | WS_VISIBLE | WS_TABSTOP, ce::window::kScreenWidth - 170, y, 80,
+    ::CreateWindowEx(0, u"BUTTON", u"確定", WS_CHILD | WS_VISIBLE | WS_TABSTOP, ce::window::kScreenWidth - 170, y, 80,
                      kButtonRow - 4, m_hWnd, reinterpret_cast<HMENU>(static_cast<intptr_t>(IDOK)), nullptr, nullptr);
-    ::CreateWindowEx(0, u"BUTTON", u"Cancel", WS_CHILD | WS_VISIBLE | WS_TABSTOP, ce::window::kScreenWidth - 85, y, 80,
+    ::CreateWindowEx(0, u"BUTTON", u"取消", WS_CHILD | WS_VISIBLE | WS_TABSTOP, ce::window::kScreenWidth - 85, y, 80,
                      kButtonRow - 4, m_hWnd, reinterpret_cast<HMENU>(static_cast<intptr_t>(IDCANCEL)), nullptr, nullptr);
     int first = m_active >= 0 && m_active < GetPageCount() ? m_active : 0;
     m_active = -1;

@@ -384,6 +384,14 @@ public:
     int ReleaseDC(CDC* dc);
     void SetFont(CFont* font, BOOL redraw = TRUE);
     CFont* GetFont() const;
+    // The window's large (bigIcon TRUE) or small icon; SetIcon gives back the one it had.
+    HICON SetIcon(HICON icon, BOOL bigIcon) {
+        return reinterpret_cast<HICON>(
+            ::SendMessage(m_hWnd, WM_SETICON, bigIcon ? ICON_BIG : ICON_SMALL, reinterpret_cast<LPARAM>(icon)));
+    }
+    HICON GetIcon(BOOL bigIcon) const {
+        return reinterpret_cast<HICON>(::SendMessage(m_hWnd, WM_GETICON, bigIcon ? ICON_BIG : ICON_SMALL, 0));
+    }
     BOOL IsWindow() const { return ::IsWindow(m_hWnd); }
 
     HWND m_hWnd = nullptr;

@@ -96,4 +96,40 @@ XTopLevel FindXTopLevel(const std::string& title) {
     return out;
 }
 
+XIcon ReadXIcon(unsigned long window) {
+    XIcon out;
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return out;
+    Atom type;
+    int fmt;
+    unsigned long n = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d, window, XInternAtom(d, "_NET_WM_ICON", False), 0, 1 << 20, False, AnyPropertyType,
+                           &type, &fmt, &n, &after, &data) == Success &&
+        data) {
+        out.present = true;
+        out.wellFormed = type == XA_CARDINAL && fmt == 32 && after == 0;
+        // Xlib hands 32-bit items over as longs.
+        const unsigned long* v = reinterpret_cast<const unsigned long*>(data);
+        size_t i = 0;
+        while (out.wellFormed && i < n) {
+            if (n - i < 2 || v[i] == 0 || v[i + 1] == 0 || (n - i - 2) / v[i] < v[i + 1]) {
+                out.wellFormed = false;
+                break;
+            }
+            XIconPicture p;
+            p.width = static_cast<int>(v[i]);
+            p.height = static_cast<int>(v[i + 1]);
+            const unsigned long* px = v + i + 2;
+            for (size_t k = 0; k < size_t(p.width) * p.height; ++k) p.argb.push_back(static_cast<uint32_t>(px[k]));
+            i += 2 + p.argb.size();
+            out.pictures.push_back(std::move(p));
+        }
+        if (!n) out.wellFormed = false;
+        XFree(data);
+    }
+    XCloseDisplay(d);
+    return out;
+}
+
 }  // namespace ce::testing

@@ -5,7 +5,9 @@
 // foreground one says nothing of where its X window is yet, or how big.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace ce::testing {
 
@@ -30,5 +32,18 @@ struct XTopLevel {
 // The top-level X window titled `title` (its _NET_WM_NAME): the topmost
 // viewable one of that title, else the topmost of that title.
 XTopLevel FindXTopLevel(const std::string& title);
+
+// What a window manager reads for a window's icon (_NET_WM_ICON): each
+// picture's width, height and 0xAARRGGBB pixels, rows top first.
+struct XIconPicture {
+    int width = 0, height = 0;
+    std::vector<uint32_t> argb;
+};
+struct XIcon {
+    bool present = false;     // the window carries the property
+    bool wellFormed = false;  // 32-bit cardinals, every picture whole, nothing left over
+    std::vector<XIconPicture> pictures;  // in the order of the property
+};
+XIcon ReadXIcon(unsigned long window);
 
 }  // namespace ce::testing

@@ -920,13 +920,15 @@ INT_PTR MessageBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM) {
 
 extern "C" int MessageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
     if (g_mbHook) return g_mbHook(owner, text, caption, type);
+    // The device's system language is traditional Chinese (Taiwan): the
+    // buttons of its boxes read as there.
     std::vector<std::pair<int, LPCWSTR>> buttons;
     switch (type & MB_TYPEMASK) {
-        case MB_OKCANCEL: buttons = {{IDOK, u"OK"}, {IDCANCEL, u"Cancel"}}; break;
-        case MB_YESNO: buttons = {{IDYES, u"Yes"}, {IDNO, u"No"}}; break;
-        case MB_YESNOCANCEL: buttons = {{IDYES, u"Yes"}, {IDNO, u"No"}, {IDCANCEL, u"Cancel"}}; break;
-        case MB_RETRYCANCEL: buttons = {{IDRETRY, u"Retry"}, {IDCANCEL, u"Cancel"}}; break;
-        default: buttons = {{IDOK, u"OK"}}; break;
+        case MB_OKCANCEL: buttons = {{IDOK, u"確定"}, {IDCANCEL, u"取消"}}; break;
+        case MB_YESNO: buttons = {{IDYES, u"是"}, {IDNO, u"否"}}; break;
+        case MB_YESNOCANCEL: buttons = {{IDYES, u"是"}, {IDNO, u"否"}, {IDCANCEL, u"取消"}}; break;
+        case MB_RETRYCANCEL: buttons = {{IDRETRY, u"重試"}, {IDCANCEL, u"取消"}}; break;
+        default: buttons = {{IDOK, u"確定"}}; break;
     }
     const int W = 300, H = 130;
     std::vector<CE_DLGITEM> items;

@@ -782,15 +782,6 @@ extern "C" HANDLE LoadImage(HINSTANCE inst, LPCWSTR name, UINT type, int, int, U
     return reinterpret_cast<HANDLE>(LoadBitmap(inst, name));
 }
 
-extern "C" HICON LoadIcon(HINSTANCE inst, LPCWSTR name) {
-    // Icons only appear in captions, which this screen does not draw; a
-    // stable token answers the call.
-    static int token;
-    (void)inst;
-    (void)name;
-    return reinterpret_cast<HICON>(&token);
-}
-
 extern "C" HBRUSH CreateSolidBrush(COLORREF c) {
     std::lock_guard<std::mutex> lk(g_gdi);
     auto b = std::make_unique<Brush>();

@@ -28,6 +28,7 @@ bool g_buttonDown = false;
 uint8_t g_keys[256];
 bool (*g_preHook)(MSG*) = nullptr;
 std::atomic<ce::window::ModalStartHook> g_modalStartHook{nullptr};
+uint64_t g_iconChanges = 0;  // lock held
 std::u16string Lower(std::u16string_view s) {
     std::u16string r(s);
     for (auto& c : r) c = towlower(c);
@@ -741,6 +742,26 @@ extern "C" LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
             std::lock_guard<std::mutex> lk(Lock());
             Wnd* w = Find(hwnd);
             return w ? reinterpret_cast<LRESULT>(w->font) : 0;
+        }
+        case WM_SETICON: {
+            if (wp != ICON_SMALL && wp != ICON_BIG) return 0;
+            HICON was;
+            {
+                std::lock_guard<std::mutex> lk(Lock());
+                Wnd* w = Find(hwnd);
+                if (!w) return 0;
+                was = w->icons[wp];
+                w->icons[wp] = reinterpret_cast<HICON>(lp);
+                w->iconChange = ++g_iconChanges;
+            }
+            ce::display::Current().WindowChanged(hwnd);
+            return reinterpret_cast<LRESULT>(was);
+        }
+        case WM_GETICON: {
+            if (wp != ICON_SMALL && wp != ICON_BIG) return 0;
+            std::lock_guard<std::mutex> lk(Lock());
+            Wnd* w = Find(hwnd);
+            return w ? reinterpret_cast<LRESULT>(w->icons[wp]) : 0;
         }
         default:
             return 0;

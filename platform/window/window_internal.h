@@ -81,6 +81,10 @@ struct Wnd {
     RECT update{};  // client coordinates
     bool destroying = false;
     HFONT font = nullptr;
+    // WM_SETICON: [ICON_SMALL], [ICON_BIG]. iconChange counts for the whole
+    // process, so that a backend tells a change from a window it has not seen.
+    HICON icons[2] = {nullptr, nullptr};
+    uint64_t iconChange = 0;
     void* control = nullptr;  // state of a standard control
     void (*freeControl)(void*) = nullptr;
 };

@@ -16,6 +16,9 @@ void Put32(std::vector<uint8_t>& out, uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
 }
 
+// One channel of a premultiplied pixel with coverage a, back to its own value.
+uint8_t Straight(unsigned c, unsigned a) { return a ? uint8_t(std::min(255u, (c * 255 + a / 2) / a)) : uint8_t(0); }
+
 uint32_t Key(Rgb c) { return (uint32_t(c.r) << 16) | (uint32_t(c.g) << 8) | c.b; }
 
 // Colour of one pixel, or nothing (teal) when it is mostly see-through. A
@@ -26,8 +29,7 @@ bool PixelAt(const Picture& p, int x, int y, Rgb& out) {
     std::memcpy(&v, p.data + size_t(y) * p.stride + size_t(x) * 4, 4);
     unsigned a = v >> 24;
     if (a < 128) return false;
-    auto un = [a](unsigned c) { return uint8_t(std::min(255u, (c * 255 + a / 2) / a)); };
-    out = Rgb{un((v >> 16) & 255), un((v >> 8) & 255), un(v & 255)};
+    out = Rgb{Straight((v >> 16) & 255, a), Straight((v >> 8) & 255, a), Straight(v & 255, a)};
     if (Key(out) == Key(kTeal)) out.b = 129;
     return true;
 }
@@ -203,6 +205,61 @@ std::vector<uint8_t> EncodeBmpFile(const Picture& p, int bpp) {
     Put32(out, 14 + 40 + paletteBytes);
     out.insert(out.end(), dib.begin(), dib.end());
     return out;
+}
+
+std::vector<uint8_t> EncodeIcon(const std::vector<Picture>& pictures) {
+    if (pictures.empty() || pictures.size() > 0xFFFF) throw std::runtime_error("an icon needs pictures");
+    std::vector<std::vector<uint8_t>> images;
+    for (const Picture& p : pictures) {
+        if (p.width <= 0 || p.height <= 0 || p.width > 256 || p.height > 256)
+            throw std::runtime_error("icon picture of a size a directory cannot name");
+        const uint32_t w = uint32_t(p.width), h = uint32_t(p.height), maskStride = ((w + 31) / 32) * 4;
+        std::vector<uint8_t> out;
+        Put32(out, 40);
+        Put32(out, w);
+        Put32(out, 2 * h);  // the colour rows and the mask rows
+        Put16(out, 1);
+        Put16(out, 32);
+        Put32(out, 0);
+        Put32(out, (w * 4 + maskStride) * h);
+        Put32(out, 0);
+        Put32(out, 0);
+        Put32(out, 0);
+        Put32(out, 0);
+        std::vector<uint8_t> mask(size_t(maskStride) * h, 0);
+        for (int y = p.height - 1; y >= 0; --y) {
+            for (int x = 0; x < p.width; ++x) {
+                uint32_t v;
+                std::memcpy(&v, p.data + size_t(y) * p.stride + size_t(x) * 4, 4);
+                unsigned a = v >> 24;
+                out.push_back(Straight(v & 255, a));
+                out.push_back(Straight((v >> 8) & 255, a));
+                out.push_back(Straight((v >> 16) & 255, a));
+                out.push_back(uint8_t(a));
+                if (a < 128) mask[size_t(p.height - 1 - y) * maskStride + size_t(x) / 8] |= uint8_t(0x80 >> (x % 8));
+            }
+        }
+        out.insert(out.end(), mask.begin(), mask.end());
+        images.push_back(std::move(out));
+    }
+    std::vector<uint8_t> file;
+    Put16(file, 0);
+    Put16(file, 1);  // an icon, not a cursor
+    Put16(file, uint16_t(pictures.size()));
+    uint32_t offset = uint32_t(6 + 16 * pictures.size());
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        file.push_back(uint8_t(pictures[i].width % 256));  // 0 stands for 256
+        file.push_back(uint8_t(pictures[i].height % 256));
+        file.push_back(0);  // no palette
+        file.push_back(0);
+        Put16(file, 1);
+        Put16(file, 32);
+        Put32(file, uint32_t(images[i].size()));
+        Put32(file, offset);
+        offset += uint32_t(images[i].size());
+    }
+    for (const auto& img : images) file.insert(file.end(), img.begin(), img.end());
+    return file;
 }
 
 }  // namespace skinart

@@ -29,4 +29,9 @@ std::vector<uint8_t> EncodeDib(const Picture& picture, int bitsPerPixel);
 // The same bitmap with the 14-byte file header in front, as a .bmp file.
 std::vector<uint8_t> EncodeBmpFile(const Picture& picture, int bitsPerPixel);
 
+// An icon file (what an icon resource holds) with one picture of each size:
+// 32-bit bitmaps with straight alpha, each with the transparency mask that
+// readers without alpha go by (pixels less than half covered are clear).
+std::vector<uint8_t> EncodeIcon(const std::vector<Picture>& pictures);
+
 }  // namespace skinart

@@ -3,7 +3,9 @@
 //     offset, size) that the library embeds and registers at load;
 //   - the pictures of the device tree: "Loading.bmp" and the junction
 //     pictures "BunkiData/<name>.mpq";
-//   - with --dump DIR, every bitmap as a .bmp file, for looking at them.
+//   - with --dump DIR, every bitmap as a .bmp file, for looking at them;
+//   - with --icon FILE, the navigation program's icon (32 x 32 and 16 x 16)
+//     as an icon file, which the program embeds as its icon resource.
 //
 // The manifest is checked against the fixed set before anything is drawn:
 // 706 names (451 of 4 bits, 241 of 8, 14 of 24), 82 pressed twins, each twin
@@ -957,18 +959,24 @@ void WriteFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
     if (!out) Fail("cannot write " + path.string());
 }
 
+// A road seen from the driver's seat: from its wide near edge at nearY,
+// centred on cx, to its narrow far edge at farY.
+void DistantRoad(cairo_t* cr, double cx, double nearY, double nearHalf, double farY, double farHalf, uint32_t rgb) {
+    cairo_move_to(cr, cx - nearHalf, nearY);
+    cairo_line_to(cr, cx - farHalf, farY);
+    cairo_line_to(cr, cx + farHalf, farY);
+    cairo_line_to(cr, cx + nearHalf, nearY);
+    cairo_close_path(cr);
+    SetColour(cr, rgb);
+    cairo_fill(cr);
+}
+
 std::vector<uint8_t> DrawSplash() {
     Canvas c(480, 234);
     cairo_t* cr = c.cr();
     Background(cr, 480, 234, 0x1B4A86, 0x061630);
     // A road running into the distance under the product's name.
-    cairo_move_to(cr, 200, 234);
-    cairo_line_to(cr, 235, 120);
-    cairo_line_to(cr, 245, 120);
-    cairo_line_to(cr, 280, 234);
-    cairo_close_path(cr);
-    SetColour(cr, 0x3A3F48);
-    cairo_fill(cr);
+    DistantRoad(cr, 240, 234, 40, 120, 5, 0x3A3F48);
     SetColour(cr, 0xFFD040);
     cairo_set_line_width(cr, 2);
     for (int i = 0; i < 5; ++i) {
@@ -981,6 +989,40 @@ std::vector<uint8_t> DrawSplash() {
     Text(cr, "衛星導航", 240, 25, 26, 0xFFFFFF);
     Text(cr, "系統載入中，請稍候…", 240, 215, 16, 0xDCE8F8, false);
     return EncodeBmpFile(c.picture(), 24);
+}
+
+// The program's icon at one size: the splash picture's road under a
+// location pin, on a rounded tile of its night blue. The small one leaves out
+// the lane marks, which would only blur at that size.
+void DrawProgramIcon(Canvas& c) {
+    cairo_t* cr = c.cr();
+    const int side = c.w();
+    const double k = side / 32.0;
+    cairo_scale(cr, k, k);  // drawn on a 32 x 32 grid
+    RoundRect(cr, 0.5, 0.5, 31, 31, 6);
+    VerticalGradient(cr, 0, 32, 0x2A64B0, 0x061630);
+    cairo_fill_preserve(cr);
+    SetColour(cr, 0x8FB4E8);
+    cairo_set_line_width(cr, side < 32 ? 1.6 : 1);
+    cairo_stroke(cr);
+    DistantRoad(cr, 16, 31.5, 9, 15, 1.5, 0xC8CED8);
+    if (side >= 32) {
+        SetColour(cr, 0xFFD040);
+        cairo_set_line_width(cr, 1.4);
+        for (double y : {18.0, 23.0, 28.5}) {
+            cairo_move_to(cr, 16, y);
+            cairo_line_to(cr, 16, y + 2.5);
+        }
+        cairo_stroke(cr);
+    }
+    Pictogram(cr, "pin", 16, 11, side < 32 ? 22 : 20, 0xE53935);
+}
+
+std::vector<uint8_t> DrawProgramIcons() {
+    Canvas big(32, 32), small(16, 16);
+    DrawProgramIcon(big);
+    DrawProgramIcon(small);
+    return EncodeIcon({big.picture(), small.picture()});
 }
 
 struct Junction {
@@ -1056,7 +1098,7 @@ std::vector<uint8_t> DrawJunction(const Junction& j) {
 }
 
 struct Options {
-    std::string manifest, blob, index, device, dump;
+    std::string manifest, blob, index, device, dump, icon;
 };
 
 // The captions need a font with traditional Chinese; without it cairo would
@@ -1079,6 +1121,8 @@ void CheckFont() {
 }
 
 int Run(const Options& o) {
+    if (!o.icon.empty()) WriteFile(o.icon, DrawProgramIcons());
+    if (o.manifest.empty()) return 0;
     std::vector<Entry> all = ReadManifest(o.manifest);
     CheckManifest(all);
     CheckFont();
@@ -1126,14 +1170,17 @@ int main(int argc, char** argv) {
         else if (k == "--index") o.index = argv[i + 1];
         else if (k == "--device") o.device = argv[i + 1];
         else if (k == "--dump") o.dump = argv[i + 1];
+        else if (k == "--icon") o.icon = argv[i + 1];
         else {
             std::fprintf(stderr, "skinart: unknown option %s\n", argv[i]);
             return 2;
         }
     }
-    if (o.manifest.empty() || o.blob.empty() || o.index.empty()) {
+    bool skin = !o.manifest.empty() || !o.blob.empty() || !o.index.empty();
+    if (skin ? o.manifest.empty() || o.blob.empty() || o.index.empty() : o.icon.empty()) {
         std::fprintf(stderr,
-                     "usage: skinart --manifest FILE --blob OUT --index OUT.cpp [--device DIR] [--dump DIR]\n");
+                     "usage: skinart --manifest FILE --blob OUT --index OUT.cpp [--device DIR] [--dump DIR]\n"
+                     "       skinart --icon OUT.ico   (the program's icon)\n");
         return 2;
     }
     try {

@@ -280,7 +280,7 @@ int CSentenceAnalysis::BuildCharRecords(const std::string& text, std::vector<uin
         }
         bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
         if (letter || c == ' ') {
-            while (i < n && ((u(i) | 0x20) >= 'a' && (u(i) | 0x20) <= 'z' || u(i) == ' ')) ++i;
+            while (i < n && (((u(i) | 0x20) >= 'a' && (u(i) | 0x20) <= 'z') || u(i) == ' ')) ++i;
             rec.kind = 3;
             rec.b1 = 3;
             rec.head = m_tab.ClassHeader(tables::kHdrLetters);

@@ -194,7 +194,9 @@ TEST_F(Pad, WrittenCharactersComeFirstAndAreAppendedSelected) {
     int enabled = 0;
     for (int i = 0; i < 10; ++i) {
         bool on = P().Candidate(i).IsWindowEnabled();
-        if (on) EXPECT_EQ(enabled++, i);
+        if (on) {
+            EXPECT_EQ(enabled++, i);
+        }
         EXPECT_EQ(P().Candidate(i).Caption()[0] != 0, on) << i;
     }
     EXPECT_EQ(TheInk().writeIndex, 1);

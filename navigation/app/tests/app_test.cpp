@@ -21,6 +21,7 @@
 #include "ThreadList.h"
 #include "kernel/ce_path.h"
 #include "scratch_folder.h"
+#include "window/ce_icon.h"
 
 namespace {
 
@@ -175,6 +176,26 @@ TEST(NaviApp, HidingLeavesTheCountNegativeAndNoShape) {
     while (ce::window::CursorCount() < was) ShowCursor(TRUE);
     while (ce::window::CursorCount() > was) ShowCursor(FALSE);
     SetCursor(shapeWas);
+}
+
+// The main window loads the program's icon when it is made and sets it as
+// its large and its small icon as it starts, before its first paint.
+TEST(NaviMainDlg, SetsTheProgramIconAsItsLargeAndSmallIcon) {
+    CNaviApp app;
+    HICON icon = LoadIcon(GetModuleHandle(nullptr), MAKEINTRESOURCE(128));
+    ASSERT_NE(icon, nullptr) << "the test program does not carry the program icon";
+    std::vector<ce::icon::Image> pictures;
+    ASSERT_TRUE(ce::icon::Images(icon, &pictures));
+    std::vector<std::pair<int, int>> sizes;
+    for (const auto& p : pictures) sizes.push_back({p.width, p.height});
+    EXPECT_EQ(sizes, (std::vector<std::pair<int, int>>{{32, 32}, {16, 16}}));
+
+    CNaviMainDlg dlg;
+    ASSERT_TRUE(dlg.CreateIndirect(dlg.GetTemplate()));
+    EXPECT_EQ(dlg.GetIcon(TRUE), icon);
+    EXPECT_EQ(dlg.GetIcon(FALSE), icon);
+    EXPECT_EQ(dlg.m_FirstPaint, 1);
+    dlg.DestroyWindow();
 }
 
 TEST(NaviMainDlg, VolumeWords) {

@@ -1,8 +1,8 @@
 // tarvik.exe on an X server of the test's own: a second start while another
 // window covers the first brings the first copy to the front and ends, with
-// no window of its own. What is in front is read from the X server itself:
-// the window manager's active window when there is one, else the input
-// focus and the stacking order.
+// no window of its own; the main window shows the program's icon. What is in
+// front is read from the X server itself: the window manager's active window
+// when there is one, else the input focus and the stacking order.
 #include <gtest/gtest.h>
 // after gtest: Xlib defines None and Bool
 #include <X11/Xatom.h>
@@ -10,12 +10,16 @@
 #include <X11/Xutil.h>
 #include <sys/wait.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "child_process.h"
 #include "tarvik_tree.h"
 #include "wait_for.h"
+#include "window/ce_icon.h"
+#include "x_screen.h"
 #include "xvfb.h"
 
 namespace {
@@ -212,6 +216,52 @@ TEST(TarvikX11, SecondStartBringsTheCoveredFirstCopyToTheFrontAndEnds) {
     ASSERT_TRUE(first.Ended(kPatience, &status));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     XDestroyWindow(x.d(), cover);
+}
+
+// The window manager gets the program's own icon from the main window, both
+// pictures as the artwork maker drew them, alpha and all.
+TEST(TarvikX11, MainWindowShowsTheProgramIconAtBothSizes) {
+    std::ifstream f(TARVIK_ICON_FILE, std::ios::binary);
+    std::vector<char> file((std::istreambuf_iterator<char>(f)), {});
+    std::vector<ce::icon::Image> drawn;
+    ASSERT_TRUE(ce::icon::Decode(file.data(), file.size(), &drawn)) << TARVIK_ICON_FILE;
+    ASSERT_EQ(drawn.size(), 2u);
+
+    std::string root = tarvik_test::MakeTree("x11icon", true);
+    std::string dev = root + "/SDMMC/tarvik";
+    tarvik_test::WriteCarInfo(dev, 12151000, 2504000);
+    XView x;
+    ASSERT_NE(x.d(), nullptr);
+    ChildProcess program({dev + "/tarvik.exe"}, {"CE_ROOT=" + root, "CE_AUDIO=null"});
+    ASSERT_TRUE(program.Started());
+    ce::testing::XIcon icon;
+    Window main = 0;
+    ASSERT_TRUE(ce::testing::WaitFor(
+        [&] {
+            std::vector<Window> w = x.Titled("Wayfen");
+            main = w.size() == 1 ? w[0] : 0;
+            icon = main ? ce::testing::ReadXIcon(main) : ce::testing::XIcon{};
+            return icon.present;
+        },
+        kPatience))
+        << "the main window never showed an icon";
+    EXPECT_TRUE(icon.wellFormed);
+    ASSERT_EQ(icon.pictures.size(), 2u);
+    for (const auto& want : drawn) {
+        SCOPED_TRACE(std::to_string(want.width) + " x " + std::to_string(want.height));
+        const ce::testing::XIconPicture* got = nullptr;
+        for (const auto& p : icon.pictures)
+            if (p.width == want.width && p.height == want.height) got = &p;
+        ASSERT_NE(got, nullptr);
+        EXPECT_EQ(got->argb, want.argb);
+        // A picture, not a square: corners (almost) clear, an opaque middle.
+        EXPECT_LT(got->argb.front() >> 24, 0x20u);
+        EXPECT_EQ(got->argb[size_t(want.height / 2) * want.width + want.width / 2] >> 24, 0xFFu);
+    }
+    x.Close(main);
+    int status = -1;
+    ASSERT_TRUE(program.Ended(kPatience, &status));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 }  // namespace

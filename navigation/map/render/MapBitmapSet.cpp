@@ -55,7 +55,7 @@ void CMapBitmapSet::LoadCars() {
 void CMapBitmapSet::LoadIcons() {
     static const char letters[] = "GMBERFTPO";
     static const int counts[] = {18, 43, 4, 7, 36, 40, 33, 20, 2};
-    char name[8];
+    char name[16];
     for (int b = 0; b < 9; ++b)
         for (int s = 0; s < counts[b]; ++s) {
             std::snprintf(name, sizeof name, "%c%02d", letters[b], s);

@@ -29,7 +29,7 @@ int Estimate(POINT a, POINT b) {
 }  // namespace
 
 CMapScreen::CMapScreen(HWND mainWindow, const CString& folder, CMapData* data) : m_Main(mainWindow) {
-    std::memset(&m_SelectedPlace, 0, sizeof m_SelectedPlace);
+    m_SelectedPlace = PlaceRecord{};
     m_CarPosition = POINT{0, 0};
     if (data) m_ZoneSearch = std::make_unique<CZoneSearch>(folder, data);
     m_Data = data;

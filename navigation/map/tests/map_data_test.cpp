@@ -222,7 +222,9 @@ TEST_F(MapDb, FreewayFacilitiesAhead) {
             up1 = true;
         }
         for (const auto& n : s.names)
-            if (s.dir == 0) EXPECT_EQ(n.find("南下"), std::string::npos);
+            if (s.dir == 0) {
+                EXPECT_EQ(n.find("南下"), std::string::npos);
+            }
     }
     EXPECT_TRUE(down1);  // index 1, direction 0: records 1 and 0
     EXPECT_TRUE(up1);

@@ -263,7 +263,9 @@ TEST_F(Search, AddressPasses) {
         if (got == 99) continue;
         const auto& rec = db.GetRecords()[size_t(db.GetFoundIndex())];
         EXPECT_EQ(rec.number, c.found);
-        if (c.beside > 0 && c.result == 0 && c.number == 12) EXPECT_EQ(db.GetRecords()[size_t(db.GetBesideIndex())].number, 14);
+        if (c.beside > 0 && c.result == 0 && c.number == 12) {
+            EXPECT_EQ(db.GetRecords()[size_t(db.GetBesideIndex())].number, 14);
+        }
         double lon, lat;
         std::memcpy(&lon, result, 8);
         std::memcpy(&lat, result + 8, 8);

@@ -46,6 +46,7 @@
 #include <thread>
 #include <vector>
 
+#include "../../window/ce_icon.h"
 #include "../../window/ce_window.h"
 #include "../../window/window_internal.h"
 #include "../ce_display.h"
@@ -166,17 +167,19 @@ int OnXError(Display*, XErrorEvent* e) {
 
 struct Atoms {
     Atom ceWindow, call, done, req, reply, key, netName, utf8, netPid, netActive, netState, netAbove, wmProtocols,
-        wmDelete;
+        wmDelete, netIcon;
     void Intern(Display* d) {
         const char* names[] = {"_CE_WINDOW",    "_CE_CALL",        "_CE_DONE",       "_CE_REQUEST",
                                "_CE_REPLY",     "_CE_KEY",         "_NET_WM_NAME",   "UTF8_STRING",
                                "_NET_WM_PID",   "_NET_ACTIVE_WINDOW", "_NET_WM_STATE", "_NET_WM_STATE_ABOVE",
-                               "WM_PROTOCOLS",  "WM_DELETE_WINDOW"};
-        Atom out[14];
-        XInternAtoms(d, const_cast<char**>(names), 14, False, out);
-        Atom* dst[] = {&ceWindow, &call,    &done,     &req,      &reply,       &key,        &netName,
-                       &utf8,     &netPid,  &netActive, &netState, &netAbove, &wmProtocols, &wmDelete};
-        for (int i = 0; i < 14; ++i) *dst[i] = out[i];
+                               "WM_PROTOCOLS",  "WM_DELETE_WINDOW", "_NET_WM_ICON"};
+        constexpr int n = sizeof names / sizeof names[0];
+        Atom out[n];
+        XInternAtoms(d, const_cast<char**>(names), n, False, out);
+        Atom* dst[] = {&ceWindow, &call,    &done,     &req,      &reply,       &key,        &netName,  &utf8,
+                       &netPid,   &netActive, &netState, &netAbove, &wmProtocols, &wmDelete, &netIcon};
+        static_assert(sizeof dst / sizeof dst[0] == n);
+        for (int i = 0; i < n; ++i) *dst[i] = out[i];
     }
 };
 
@@ -756,6 +759,7 @@ private:
         RECT rc{};
         std::u16string title;
         bool mapped = false, topmost = false;
+        uint64_t iconChange = 0;  // of the icons shown (0: none set yet)
     };
 
     void Wake() {
@@ -870,6 +874,8 @@ private:
         RECT rc{};
         std::u16string title, cls;
         bool topmost = false;
+        HICON icons[2] = {nullptr, nullptr};  // ICON_SMALL, ICON_BIG
+        uint64_t iconChange = 0;
     };
     static bool Read(HWND h, Info* out) {
         std::lock_guard<std::mutex> lk(ce::window::detail::Lock());
@@ -879,6 +885,9 @@ private:
         out->title = w->text;
         out->cls = w->cls ? w->cls->name : u"";
         out->topmost = w->exStyle & WS_EX_TOPMOST;
+        out->icons[ICON_SMALL] = w->icons[ICON_SMALL];
+        out->icons[ICON_BIG] = w->icons[ICON_BIG];
+        out->iconChange = w->iconChange;
         return true;
     }
 
@@ -888,6 +897,39 @@ private:
                         static_cast<int>(u.size()));
         XChangeProperty(e_, x, XA_WM_NAME, a_.utf8, 8, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(u.data()), static_cast<int>(u.size()));
+    }
+
+    // _NET_WM_ICON: width, height and the pixels of each picture, one after
+    // the other, each number a long (Xlib's form of 32-bit data). Every size
+    // once: the small icon gives the small sizes, the big icon the others,
+    // and a size that only one of them has comes from that one.
+    static std::vector<unsigned long> NetWmIcon(HICON small, HICON big) {
+        constexpr int kSmallSide = 16;
+        std::vector<ce::icon::Image> smallImages, bigImages;
+        if (small) ce::icon::Images(small, &smallImages);
+        if (big) ce::icon::Images(big, &bigImages);
+        std::map<std::pair<int, int>, const ce::icon::Image*, std::greater<>> chosen;
+        for (const auto& i : bigImages) chosen.emplace(std::make_pair(i.width, i.height), &i);
+        for (const auto& i : smallImages) {
+            auto [it, added] = chosen.emplace(std::make_pair(i.width, i.height), &i);
+            if (!added && std::max(i.width, i.height) <= kSmallSide) it->second = &i;
+        }
+        std::vector<unsigned long> out;
+        for (const auto& [size, i] : chosen) {
+            out.push_back(static_cast<unsigned long>(i->width));
+            out.push_back(static_cast<unsigned long>(i->height));
+            out.insert(out.end(), i->argb.begin(), i->argb.end());
+        }
+        return out;
+    }
+    void SetIcon(Window x, const Info& in) {
+        std::vector<unsigned long> data = NetWmIcon(in.icons[ICON_SMALL], in.icons[ICON_BIG]);
+        if (data.empty()) {
+            XDeleteProperty(e_, x, a_.netIcon);
+            return;
+        }
+        XChangeProperty(e_, x, a_.netIcon, XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
     }
 
     Window Create(HWND h, const Info& in) {
@@ -1033,6 +1075,11 @@ private:
             if (w.topmost != in.topmost) {
                 w.topmost = in.topmost;
                 SetAbove(w.x, in.topmost, w.mapped);
+            }
+            // Before the window is first shown, so that a window manager has it from the start.
+            if (w.iconChange != in.iconChange) {
+                w.iconChange = in.iconChange;
+                SetIcon(w.x, in);
             }
             if (!w.mapped) {
                 XMapWindow(e_, w.x);

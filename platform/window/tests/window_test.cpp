@@ -431,6 +431,12 @@ TEST(MessageBox, ShownModallyAndTapped) {
     ui.Start([&] { r = MessageBox(nullptr, u"Hello", u"Box", MB_OKCANCEL); });
     HWND box = ui.TopWindow();
     ASSERT_NE(box, nullptr);
+    // The device's language on its buttons.
+    WCHAR ok[8] = {}, cancel[8] = {};
+    GetWindowText(GetDlgItem(box, IDOK), ok, 8);
+    GetWindowText(GetDlgItem(box, IDCANCEL), cancel, 8);
+    EXPECT_EQ(std::u16string(ok), u"確定");
+    EXPECT_EQ(std::u16string(cancel), u"取消");
     RECT br;
     GetWindowRect(GetDlgItem(box, IDCANCEL), &br);
     ui.Tap(br.left + 5, br.top + 5);

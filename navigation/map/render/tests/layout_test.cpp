@@ -105,7 +105,9 @@ TEST(MapLayout, FailuresAndTheMissingScale) {
         rendertest::Write(d + "/MapLayout.ini", c.text);
         CMapLayout l;
         EXPECT_EQ(l.Load(), c.ok) << c.text.substr(0, 60);
-        if (c.ok) EXPECT_EQ(l.GetZoomScale(), 0);
+        if (c.ok) {
+            EXPECT_EQ(l.GetZoomScale(), 0);
+        }
     }
 }
 

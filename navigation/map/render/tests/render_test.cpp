@@ -55,7 +55,9 @@ TEST_F(RenderTest, RoadsComeInPriorityOrderAndOnlyWhenInView) {
         if (cls == 4) sawClass4 = true;
         if (cls == 5 && sawClass4) sawClass5After4 = true;
     }
-    if (sawClass4) EXPECT_TRUE(sawClass5After4);
+    if (sawClass4) {
+        EXPECT_TRUE(sawClass5After4);
+    }
     // Far away (still on the grid) nothing of the tiny set is in view.
     POINT far = data.GetCellOrigin(0);
     far.x += 5000;

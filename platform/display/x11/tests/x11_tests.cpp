@@ -26,6 +26,7 @@
 #include "child_process.h"
 #include "display/ce_display.h"
 #include "display/x11/ce_x11.h"
+#include "icon_file.h"
 #include "wait_for.h"
 #include "windows.h"
 #include "x_screen.h"
@@ -754,6 +755,100 @@ TEST(X11Pointer, EveryMotionWithThePenDownArrivesHoverMayMerge) {
     EXPECT_LE(hover.moves.size(), static_cast<size_t>(kPoints + 1));
     EXPECT_FALSE(hover.down);
     XCloseDisplay(d);
+    DestroyWindow(w);
+}
+
+// ---- the window's icon ----------------------------------------------------------
+
+using ce::testing::IconFile;
+using ce::testing::Picture;
+
+// A big icon of two sizes and a small one of its own, resources of this
+// program for the whole process.
+struct TestIcons {
+    std::vector<uint8_t> bigFile = IconFile({Picture(32, 32, 0x11, 0xFF), Picture(16, 16, 0x12, 0xFF)});
+    std::vector<uint8_t> smallFile = IconFile({Picture(16, 16, 0x21, 0x80)});
+    HICON big = nullptr, small = nullptr;
+    TestIcons() {
+        ce::RegisterResource(CE_THIS_MODULE, RT_ICON, u"X11Big", bigFile.data(), bigFile.size());
+        ce::RegisterResource(CE_THIS_MODULE, RT_ICON, u"X11Small", smallFile.data(), smallFile.size());
+        big = LoadIcon(CE_THIS_MODULE, u"X11Big");
+        small = LoadIcon(CE_THIS_MODULE, u"X11Small");
+    }
+};
+const TestIcons& Icons() {
+    static const TestIcons* icons = new TestIcons;
+    return *icons;
+}
+
+void SetIcon(HWND w, WPARAM kind, HICON icon) { SendMessage(w, WM_SETICON, kind, reinterpret_cast<LPARAM>(icon)); }
+
+// What the X window titled so shows as its icon: the size and the pixels of
+// each picture, in the order of the property.
+std::vector<std::pair<std::pair<int, int>, std::vector<uint32_t>>> ShownIcon(const std::string& title) {
+    EXPECT_TRUE(ce::x11::Flush());
+    ce::testing::XTopLevel top = ce::testing::FindXTopLevel(title);
+    EXPECT_NE(top.window, 0u) << title;
+    ce::testing::XIcon icon = ce::testing::ReadXIcon(top.window);
+    EXPECT_EQ(icon.wellFormed, icon.present) << "a damaged _NET_WM_ICON";
+    std::vector<std::pair<std::pair<int, int>, std::vector<uint32_t>>> out;
+    for (const auto& p : icon.pictures) out.push_back({{p.width, p.height}, p.argb});
+    return out;
+}
+std::pair<std::pair<int, int>, std::vector<uint32_t>> Shown(const ce::icon::Image& img) {
+    return {{img.width, img.height}, img.argb};
+}
+
+// Both sizes go to the window manager, each once: the small icon's own
+// picture for 16 x 16, the big icon's for the rest, with their alpha as it
+// was drawn; taking an icon away takes its pictures with it.
+TEST(X11Icon, WindowShowsItsBigAndSmallIconsAsNetWmIcon) {
+    const TestIcons& icons = Icons();
+    ASSERT_TRUE(icons.big && icons.small);
+    HWND w = PlainWindow(u"Iconic", 30, 30, 120, 80);
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(ShownIcon("Iconic").empty()) << "an icon before any was set";
+
+    const auto big32 = Shown(Picture(32, 32, 0x11, 0xFF)), big16 = Shown(Picture(16, 16, 0x12, 0xFF));
+    const auto small16 = Shown(Picture(16, 16, 0x21, 0x80));
+    SetIcon(w, ICON_BIG, icons.big);
+    EXPECT_EQ(ShownIcon("Iconic"), (std::vector{big32, big16}));
+    SetIcon(w, ICON_SMALL, icons.small);
+    EXPECT_EQ(ShownIcon("Iconic"), (std::vector{big32, small16}));
+    SetIcon(w, ICON_BIG, nullptr);
+    EXPECT_EQ(ShownIcon("Iconic"), (std::vector{small16}));
+    // The same icon as both: each of its pictures once.
+    SetIcon(w, ICON_BIG, icons.big);
+    SetIcon(w, ICON_SMALL, icons.big);
+    EXPECT_EQ(ShownIcon("Iconic"), (std::vector{big32, big16}));
+    SetIcon(w, ICON_BIG, nullptr);
+    SetIcon(w, ICON_SMALL, nullptr);
+    EXPECT_TRUE(ShownIcon("Iconic").empty());
+    // A handle that is no icon shows nothing rather than anything.
+    SetIcon(w, ICON_BIG, reinterpret_cast<HICON>(w));
+    EXPECT_TRUE(ShownIcon("Iconic").empty());
+    DestroyWindow(w);
+}
+
+// An icon set while the window is hidden is on its X window once it shows.
+TEST(X11Icon, IconSetBeforeTheWindowShowsIsThereWhenItComesUp) {
+    const TestIcons& icons = Icons();
+    HWND w = PlainWindow(u"Iconic later", 30, 30, 120, 80);
+    ASSERT_NE(w, nullptr);
+    ShowWindow(w, SW_HIDE);
+    SetIcon(w, ICON_BIG, icons.big);
+    ShowWindow(w, SW_SHOW);
+    EXPECT_EQ(ShownIcon("Iconic later"),
+              (std::vector{Shown(Picture(32, 32, 0x11, 0xFF)), Shown(Picture(16, 16, 0x12, 0xFF))}));
+    DestroyWindow(w);
+    // Made hidden (of the class PlainWindow registered), given its icon, shown for the first time.
+    w = CreateWindowEx(0, u"PointerWindow", u"Iconic first", WS_POPUP, 200, 30, 120, 80, nullptr, nullptr, nullptr,
+                       nullptr);
+    ASSERT_NE(w, nullptr);
+    SetIcon(w, ICON_SMALL, icons.small);
+    ASSERT_TRUE(ce::x11::Flush());
+    ShowWindow(w, SW_SHOW);
+    EXPECT_EQ(ShownIcon("Iconic first"), (std::vector{Shown(Picture(16, 16, 0x21, 0x80))}));
     DestroyWindow(w);
 }
 
