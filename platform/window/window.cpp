@@ -1048,23 +1048,42 @@ extern "C" BOOL MoveWindow(HWND hwnd, int x, int y, int cx, int cy, BOOL repaint
     return SetWindowPos(hwnd, nullptr, x, y, cx, cy, SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0 : SWP_NOREDRAW));
 }
 
+// A top-level window shown with activation becomes the foreground and active
+// window. It takes the focus from a window that owns it (a dialog, modal or
+// not, from the window that opened it): its keys then go to it, not to the
+// opener. The focus elsewhere stays where it is. Returns whether the focus
+// must move. Lock held.
+static bool ActivateShown(Wnd* w) {
+    g_foreground = w->h;
+    Queue* q = QueueOf(w->tid, false);
+    if (!q) return false;
+    q->active = w->h;
+    Wnd* focusTop = TopLevelOf(Find(q->focus));
+    if (!focusTop || focusTop == w) return false;
+    for (Wnd* o = Find(w->owner); o; o = Find(o->owner))
+        if (o == focusTop) return true;
+    return false;
+}
+
 // raise: a top-level window shown comes to the top of its band.
 static BOOL ShowWindowImpl(HWND hwnd, int cmd, bool raise) {
     hwnd = Strip(hwnd);
     bool was;
     WNDPROC proc;
     bool show = cmd != SW_HIDE && cmd != SW_MINIMIZE;
+    bool focus = false;
     {
-        std::lock_guard<std::mutex> lk(Lock());
+        std::unique_lock<std::mutex> lk(Lock());
         Wnd* w = Find(hwnd);
         if (!w) return FALSE;
         was = w->style & WS_VISIBLE;
         if (was == show) {
             if (show && IsTopLevel(w) && cmd != SW_SHOWNA && cmd != SW_SHOWNOACTIVATE) {
                 if (raise) RaiseInZ(hwnd);
-                g_foreground = hwnd;
-                if (Queue* q = QueueOf(w->tid, false)) q->active = hwnd;
+                focus = ActivateShown(w);
             }
+            lk.unlock();
+            if (focus) SetFocus(hwnd);
             return was;
         }
         RECT sr = ScreenRectOf(w);
@@ -1073,10 +1092,7 @@ static BOOL ShowWindowImpl(HWND hwnd, int cmd, bool raise) {
             InvalidateLocked(w, nullptr, true, true);
             if (IsTopLevel(w)) {
                 if (raise) RaiseInZ(hwnd);
-                if (cmd != SW_SHOWNA && cmd != SW_SHOWNOACTIVATE) {
-                    g_foreground = hwnd;
-                    if (Queue* q = QueueOf(w->tid, false)) q->active = hwnd;
-                }
+                if (cmd != SW_SHOWNA && cmd != SW_SHOWNOACTIVATE) focus = ActivateShown(w);
             }
         } else {
             w->style &= ~WS_VISIBLE;
@@ -1093,6 +1109,7 @@ static BOOL ShowWindowImpl(HWND hwnd, int cmd, bool raise) {
         proc = w->proc;
     }
     if (proc) proc(hwnd, WM_SHOWWINDOW, show, 0);
+    if (focus && IsWindow(hwnd)) SetFocus(hwnd);
     ce::display::Current().WindowChanged(hwnd);
     return was;
 }
