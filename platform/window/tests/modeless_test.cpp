@@ -377,8 +377,10 @@ TEST_F(ModelessDialog, KeysReachItThroughItsOwnersLoopAlthoughTheOwnerTakesTheFo
     EXPECT_EQ(ui.Focus(), h);
 
     // Its keys go through its own pre-translation step; the main window's
-    // never sees them.
+    // never sees them. (The release of the Enter that opened it may come to
+    // either window, as the UI thread took the press before or after.)
     main.preSeen.clear();
+    menu().preSeen.clear();
     ui.Key(VK_RIGHT);
     ui.Key(VK_RIGHT);
     EXPECT_EQ(menu().selected, 2);
