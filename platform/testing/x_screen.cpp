@@ -8,9 +8,8 @@
 #include <vector>
 
 namespace ce::testing {
-namespace {
 
-std::string NetName(Display* d, Window w) {
+std::string XWindowTitle(Display* d, unsigned long w) {
     Atom name = XInternAtom(d, "_NET_WM_NAME", False), utf8 = XInternAtom(d, "UTF8_STRING", False);
     Atom type;
     int fmt;
@@ -24,7 +23,6 @@ std::string NetName(Display* d, Window w) {
     return s;
 }
 
-}  // namespace
 
 XTopLevel FindXTopLevel(const std::string& title) {
     XTopLevel out;
@@ -49,7 +47,7 @@ XTopLevel FindXTopLevel(const std::string& title) {
     }
     int mine = -1;
     for (int i = static_cast<int>(tops.size()) - 1; i >= 0; --i) {
-        if (NetName(d, tops[i].w) != title) continue;
+        if (XWindowTitle(d, tops[i].w) != title) continue;
         if (mine < 0) mine = i;
         if (tops[i].at.map_state == IsViewable) {
             mine = i;

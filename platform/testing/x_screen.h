@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+typedef struct _XDisplay Display;
+
 namespace ce::testing {
 
 // One top-level X window of the screen.
@@ -28,6 +30,9 @@ struct XTopLevel {
     // under nothing, drawn.
     bool ShownAt(int ax, int ay, int aw, int ah) const { return viewable && At(ax, ay, aw, ah) && onTop && drawn; }
 };
+
+// A window's title as a window manager reads it (_NET_WM_NAME, UTF-8).
+std::string XWindowTitle(Display* d, unsigned long window);
 
 // The top-level X window titled `title` (its _NET_WM_NAME): the topmost
 // viewable one of that title, else the topmost of that title.

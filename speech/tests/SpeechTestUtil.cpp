@@ -1,5 +1,7 @@
 #include "SpeechTestUtil.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -11,6 +13,15 @@
 #include "engine/TextAnalyzer.h"
 
 namespace talk::test {
+
+void SetRegistry(HKEY root, const char16_t* name, const char16_t* value) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(root, u"Software\\Kestrova\\IME\\Parlo32", 0, nullptr, 0, 0, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    std::u16string v(value);
+    RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(v.c_str()), DWORD((v.size() + 1) * 2));
+    RegCloseKey(key);
+}
 
 namespace {
 

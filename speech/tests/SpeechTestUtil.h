@@ -7,11 +7,15 @@
 #include <vector>
 
 #include "base/ce_text.h"
+#include "kernel/ce_kernel.h"
 #include "engine/SentenceAnalysis.h"
 
 namespace talk::test {
 
 inline std::string B5(const char* utf8) { return ce::ToBig5(ce::FromUtf8(utf8)); }
+
+// Writes a string value under the engine's settings key (made when missing).
+void SetRegistry(HKEY root, const char16_t* name, const char16_t* value);
 
 // The program folder of the built device tree, as a host path with a slash.
 inline std::string DeviceDir() {

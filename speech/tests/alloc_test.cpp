@@ -69,15 +69,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using talk::test::B5;
-
-void SetRegistry(HKEY root, const char16_t* name, const char16_t* value) {
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(root, u"Software\\Kestrova\\IME\\Parlo32", 0, nullptr, 0, 0, nullptr, &key, nullptr),
-              ERROR_SUCCESS);
-    std::u16string v(value);
-    RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(v.c_str()), DWORD((v.size() + 1) * 2));
-    RegCloseKey(key);
-}
+using talk::test::SetRegistry;
 
 class OutOfMemory : public ce::testing::DeviceRoot {
 protected:

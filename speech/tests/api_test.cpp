@@ -21,6 +21,7 @@
 
 namespace fs = std::filesystem;
 using talk::test::B5;
+using talk::test::SetRegistry;
 
 namespace {
 
@@ -351,15 +352,6 @@ TEST_F(Talk, TablesThatDoNotHoldTogetherLeaveASafeEngine) {
     ASSERT_EQ(TALKA_install(), 0);
     EXPECT_EQ(TALKA_textOut(B5("中山路").c_str()), 0);
     EXPECT_EQ(Count("buffer "), 1);
-}
-
-void SetRegistry(HKEY root, const char16_t* name, const char16_t* value) {
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(root, u"Software\\Kestrova\\IME\\Parlo32", 0, nullptr, 0, 0, nullptr, &key, nullptr),
-              ERROR_SUCCESS);
-    std::u16string v(value);
-    RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(v.c_str()), DWORD((v.size() + 1) * 2));
-    RegCloseKey(key);
 }
 
 TEST_F(Talk, RegistrySettings) {

@@ -440,20 +440,6 @@ LRESULT ShotProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     return DefWindowProc(h, msg, wp, lp);
 }
 
-std::string XTitle(Display* d, Window w) {
-    Atom utf8 = XInternAtom(d, "UTF8_STRING", False), name = XInternAtom(d, "_NET_WM_NAME", False);
-    Atom type;
-    int fmt;
-    unsigned long n = 0, after = 0;
-    unsigned char* data = nullptr;
-    std::string s;
-    if (XGetWindowProperty(d, w, name, 0, 256, False, utf8, &type, &fmt, &n, &after, &data) == Success && data) {
-        s.assign(reinterpret_cast<char*>(data), n);
-        XFree(data);
-    }
-    return s;
-}
-
 TEST(X11Screen, XScreenShowsWhatTheHeadlessScreenHolds) {
     WNDCLASS wc{};
     wc.lpfnWndProc = ShotProc;
@@ -479,7 +465,7 @@ TEST(X11Screen, XScreenShowsWhatTheHeadlessScreenHolds) {
     ASSERT_TRUE(XQueryTree(d, root, &r, &parent, &kids, &n));
     int found = 0;
     for (unsigned int i = 0; i < n; ++i) {
-        std::string t = XTitle(d, kids[i]);
+        std::string t = ce::testing::XWindowTitle(d, kids[i]);
         XWindowAttributes at;
         if ((t != "Shot" && t != "Shot two") || !XGetWindowAttributes(d, kids[i], &at)) continue;
         ++found;
@@ -519,7 +505,7 @@ TEST(X11Screen, XScreenShowsWhatTheHeadlessScreenHolds) {
     ASSERT_TRUE(ce::x11::Flush());
     ASSERT_TRUE(XQueryTree(d, root, &r, &parent, &kids, &n));
     for (unsigned int i = 0; i < n; ++i) {
-        std::string t = XTitle(d, kids[i]);
+        std::string t = ce::testing::XWindowTitle(d, kids[i]);
         XWindowAttributes at;
         if (!XGetWindowAttributes(d, kids[i], &at)) continue;
         if (t == "Shot") {
