@@ -483,8 +483,9 @@ void CSearchDlg::DrawList(const std::function<const char*(int)>& name, bool stro
             ::GetTextExtentExPoint(dc, tail, tail.GetLength(), 0, &fit, nullptr, &size);
             text.right -= 2 * size.cx;
             DrawCaption(Shorten(Big5ToString(big5), text.right - text.left), text, 2, 0, colour);
-        } else {
-            DrawCaption(Big5ToString(big5), text, 2, 0, colour);
+        } else if (m_pDxDraw) {
+            // A plain row: the name 10 pixels in from the row's corner.
+            m_pDxDraw->DrawStr(StringToBig5(Big5ToString(big5)), 2, row.left + 10, row.top + 10, 1, colour, colour);
         }
     }
 }
