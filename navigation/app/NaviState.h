@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "GuidanceInfo.h"
 #include "MapCommon.h"
 #include "windows.h"
 
@@ -70,6 +71,7 @@ public:
 
     uint8_t m_AddressSearchActive = 0;
     uint8_t m_CrossRoadSearchActive = 0;
+    GuidanceInfo m_GuideInfo{};
     int32_t m_ManoeuvreDistance = 0;
     int32_t m_LegRemaining = 0;
     int32_t m_LegCounter = 0;
