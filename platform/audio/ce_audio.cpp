@@ -19,10 +19,9 @@
 #include "../base/ce_debug.h"
 #include "../base/ce_text.h"
 #include "../kernel/ce_path.h"
+#include "../kernel/ce_read.h"
 #include "../kernel/ce_sync.h"
-
-// The window layer's poster, when the window layer is part of this library.
-extern "C" BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) __attribute__((weak));
+#include "../window/ce_window.h"
 
 namespace ce::audio {
 
@@ -256,11 +255,14 @@ void StopAsync(const Setting& s) {
 bool ReadWaveFile(LPCWSTR name, Wave& w) {
     std::string host;
     if (!ce::HostPath(std::u16string_view(name), host)) return false;
-    std::ifstream f(host, std::ios::binary);
-    if (!f) return false;
-    std::stringstream ss;
-    ss << f.rdbuf();
-    std::string bytes = ss.str();
+    std::string bytes;
+    switch (ce::ReadHostFile(host, bytes, size_t(256) << 20)) {
+    case ce::ReadResult::kRead: break;
+    case ce::ReadResult::kMissing: return false;
+    case ce::ReadResult::kFailed:
+        ce::DebugLog("PlaySound: %s cannot be read", host.c_str());
+        return false;
+    }
     if (!ParseWave(bytes.data(), bytes.size(), w)) {
         ce::DebugLog("PlaySound: %s is not a PCM wave file", host.c_str());
         return false;
@@ -367,7 +369,7 @@ void Notice(WaveOut& d, UINT msg, WAVEHDR* hdr) {
         case CALLBACK_WINDOW:
             if (auto fn = g_notifier.load())
                 fn(reinterpret_cast<HWND>(d.callback), msg, reinterpret_cast<WPARAM>(h), reinterpret_cast<LPARAM>(hdr));
-            else if (PostMessage)
+            else
                 PostMessage(reinterpret_cast<HWND>(d.callback), msg, reinterpret_cast<WPARAM>(h),
                             reinterpret_cast<LPARAM>(hdr));
             break;
