@@ -9,6 +9,7 @@
 #include "MapData.h"
 #include "MapDataNetwork.h"
 #include "MapMatcher.h"
+#include "MapOverlay.h"
 #include "NaviApp.h"
 #include "NaviState.h"
 #include "RoadSnapper.h"
@@ -17,16 +18,12 @@
 
 CMapScreen* g_pMapScreen = nullptr;
 
-namespace {
-
-int Estimate(POINT a, POINT b) {
+int CMapScreen::Estimate(POINT a, POINT b) {
     int64_t dx = std::llabs(int64_t(a.x) - b.x), dy = std::llabs(int64_t(a.y) - b.y);
     int64_t big = dx > dy ? dx : dy, small = dx > dy ? dy : dx;
     int64_t e = (big + small / 2) * 9 / 10;
     return e > 99999999 ? 99999999 : static_cast<int>(e);
 }
-
-}  // namespace
 
 CMapScreen::CMapScreen(HWND mainWindow, const CString& folder, CMapData* data) : m_Main(mainWindow) {
     m_SelectedPlace = PlaceRecord{};
@@ -40,9 +37,25 @@ CMapScreen::CMapScreen(HWND mainWindow, const CString& folder, CMapData* data) :
     m_Ready = m_Renderer.Init(mainWindow, data, &m_Resources);
     m_Follow = 0;
     m_ViewMode = 2;
+    ResetFreewayAhead();
+}
+
+void CMapScreen::ResetFreewayAhead() {
+    std::memset(m_FreewayAhead.name, 0, sizeof m_FreewayAhead.name);
+    m_FreewayAhead.minDistance = 999999999;
+    m_FreewayAhead.growth = 0;
+}
+
+void CMapScreen::GetCarRoad(int& cell, int& link) const {
+    cell = link = 0;
+    if (!m_Receiver) return;
+    CarPositionRecord rec = m_Receiver->GetMatchedPosition();
+    cell = rec.cell;
+    link = rec.link;
 }
 
 CMapScreen::~CMapScreen() {
+    if (CMapOverlay* o = FindMapOverlay()) o->ForgetScreen(this);
     if (m_Saved) DeleteObject(m_Saved);
 }
 
@@ -91,8 +104,14 @@ SIZE CMapScreen::GetViewHalfSize() const {
 }
 
 bool CMapScreen::IsFreewayPanelShown() const {
-    // Needs a planned route; see HasRoute.
-    return HasRoute();
+    if (!HasRoute() || !m_Data) return false;
+    int cell = 0, link = 0;
+    GetCarRoad(cell, link);
+    if (cell <= 0 || link < 0) return false;
+    CNaviData& navi = m_Data->GetNaviData();
+    if (navi.GetRoadClass(cell, link) != 1 || navi.GetRoadKind(cell, link) != 2) return false;
+    int count = 0, known = 0, group = 0, dir = 0;
+    return m_Data->FindFacility(cell, link, count, known, group, dir) && count > 0;
 }
 
 POINT CMapScreen::RotateVector(int dx, int dy, float a) {
@@ -176,7 +195,7 @@ void CMapScreen::DrawCenterCursor() {
     cursor.MaskBitBlt(w / 2 - 16, h / 2 - 16, 0x808000);
 }
 
-void CMapScreen::DrawMapScreen(const RECT& r, unsigned char /*overlay*/) {
+void CMapScreen::DrawMapScreen(const RECT& r, unsigned char overlay) {
     CDxDraw* dx = GetDxDraw();
     if (!dx) return;
     NaviAppValues* app = GetNaviAppValues();
@@ -270,11 +289,15 @@ void CMapScreen::DrawMapScreen(const RECT& r, unsigned char /*overlay*/) {
         m_Renderer.DrawRoute();
         DrawCar();
     }
-    // 8. The overlay is drawn here once it is part of the program. Until
-    // then the strip it would cover (the panel or the freeway column) shows
-    // the bare map background instead of what an earlier frame left there.
+    // 8. What the map leaves of r beside its viewport (the panel's strip,
+    // the freeway column) is the map background, not the last frame; the
+    // overlay then draws over it all, unless the map is being dragged.
     dx->SetActiveRect(&r);
     if (!m_Split) FillOutside(r, m_Renderer.GetMainProjectionConst().GetViewRect());
+    if (!m_Resources.m_Dragging) {
+        GetMapOverlay()->SetScreen(this);
+        GetMapOverlay()->Draw(r.left, r.top, r.right, r.bottom, overlay, freeway ? 1 : 0);
+    }
     // 9.
     dx->Flip(nullptr, 0, 20);
     // Start-up is timed up to the first frame on the screen (the benchmark

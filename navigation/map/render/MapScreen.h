@@ -57,7 +57,23 @@ public:
     // yet, is what plans one; without it there is none.
     bool HasRoute() const { return false; }
     bool IsFreewayPanelShown() const;
+    // What the freeway panel remembers of the first facility ahead.
+    struct FreewayAhead {
+        char name[50];
+        int minDistance;
+        int growth;
+    };
+    FreewayAhead& GetFreewayAhead() { return m_FreewayAhead; }
+    void ResetFreewayAhead();
+    CMapData* GetMapData() const { return m_Data; }
+    // The car's road (cell, link) as the map matcher last matched it; the
+    // start-up load gives the receiver it comes from.
+    void SetReceiver(CGpsReceiver* receiver) { m_Receiver = receiver; }
+    void GetCarRoad(int& cell, int& link) const;
     static POINT RotateVector(int dx, int dy, float angle);
+    // The distance estimate of the map screen: (larger axis distance + half
+    // the smaller) x 9 / 10, at most 99999999.
+    static int Estimate(POINT a, POINT b);
 
     void DrawMapScreen(const RECT& r, unsigned char overlay);
     void DrawWhileDragging(POINT from, POINT to);
@@ -92,6 +108,8 @@ private:
     int m_Follow = 0;
     PlaceRecord m_SelectedPlace{};
     unsigned char m_StartFlag = 0;
+    FreewayAhead m_FreewayAhead{};
+    CGpsReceiver* m_Receiver = nullptr;
     unsigned char m_Split = 0;
     POINT m_CarPosition{0, 0};
     CMapData* m_Data = nullptr;
