@@ -60,32 +60,36 @@ void CMapOverlay::DrawFreewayPanel(int Lc, int R, int B) {
     CMapScreen::FreewayAhead& ahead = Screen()->GetFreewayAhead();
     POINT car = Screen()->GetCarPosition();
     int d[3] = {0, 0, 0};
-    for (;;) {
+    auto distances = [&]() {
         n = std::min<int>(static_cast<int>(F.size()), 3);
-        if (n == 0) return;  // nothing left ahead: nothing drawn, nothing announced
-        d[0] = CMapScreen::Estimate(car, POINT{F[0].x, F[0].y});
+        if (n > 0) d[0] = CMapScreen::Estimate(car, POINT{F[0].x, F[0].y});
         for (int i = 1; i < n; ++i) d[i] = CMapScreen::Estimate(POINT{F[i - 1].x, F[i - 1].y}, POINT{F[i].x, F[i].y});
-        std::string first = CutName(F[0]);
-        if (first != ahead.name) {
-            std::memset(ahead.name, 0, sizeof ahead.name);
-            navmap::CopyBig5(ahead.name, sizeof ahead.name, first.c_str(), first.size());
-            ahead.minDistance = 999999999;
-            ahead.growth = 0;
-            break;
-        }
-        if (d[0] > ahead.minDistance) {
-            if (ahead.growth >= 3) {
-                F.erase(F.begin());
-                continue;
-            }
+    };
+    distances();
+    if (n == 0) return;
+    std::string first = CutName(F[0]);
+    if (first != ahead.name) {
+        std::memset(ahead.name, 0, sizeof ahead.name);
+        navmap::CopyBig5(ahead.name, sizeof ahead.name, first.c_str(), first.size());
+        ahead.minDistance = 999999999;
+        ahead.growth = 0;
+    } else if (d[0] > ahead.minDistance) {
+        if (ahead.growth >= 3) {
+            // Left behind: the rest of the list, from the next one on. The
+            // state keeps the one passed, so that it stays dropped while the
+            // car's road still lists it.
+            F.erase(F.begin());
+            distances();
+        } else {
             d[0] = ahead.minDistance;
             ++ahead.growth;
-        } else {
-            ahead.minDistance = d[0];
-            ahead.growth = 0;
         }
-        break;
+    } else {
+        ahead.minDistance = d[0];
+        ahead.growth = 0;
     }
+    // Nothing left ahead: nothing drawn, nothing announced.
+    if (n == 0) return;
     // 5. The facility where the route leaves the freeway.
     CNaviState* state = GetNaviState();
     std::string next(state->m_NextRoadName, strnlen(state->m_NextRoadName, sizeof state->m_NextRoadName));

@@ -24,7 +24,7 @@ constexpr COLORREF kBlack = RGB(0, 0, 0);
 constexpr COLORREF kGreen = RGB(0, 180, 0);
 constexpr COLORREF kKey = 0x808000;
 // The junction picture's text header: any 32 characters, 31 bytes skipped.
-constexpr const char16_t* kPictureHeader = u"JUNCTION PICTURE HEADER TEXT 00";
+constexpr const char16_t* kPictureHeader = u"JUNCTION PICTURE HEADER TEXT 000";
 
 // The clock has been set from the fix once in this run.
 bool g_ClockSet = false;
@@ -268,10 +268,13 @@ int CMapOverlay::PanelSpeed(const GpsFixRecord& fix) const {
     return v < 1 ? 0 : v;
 }
 
-void CMapOverlay::DrawSpeedSign(int x, int yTop, int height) {
-    int limit = RoadSpeedLimit();
+std::u16string CMapOverlay::SpeedSignName(int limit) {
     int shown = (limit < 10 || limit > 110) ? 10 : limit / 10 * 10;
-    std::u16string name = u"RoadSpeed_" + ce::FromUtf8(std::to_string(shown));
+    return u"RoadSpeed_" + ce::FromUtf8(std::to_string(shown));
+}
+
+void CMapOverlay::DrawSpeedSign(int x, int yTop, int height) {
+    std::u16string name = SpeedSignName(RoadSpeedLimit());
     if (CReBitmap* b = Bitmap(name.c_str())) {
         int h = b->GetBmpSize().cy;
         b->MaskBitBlt(x, yTop + (h < height ? (height - h) / 2 : 0), kKey);

@@ -74,6 +74,8 @@ public:
     // Speed of the panel in km/h (the road's limit in simulation).
     int PanelSpeed(const GpsFixRecord& fix) const;
     int RoadSpeedLimit() const;
+    // The speed sign of a road limit ("RoadSpeed_10" ... "RoadSpeed_110").
+    static std::u16string SpeedSignName(int limit);
 
     // Button rectangles of the last Draw (the main window hit-tests them).
     RECT m_HidePanelButton{};
