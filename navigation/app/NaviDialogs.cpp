@@ -1,25 +1,42 @@
 #include "NaviDialogs.h"
 
+#include <string>
+
 #include "base/ce_debug.h"
 
 namespace {
 
-INT_PTR Refused(const char* screen) {
-    OutputDebugStringA((std::string("Main window: the ") + screen + " screen is not part of this program; refused\r\n").c_str());
-    return -1;
+ScreenOpener g_Openers[static_cast<int>(NaviScreen::kCount)];
+std::function<int()> g_SelfPointCount;
+std::function<bool(int, int, int&, int&, CString&)> g_SelfPointOf;
+
+const char* Name(NaviScreen s) {
+    static const char* const kNames[] = {"main menu",       "system settings", "GPS status",
+                                         "route method",    "route points",    "user point edit",
+                                         "user point list", "nearby places"};
+    return kNames[static_cast<int>(s)];
 }
 
 }  // namespace
 
-INT_PTR OpenMainMenuDialog(CWnd*) { return Refused("main menu"); }
-INT_PTR OpenSettingsDialog(CWnd*) { return Refused("system settings"); }
-INT_PTR OpenGpsStatusDialog(CWnd*) { return Refused("GPS status"); }
-INT_PTR OpenRouteMethodDialog(CWnd*) { return Refused("route method"); }
-INT_PTR OpenRoutePointsDialog(CWnd*) { return Refused("route points"); }
-INT_PTR OpenSelfPointEditDialog(CWnd*, int, int, int, int) { return Refused("user point edit"); }
-INT_PTR OpenSelfPointListDialog(CWnd*) { return Refused("user point list"); }
-INT_PTR OpenNearbyPlacesDialog(CWnd*) { return Refused("nearby places"); }
+void SetScreenOpener(NaviScreen screen, ScreenOpener opener) {
+    if (screen >= NaviScreen::kMainMenu && screen < NaviScreen::kCount) g_Openers[static_cast<int>(screen)] = std::move(opener);
+}
 
-// No user point store in this program yet: it holds no points.
-int SelfPointCount() { return 0; }
-bool SelfPointOf(int, int, int&, int&, CString&) { return false; }
+INT_PTR OpenScreen(NaviScreen screen, CWnd* parent, const ScreenArgs& args) {
+    if (screen < NaviScreen::kMainMenu || screen >= NaviScreen::kCount) return -1;
+    if (const ScreenOpener& open = g_Openers[static_cast<int>(screen)]) return open(parent, args);
+    OutputDebugStringA((std::string("Main window: the ") + Name(screen) + " screen is not part of this program; refused\r\n").c_str());
+    return -1;
+}
+
+void SetSelfPointSource(std::function<int()> count, std::function<bool(int, int, int&, int&, CString&)> of) {
+    g_SelfPointCount = std::move(count);
+    g_SelfPointOf = std::move(of);
+}
+
+int SelfPointCount() { return g_SelfPointCount ? g_SelfPointCount() : 0; }
+
+bool SelfPointOf(int group, int index, int& x, int& y, CString& name) {
+    return g_SelfPointOf && g_SelfPointOf(group, index, x, y, name);
+}

@@ -9,6 +9,7 @@
 #include "MapScreen.h"
 #include "NaviApp.h"
 #include "NaviDialogs.h"
+#include "NaviGuide.h"
 #include "NaviMainDlg.h"
 #include "NaviState.h"
 #include "PopupMsgDlg.h"
@@ -26,6 +27,11 @@ NaviAppValues& App() {
 CString Folder() {
     CNaviApp* app = GetNaviApp();
     return app ? app->m_AppFolder : GetAppFolder();
+}
+
+CRoutePoints* RoutePoints() {
+    CNaviGuide* guide = g_pMapScreen ? g_pMapScreen->GetGuide() : nullptr;
+    return guide ? guide->GetRoutePoints() : nullptr;
 }
 
 PlaceRecord MapPlace(POINT m, const char16_t* name) {
@@ -233,4 +239,65 @@ void CNaviMainDlg::ActOnMenuCommand() {
         case MENU_CMD_PLAN: StartGuidance(); break;
         default: break;  // 0 nothing; 8 and 14 concern the dialogs themselves
     }
+}
+
+void CNaviMainDlg::ClearRoutePoints() {
+    if (CRoutePoints* p = RoutePoints()) p->Clear();
+}
+
+void CNaviMainDlg::SetRouteDestination(const PlaceRecord& place) {
+    if (CRoutePoints* p = RoutePoints()) p->SetDestination(place);
+}
+
+bool CNaviMainDlg::HasRouteGoal() const {
+    CRoutePoints* p = RoutePoints();
+    return p && p->HasTarget();
+}
+
+bool CNaviMainDlg::AskStopSimulation() {
+    // The simulation holds still while the question is open.
+    CNaviState* state = GetNaviState();
+    KillTimer(5);
+    state->SetMode(1);
+    POINT at{m_SimPoint.x, m_SimPoint.y};
+    GpsFixRecord f = m_Fix;
+    f.rmcSeen = f.ggaSeen = f.gsaSeen = f.gsvComplete = 0;
+    f.valid = 0;
+    f.x = at.x;
+    f.y = at.y;
+    f.speed = 0;
+    f.satsUsed = 0;
+    if (g_pGpsReceiver) g_pGpsReceiver->InjectFix(f);
+    CNaviGuide* guide = g_pMapScreen ? g_pMapScreen->GetGuide() : nullptr;
+    if (Message(u"行程模擬中", u"是否要取消", true, u"是", u"否") == IDOK) {
+        SetTimer(5, 800, nullptr);
+        if (guide) guide->ResetPrompts();
+        g_pMapScreen->SetMapCenter(m_SavedCenter);
+        g_pMapScreen->SetCarPosition(m_SavedCar);
+        CloseSplitView();
+        g_pMapScreen->ResetFreewayAhead();
+        App().m_JunctionPicture.Empty();
+        App().m_JunctionText.Empty();
+        state->m_GuidanceCounter = 0;
+        state->m_PromptText[0] = 0;
+        state->m_RoadKind = -1;
+        state->SetMode(1);
+        if (guide) {
+            guide->ResetWalk();
+            CarLinkPosition start;
+            guide->NextWalkPoint(start);
+            m_RoadPos = RoadSnapResult{static_cast<int16_t>(start.area), static_cast<int16_t>(start.link), 0, 0, start.x, start.y};
+            guide->ResetWalk();
+        }
+        Redraw();
+        return true;
+    }
+    state->SetMode(5);
+    f.rmcSeen = f.ggaSeen = 1;
+    f.valid = 1;
+    f.speed = 30.0f;
+    f.satsUsed = 6;
+    if (g_pGpsReceiver) g_pGpsReceiver->InjectFix(f);
+    SetTimer(5, 13, nullptr);
+    return false;
 }

@@ -3,10 +3,15 @@
 
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
+
+#include <algorithm>
 
 #include "ce_window.h"
 
@@ -44,7 +49,13 @@ struct SentMsg {
 
 struct Queue {
     DWORD tid = 0;
-    std::deque<MSG> posted;   // posted and input messages, in order
+    // What GetMessage takes, in this order: sent (from other threads), then
+    // posted, then input, then WM_QUIT, then WM_PAINT, then WM_TIMER.
+    std::deque<MSG> posted;   // PostMessage, PostThreadMessage, WM_CHAR
+    std::deque<MSG> input;    // keys and pointer; a pointer move merges into the one before
+    // The keys and the pen as of the last input message this thread took
+    // (GetKeyState); the state of the moment is g_keys (GetAsyncKeyState).
+    uint8_t keys[256] = {};
     std::deque<SentMsg*> sent;  // sent from other threads, waiting
     std::vector<Timer> timers;
     bool quit = false;
@@ -89,15 +100,92 @@ struct Wnd {
     void (*freeControl)(void*) = nullptr;
 };
 
+// The layer's state, each part defined in the file of its concern; all of
+// it guarded by Lock().
+extern std::unordered_map<uintptr_t, std::unique_ptr<Wnd>> g_windows;  // window.cpp
+extern std::vector<std::unique_ptr<ClassInfo>> g_classes;             // window.cpp
+extern uintptr_t g_nextHandle;                                         // window.cpp
+extern uint64_t g_iconChanges;                                         // window.cpp
+extern std::vector<HWND> g_zorder;  // top-level windows, top first      zorder.cpp
+extern std::map<DWORD, std::unique_ptr<Queue>> g_queues;               // queue.cpp
+extern HWND g_capture;                                                 // focus.cpp
+extern HWND g_foreground;                                              // focus.cpp
+extern POINT g_cursor;                                                 // input.cpp
+extern bool g_buttonDown;                                              // input.cpp
+extern uint8_t g_keys[256];                                            // input.cpp
+
+inline DWORD Tid() { return GetCurrentThreadId(); }
+// Handles may carry flag bits in their low two bits (a dialog's HWND_ and
+// the like); the layer's own handles never do.
+inline HWND Strip(HWND h) { return reinterpret_cast<HWND>(reinterpret_cast<uintptr_t>(h) & ~uintptr_t(3)); }
+inline bool IsTopLevel(const Wnd* w) { return !(w->style & WS_CHILD); }
+inline void Unlink(std::vector<HWND>& v, HWND h) { v.erase(std::remove(v.begin(), v.end(), h), v.end()); }
+std::u16string Lower(std::u16string_view s);
+
+// The window tree (window.cpp). Lock held unless said otherwise.
 Wnd* Find(HWND h);            // lock held
 Queue* QueueOf(DWORD tid, bool create);  // lock held
 Wnd* TopLevelOf(Wnd* w);      // lock held
 RECT ScreenRectOf(Wnd* w);    // lock held: the window (= client) rect on screen
 bool VisibleChain(Wnd* w);    // lock held
+bool IsAncestorOrSelf(HWND anc, HWND h);
+HWND WindowAtLocked(POINT pt);
+void RegisterBuiltinsOnce();  // lock not held
+// Destroys h and what it owns; the lock is released around each call of a
+// window procedure.
+void DestroyLocked(std::unique_lock<std::mutex>& lk, HWND h);
+
+// Z-order (zorder.cpp).
+void RaiseInZ(HWND h);
+void Restack(HWND h, HWND after);
+void RestackChild(Wnd* w, HWND after, bool redraw);
+std::vector<HWND> WindowsBelow(HWND h);
+void ExposeBelow(const RECT& screenRc, const std::vector<HWND>& below);
+void ExposeRaised(const std::vector<HWND>& before);
+
+// Focus and activation (focus.cpp).
+void ActivateNextAfter(HWND gone);
+bool ActivateShown(Wnd* w);
+
+// Painting (painting.cpp).
+void InvalidateLocked(Wnd* w, const RECT* clientRc, bool erase, bool children);
+Wnd* NextPaint(DWORD tid, HWND filter);
+
+// Queues (queue.cpp).
+bool MatchFilter(const MSG& m, HWND hwnd, UINT first, UINT last);
+void StampMsg(MSG& m);
+bool ServeSent(std::unique_lock<std::mutex>& lk, Queue* q);
+// Queues a key or pointer message for its window's thread.
+void QueueInput(const MSG& m);
+// Whether GetMessage with this filter would find something now (a timer
+// due counts only with timers).
+bool HasMessage(Queue* q, HWND hwnd, UINT first, UINT last, bool timers);
+// Calls the window procedure of h on h's own thread: at once on it, else as
+// a message sent from this thread. What every call that runs a window
+// procedure outside the message loop goes through. Lock not held.
+LRESULT Deliver(HWND h, UINT msg, WPARAM wp, LPARAM lp);
+// For a call that changes a window and runs its procedure (ShowWindow,
+// SetWindowPos, EnableWindow, DestroyWindow): when h belongs to another
+// thread, runs call there, waiting for it, and returns true with *result
+// set. A window whose thread has ended is changed from the caller's thread
+// (no one else will). Lock not held.
+template <class R, class F>
+bool OnOwnerThread(HWND h, R* result, F&& call);
+bool OtherLiveThread(HWND h);
+
+// Timers (timers.cpp): the WM_TIMER a queue makes when one is due.
+bool TakeTimer(Queue* q, MSG* out, HWND hwnd, bool remove, uint64_t now, uint64_t* nextDue);
+bool TimerDue(Queue* q, HWND hwnd, uint64_t now);
 // Runs fn on the thread of window h, as a message sent to h would run
 // (the caller waits, taking the messages sent to its own thread meanwhile);
 // false when h is gone or its thread has ended. Lock not held.
 bool RunOnThreadOf(HWND h, const std::function<void()>& fn);
+
+template <class R, class F>
+bool OnOwnerThread(HWND h, R* result, F&& call) {
+    if (!OtherLiveThread(h)) return false;
+    return RunOnThreadOf(h, [&] { *result = call(); });
+}
 
 // What a window device context needs: the client origin on screen and the
 // visible parts of the client area (screen coordinates).

@@ -92,7 +92,7 @@ void CMapOverlay::DrawFreewayPanel(int Lc, int R, int B) {
     if (n == 0) return;
     // 5. The facility where the route leaves the freeway.
     CNaviState* state = GetNaviState();
-    std::string next(state->m_NextRoadName, strnlen(state->m_NextRoadName, sizeof state->m_NextRoadName));
+    std::string next(state->m_GuideInfo.nextRoadName, strnlen(state->m_GuideInfo.nextRoadName, sizeof state->m_GuideInfo.nextRoadName));
     int exitRow = -1;
     for (int i = 0; i < n && exitRow < 0; ++i)
         if (!next.empty() && CutName(F[i]) == next) exitRow = i;

@@ -10,6 +10,7 @@
 #include "MapCommon.h"
 #include "MapData.h"
 #include "MapScreen.h"
+#include "NaviGuide.h"
 #include "NaviApp.h"
 #include "NaviState.h"
 #include "dib_image.h"
@@ -225,9 +226,10 @@ void CMapOverlay::DrawTopBar(const RECT& r) {
     if (ViewMode(Screen()) == 3) Blit(Screen() && Screen()->IsNightMode() == 1 ? u"SKY_NIGHT" : u"SKY_DAY", 0, 0);
     else Blit(u"MAP_BAR_TOP", r.left, r.top);
     // 1. The turn arrow.
-    int index = (m_Turn.turn == 11 || m_Turn.turn == 13 || m_Turn.turn == 17) ? 3
-                : m_Turn.direction == 11                                      ? 4
-                                                                              : m_Turn.direction - 1;
+    OverlayTurn next = NextTurn();
+    int index = (next.turn == 11 || next.turn == 13 || next.turn == 17) ? 3
+                : next.direction == 11                                  ? 4
+                                                                        : next.direction - 1;
     static const char16_t* const kArrows[] = {u"IDB_DOWN", u"IDB_DOWNRIGHT", u"IDB_RIGHT", u"IDB_UPRIGHT",
                                               u"IDB_UP",   u"IDB_UPLEFT",    u"IDB_LEFT",  u"IDB_DOWNLEFT"};
     if (index >= 0 && index <= 7)
@@ -246,7 +248,7 @@ void CMapOverlay::DrawTopBar(const RECT& r) {
                   !app.m_JunctionPicture.IsEmpty() || !app.m_JunctionText.IsEmpty() || Split(Screen());
     RECT band{box.right, r.top, narrow ? r.right - 100 : r.right, r.top + 35};
     char road[105] = {};
-    std::memcpy(road, state->m_NextRoadName, sizeof state->m_NextRoadName);
+    navmap::CopyBig5(road, sizeof road, state->m_GuideInfo.nextRoadName, sizeof state->m_GuideInfo.nextRoadName);
     int chars = Characters(road);
     if (chars == 0) return;
     int x = band.left + std::max(0, ((band.right - band.left) - 28 * chars) / 2);
@@ -337,7 +339,7 @@ void CMapOverlay::DrawPanel(const RECT& r) {
         }
         DrawCentred(text.c_str(), 1, RECT{right + 4, y, R - 8, y + height}, 1, kWhite);
     };
-    int m = GetNaviState()->m_RemainingDistance;
+    int m = RemainingDistance();
     char dist[32];
     if (m / 1000 <= 0) std::snprintf(dist, sizeof dist, "%d m", m);
     else std::snprintf(dist, sizeof dist, "%d.%d Km", m / 1000, (m % 1000) / 100);
@@ -350,7 +352,7 @@ CString CMapOverlay::FormatRemainingTime() {
     int v = SpeedAbsurd(fix.speed) ? 0 : GpsSpeedKmh(fix.speed);
     if (GetNaviState()->GetMode() == 5) v = 111;
     if (v == 0) v = 40;
-    int m = std::max(0, static_cast<int>(GetNaviState()->m_RemainingDistance));
+    int m = std::max(0, RemainingDistance());
     if (m_TimeCounter < 1000000) ++m_TimeCounter;
     int c = v <= 20 ? 0 : v < 50 ? 1 : v < 80 ? 2 : v < 100 ? 3 : v < 130 ? 4 : v < 170 ? 5 : 6;
     if (m_TimeCounter > 30 && c != m_TimeClass) {
@@ -626,3 +628,28 @@ void ShowPopupMessage(const char* big5) {
 }
 
 CMapScreen* CMapOverlay::Screen() const { return m_Screen ? m_Screen : g_pMapScreen; }
+
+int CMapOverlay::RemainingDistance() const {
+    // Guidance keeps what is left of the current leg; with no waypoint ahead
+    // that is the way to the destination.
+    const CNaviState* s = GetNaviState();
+    return s->m_RemainingDistance > 0 ? s->m_RemainingDistance : s->m_LegRemaining;
+}
+
+OverlayTurn CMapOverlay::NextTurn() const {
+    OverlayTurn t;
+    const CNaviState* s = GetNaviState();
+    t.direction = s->m_GuideInfo.displayCode;
+    t.turn = -1;
+    CNaviGuide* guide = Screen() ? Screen()->GetGuide() : nullptr;
+    if (!guide) return t;
+    // The manoeuvre ahead: the first guide record from the car's with a turn
+    // (a plain fork only when it has a junction text).
+    const std::vector<GuideRecord>& g = guide->GetGuideRecords();
+    for (size_t j = static_cast<size_t>(std::max(0, s->m_GuideInfo.routeIndex)); j < g.size(); ++j)
+        if (g[j].turn > 0 && (g[j].turn != 5 || g[j].roadBranch[0] || g[j].freewayBranch[0])) {
+            t.turn = g[j].turn;
+            break;
+        }
+    return t;
+}

@@ -25,7 +25,7 @@ class CMapScreen;
 // picture is always read from the program's "BunkiData" folder.
 bool IsSafeJunctionName(const char16_t* name);
 
-// The turn of the next manoeuvre as the top bar shows it (guidance fills it).
+// The turn of the next manoeuvre as the top bar shows it.
 struct OverlayTurn {
     int direction = 0;  // direction code of the next manoeuvre
     int turn = 0;       // turn code
@@ -85,8 +85,10 @@ public:
     RECT m_CarLocateButton{};
     RECT m_GpsBlock{};
 
-    // The next manoeuvre (guidance writes it on each step).
-    OverlayTurn m_Turn;
+    // The next manoeuvre's direction code (guidance's display code) and turn code.
+    OverlayTurn NextTurn() const;
+    // Metres left to the destination.
+    int RemainingDistance() const;
     // The number of the route being planned, shown while routes are planned
     // one after another (the route simulation settings).
     int m_RouteNumber = 1;

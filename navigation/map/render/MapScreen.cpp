@@ -11,6 +11,7 @@
 #include "MapMatcher.h"
 #include "MapOverlay.h"
 #include "NaviApp.h"
+#include "NaviGuide.h"
 #include "NaviState.h"
 #include "RoadSnapper.h"
 #include "skinpack.h"
@@ -33,6 +34,8 @@ CMapScreen::CMapScreen(HWND mainWindow, const CString& folder, CMapData* data) :
     if (data) {
         m_Network = std::make_unique<CMapDataNetwork>(data);
         m_Snapper = std::make_unique<CRoadSnapper>(m_Network.get());
+        m_GuideData = std::make_unique<CMapGuideData>(data);
+        m_Guide = std::make_unique<CNaviGuide>(m_Network.get(), m_Snapper.get(), m_GuideData.get());
     }
     m_Ready = m_Renderer.Init(mainWindow, data, &m_Resources);
     m_Follow = 0;
@@ -47,16 +50,33 @@ void CMapScreen::ResetFreewayAhead() {
 }
 
 void CMapScreen::GetCarRoad(int& cell, int& link) const {
-    cell = link = 0;
-    if (!m_Receiver) return;
-    CarPositionRecord rec = m_Receiver->GetMatchedPosition();
-    cell = rec.cell;
-    link = rec.link;
+    cell = g_CarRoadPosition.area;
+    link = g_CarRoadPosition.link;
 }
 
 CMapScreen::~CMapScreen() {
     if (CMapOverlay* o = FindMapOverlay()) o->ForgetScreen(this);
+    m_Renderer.SetRoutePoints(nullptr, 0);
+    m_Renderer.SetRouteLinks(nullptr, 0);
+    m_Guide.reset();
     if (m_Saved) DeleteObject(m_Saved);
+}
+
+bool CMapScreen::HasRoute() const { return m_Guide && m_Guide->HasRoute(); }
+
+void CMapScreen::ShowRoute(bool on) {
+    if (on && m_Guide && m_Guide->HasRoute()) {
+        const RouteLinePoint* line = nullptr;
+        int n = 0;
+        m_Guide->GetRouteLine(line, n);
+        m_Renderer.SetRoutePoints(line, n);
+        m_Renderer.SetRouteLinks(m_Guide->GetRouteItems(), m_Guide->GetRouteItemCount());
+        m_Renderer.SetRouteVisible(true);
+    } else {
+        m_Renderer.SetRoutePoints(nullptr, 0);
+        m_Renderer.SetRouteLinks(nullptr, 0);
+        m_Renderer.SetRouteVisible(false);
+    }
 }
 
 void CMapScreen::SetMapCenter(POINT p) {
@@ -105,13 +125,12 @@ SIZE CMapScreen::GetViewHalfSize() const {
 
 bool CMapScreen::IsFreewayPanelShown() const {
     if (!HasRoute() || !m_Data) return false;
-    int cell = 0, link = 0;
-    GetCarRoad(cell, link);
-    if (cell <= 0 || link < 0) return false;
+    const CarRoadPosition& car = g_CarRoadPosition;
+    if (car.area <= 0) return false;
     CNaviData& navi = m_Data->GetNaviData();
-    if (navi.GetRoadClass(cell, link) != 1 || navi.GetRoadKind(cell, link) != 2) return false;
-    int count = 0, known = 0, group = 0, dir = 0;
-    return m_Data->FindFacility(cell, link, count, known, group, dir) && count > 0;
+    if (navi.GetRoadClass(car.area, car.link) != 1 || navi.GetRoadKind(car.area, car.link) != 2) return false;
+    int count = 0, first = 0, group = 0, direction = 0;
+    return m_Data->FindFacility(car.area, car.link, count, first, group, direction) && count > 0;
 }
 
 POINT CMapScreen::RotateVector(int dx, int dy, float a) {
@@ -179,8 +198,28 @@ void CMapScreen::DrawCar() {
 }
 
 void CMapScreen::DrawRouteFlags() {
-    // The route points belong to the guidance engine; with no planned route
-    // there are no flags to draw.
+    CDxDraw* dx = GetDxDraw();
+    if (!dx || !m_Guide) return;
+    CReBitmap flag;
+    flag.Initial(dx->GetDraw());
+    if (!flag.LoadBmp(GetInstanceRes(), u"DEST")) return;
+    NaviAppValues* app = GetNaviAppValues();
+    int sw = app ? app->m_ScreenWidth : 480, sh = app ? app->m_ScreenHeight : 234;
+    bool split = m_Split != 0;
+    const CMapProjection& proj = split ? m_Renderer.GetCloseUpProjection() : m_Renderer.GetMainProjectionConst();
+    bool bird = m_Renderer.GetMainProjectionConst().HasPerspective();
+    CRoutePoints* rp = m_Guide->GetRoutePoints();
+    for (int i = 1; i <= 3; ++i) {
+        const PlaceRecord& p = rp->GetPoint(i);
+        if (p.x <= 0) continue;
+        POINT s{p.x, p.y};
+        proj.WorldToScreen(s);
+        bool draw;
+        if (split) draw = s.x >= 0 && s.x < sw && s.y >= 0 && s.y < sh;
+        else if (bird) draw = s.x >= 16 && s.x + 16 <= sw && s.y >= 16 && s.y + 16 <= sh;
+        else draw = true;  // the flat view: wherever the point falls
+        if (draw) flag.MaskBitBlt(s.x - 12, s.y - 32, 0x808000);
+    }
 }
 
 void CMapScreen::DrawCenterCursor() {

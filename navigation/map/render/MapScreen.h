@@ -18,6 +18,8 @@ class CRoadSnapper;
 class CMapDataNetwork;
 class CGpsReceiver;
 class CZoneSearch;
+class CNaviGuide;
+class CMapGuideData;
 
 class CMapScreen {
 public:
@@ -53,9 +55,12 @@ public:
     int GetZoomIndex() const { return m_Renderer.GetZoomIndex(); }
     int GetZoomScale() const { return m_Renderer.GetZoomScale(); }
     SIZE GetViewHalfSize() const;
-    // A planned route is shown: the guidance engine, not part of this build
-    // yet, is what plans one; without it there is none.
-    bool HasRoute() const { return false; }
+    // A planned route is shown (the guidance engine has one).
+    bool HasRoute() const;
+    CNaviGuide* GetGuide() const { return m_Guide.get(); }
+    CNaviGuide* GetNaviGuide() const { return m_Guide.get(); }
+    // Hands the guidance engine's route to the renderer (or none).
+    void ShowRoute(bool on);
     bool IsFreewayPanelShown() const;
     // What the freeway panel remembers of the first facility ahead.
     struct FreewayAhead {
@@ -66,9 +71,7 @@ public:
     FreewayAhead& GetFreewayAhead() { return m_FreewayAhead; }
     void ResetFreewayAhead();
     CMapData* GetMapData() const { return m_Data; }
-    // The car's road (cell, link) as the map matcher last matched it; the
-    // start-up load gives the receiver it comes from.
-    void SetReceiver(CGpsReceiver* receiver) { m_Receiver = receiver; }
+    // The car's road (cell, link) as the main window last published it.
     void GetCarRoad(int& cell, int& link) const;
     static POINT RotateVector(int dx, int dy, float angle);
     // The distance estimate of the map screen: (larger axis distance + half
@@ -109,13 +112,14 @@ private:
     PlaceRecord m_SelectedPlace{};
     unsigned char m_StartFlag = 0;
     FreewayAhead m_FreewayAhead{};
-    CGpsReceiver* m_Receiver = nullptr;
     unsigned char m_Split = 0;
     POINT m_CarPosition{0, 0};
     CMapData* m_Data = nullptr;
     std::unique_ptr<CZoneSearch> m_ZoneSearch;
     std::unique_ptr<CMapDataNetwork> m_Network;
     std::unique_ptr<CRoadSnapper> m_Snapper;
+    std::unique_ptr<CMapGuideData> m_GuideData;
+    std::unique_ptr<CNaviGuide> m_Guide;
     unsigned char m_OnRoute = 0;
     int m_CarHeading = 0;
     CMapResources m_Resources;

@@ -13,6 +13,7 @@
 #include "MapOverlay.h"
 #include "MapScreen.h"
 #include "NaviApp.h"
+#include "NaviGuide.h"
 #include "NaviState.h"
 #include "frame_fixture.h"
 #include "kernel/ce_path.h"
@@ -42,6 +43,7 @@ protected:
     void TearDown() override {
         screen.reset();
         DeleteMapOverlay();
+        g_CarRoadPosition = CarRoadPosition{};
         for (HANDLE e : events) CloseHandle(e);
         SetNaviAppValues(nullptr);
         DeleteNaviState();
@@ -49,7 +51,6 @@ protected:
     }
     void MakeScreen() {
         screen = std::make_unique<CMapScreen>(nullptr, CString(), &data);
-        screen->SetReceiver(&rx);
         overlay = GetMapOverlay();
         overlay->SetReceiver(&rx);
         overlay->SetScreen(screen.get());
@@ -64,10 +65,8 @@ protected:
         rx.InjectFix(f);
     }
     void CarOn(int cell, int link) {
-        CarPositionRecord rec = rx.GetMatchedPosition();
-        rec.cell = cell;
-        rec.link = link;
-        rx.SetMatchedPosition(rec);
+        g_CarRoadPosition.area = cell;
+        g_CarRoadPosition.link = link;
     }
     // One overlay draw over r with the calls logged.
     void DrawOverlay(unsigned char freeway = 0) {
@@ -210,19 +209,19 @@ TEST_F(OverlayTest, ScaleTurnAndDistanceTexts) {
         const char* text;
         const char* arrow;
     } cases[] = {
-        {1000, 3, 0, "1000m", "IDB_RIGHT"},      {1250, 11, 0, "1.2Km", "IDB_UP"},
-        {40, 7, 13, "40m", "IDB_UPRIGHT"},        {999999, 1, 0, "999.9Km", "IDB_DOWN"},
-        {5, 9, 0, "5m", nullptr},
+        {1000, 3, 0, "1000m", "IDB_RIGHT"}, {1250, 11, 0, "1.2Km", "IDB_UP"}, {40, 8, 0, "40m", "IDB_DOWNLEFT"},
+        {999999, 1, 0, "999.9Km", "IDB_DOWN"}, {5, 9, 0, "5m", nullptr},
     };
     for (const auto& c : cases) {
         GetNaviState()->m_ManoeuvreDistance = c.distance;
-        overlay->m_Turn.direction = c.direction;
-        overlay->m_Turn.turn = c.turn;
+        GetNaviState()->m_GuideInfo.displayCode = c.direction;
         log.clear();
         overlay->DrawTopBar(RECT{0, 0, 480, 234});
         EXPECT_EQ(TextsAt(c.text).size(), 1u) << c.text;
         EXPECT_EQ(BlitCount("IDB_"), c.arrow ? 1 : 0) << c.text;
-        if (c.arrow) EXPECT_TRUE(Blitted(c.arrow, 0, 1)) << c.text;
+        if (c.arrow) {
+            EXPECT_TRUE(Blitted(c.arrow, 0, 1)) << c.text;
+        }
     }
     // The speed sign of a road limit.
     const struct {
@@ -450,12 +449,12 @@ TEST_F(OverlayTest, FreewayPanelPassesFacilitiesMarksTheExitAndAnnounces) {
     EXPECT_TRUE(Blitted("FREEWAY_DIR", 290, 180));
     EXPECT_EQ(TextsAt("南下").size(), 1u);
     // The exit: its row marked, its distance the manoeuvre's.
-    std::strcpy(GetNaviState()->m_NextRoadName, Big5(u"乙收費站").c_str());
+    std::strcpy(GetNaviState()->m_GuideInfo.nextRoadName, Big5(u"乙收費站").c_str());
     GetNaviState()->m_ManoeuvreDistance = 2600;
     drive(1000);
     EXPECT_TRUE(Blitted("FREEWAY_DOWN", 340, 90));
     EXPECT_EQ(TextsAt("2.6 公里").size(), 1u);
-    GetNaviState()->m_NextRoadName[0] = 0;
+    GetNaviState()->m_GuideInfo.nextRoadName[0] = 0;
     // Passing the first: it stays with its smallest distance while the
     // distance grows three times, and is gone on the fourth.
     drive(1500);
