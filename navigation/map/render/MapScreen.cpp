@@ -322,6 +322,7 @@ void CMapScreen::DrawMapScreen(const RECT& r, unsigned char overlay) {
         m_Renderer.SetView(K);
         dx->SetActiveRect(&K);
         FillBackground();
+        m_Renderer.SetCarLink(g_CarRoadPosition.area, g_CarRoadPosition.link);
         CMapProjection& cu = m_Renderer.GetCloseUpProjection();
         cu.SetCenter(m_CarPosition);
         cu.UpdateBox();
