@@ -331,7 +331,7 @@ void CNaviMainDlg::OnTimer(UINT_PTR id) {
 void CNaviMainDlg::SaveCarPosition() {
     if (!g_pGpsReceiver || !g_pMapMatcher) return;
     CarPositionRecord rec = g_pGpsReceiver->GetMatchedPosition();
-    if (rec.gpsX != 0 || rec.gpsY != 0) g_pMapMatcher->SaveCarInfo(rec);
+    if (rec.matchedX != 0 && rec.matchedY != 0) g_pMapMatcher->SaveCarInfo(rec);
 }
 
 BOOL CNaviMainDlg::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) {
@@ -479,7 +479,7 @@ void CNaviMainDlg::OnDestroy() {
     // 2.
     if (g_pGpsReceiver && g_pMapMatcher) {
         CarPositionRecord rec = g_pGpsReceiver->GetMatchedPosition();
-        if (rec.gpsX > 0 && rec.gpsY > 0) g_pMapMatcher->SaveCarInfo(rec);
+        if (rec.matchedX != 0 && rec.matchedY != 0) g_pMapMatcher->SaveCarInfo(rec);
     }
     // 3.
     if (IsPopupMenuOpen()) m_PopupMenu.DestroyWindow();
