@@ -11,6 +11,7 @@
 #include "NaviState.h"
 #include "PopupMsgDlg.h"
 #include "ZoneSearch.h"
+#include "base/ce_debug.h"
 #include "skinpack.h"
 
 namespace search {
@@ -72,6 +73,40 @@ const WCHAR* RouteMethodPicture(int method) {
 }
 
 void Click() { PlayClickSound(); }
+
+HiddenButtonsTemplate::HiddenButtonsTemplate(int id, int button1, const WCHAR* text1, int button2,
+                                             const WCHAR* text2)
+    : items{{u"BUTTON", text1, WS_CHILD | BS_PUSHBUTTON, 300, 190, 80, 40, button1, 0},
+            {u"BUTTON", text2, WS_CHILD | BS_PUSHBUTTON, 390, 190, 80, 40, button2, 0}},
+      tpl{id, u"", WS_POPUP, 0, 0, 480, 234, items, 2, 0} {}
+
+const WCHAR* ClassPicture(int cell) {
+    static const WCHAR* const pictures[kClassCells] = {
+        u"IDB_CLASS_STREET", u"IDB_CLASS_AMUSEMENT", u"IDB_CLASS_RESTAURANT", u"IDB_CLASS_PETROL",
+        u"IDB_CLASS_PARK",   u"IDB_CLASS_BANK",      u"IDB_CLASS_GOVER",      u"IDB_CLASS_SCHOOL",
+        u"IDB_CLASS_HELP",   u"IDB_CLASS_TRAFFIC",   u"IDB_CLASS_TOPONYM",    u"IDB_CLASS_OTHER"};
+    return cell >= 0 && cell < kClassCells ? pictures[cell] : u"";
+}
+
+int ClassCode(int cell) {
+    static const int codes[kClassCells] = {0, 2, 1, 0, 0, 5, 6, 7, 4, 3, 8, 9};
+    return cell >= 0 && cell < kClassCells ? codes[cell] : 0;
+}
+
+int KindOfClass(int code) {
+    static const int kinds[10] = {0, 6, 5, 7, 2, 3, 1, 4, 8, 9};
+    return code >= 1 && code <= 9 ? kinds[code] : 0;
+}
+
+int TrafficSubKind(int nameIndex) {
+    static const int subs[5] = {1, 3, 4, 5, 6};
+    return nameIndex >= 0 && nameIndex < 5 ? subs[nameIndex] : 0;
+}
+
+void PostToMainWindow(WPARAM code, LPARAM arg) {
+    if (CWnd* main = AfxGetMainWnd()) main->PostMessage(kNaviCommand, code, arg);
+    else ce::DebugLog("search: no main window for command %d", int(code));
+}
 
 CZoneSearch* ZoneSearch() {
     CZoneSearch* zone = g_pMapScreen ? g_pMapScreen->GetZoneSearch() : nullptr;

@@ -74,6 +74,29 @@ bool MatchStroke(const char* big5, int index);
 // The route method pictures in method order 0 .. 4.
 const WCHAR* RouteMethodPicture(int method);
 
+// The class grid of the place searches (12 cells, 9 to a page): the
+// picture of cells 1 .. 11 (cell 0 differs by dialog), the class code of a
+// cell (0 for the cells that search at once), the place kind (class group)
+// of a class code 1 .. 9, and the sub-kinds of the traffic class's names
+// (sub-kinds 0 and 2 have cells of their own).
+constexpr int kClassCells = 12;
+constexpr int kClassPerPage = 9;
+constexpr int kTrafficKind = 7;
+const WCHAR* ClassPicture(int cell);
+int ClassCode(int cell);
+int KindOfClass(int code);
+int TrafficSubKind(int nameIndex);
+
+// Posts a command to the main window; a debug line when there is none.
+void PostToMainWindow(WPARAM code, LPARAM arg);
+
+// The template of a full-screen dialog whose two buttons stay hidden.
+struct HiddenButtonsTemplate {
+    HiddenButtonsTemplate(int id, int button1, const WCHAR* text1, int button2, const WCHAR* text2);
+    CE_DLGITEM items[2];
+    CE_DLGTEMPLATE tpl;
+};
+
 // The click before every press and handled key.
 void Click();
 
