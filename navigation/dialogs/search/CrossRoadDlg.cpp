@@ -19,7 +19,6 @@ BOOL CCrossRoadDlg::OnInitDialog() {
     // While set, the road listing leaves out roads that begin with a digit
     // and freeways, and names the district of a whole county's roads.
     GetNaviState()->m_CrossRoadSearchActive = 1;
-    ListOf(PAGE_COUNTY).count = kCountyCount;
     return TRUE;
 }
 

@@ -18,7 +18,6 @@ BOOL CPoiSearchDlg::OnInitDialog() {
     CSearchDlg::OnInitDialog();
     // The street class lists roads as any other caller gets them.
     GetNaviState()->m_CrossRoadSearchActive = 0;
-    ListOf(PAGE_COUNTY).count = kCountyCount;
     return TRUE;
 }
 

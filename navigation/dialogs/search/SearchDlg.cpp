@@ -163,6 +163,7 @@ BOOL CSearchDlg::OnInitDialog() {
     m_page = FirstPage();
     m_selection = 0;
     for (PageList& l : m_lists) l = PageList{};
+    ListOf(PAGE_COUNTY).count = kCountyCount;
     for (RECT& r : m_itemRects) SetRectEmpty(&r);
     for (RECT& r : m_pageButtons) SetRectEmpty(&r);
     for (RECT& r : m_strokeButtons) SetRectEmpty(&r);

@@ -24,11 +24,6 @@ public:
     FrameDlg() : CSearchDlg(&kTemplate, nullptr) {
         for (const char16_t* n : kNames) names.push_back(B5(n));
     }
-    BOOL OnInitDialog() override {
-        CSearchDlg::OnInitDialog();
-        ListOf(PAGE_COUNTY).count = search::kCountyCount;
-        return TRUE;
-    }
     void PaintPage() override {
         if (m_page == PAGE_COUNTY) DrawCountyGrid();
         if (m_page == PAGE_ROADS) DrawList([this](int i) { return names[size_t(i)].c_str(); }, true, false);
