@@ -367,16 +367,56 @@ navmap::Rewrite CConfigFile::RewriteValue(const std::string& hostPath, const cha
     return navmap::RewriteFile(hostPath, [&](std::vector<uint8_t>& data) { return PatchSettingLine(data, name, text); });
 }
 
+// Adds "name=text" as a line of its own: before the end mark when the file
+// has one (the reader stops there), else at the end, in the file's own line
+// ending.
+static bool AppendSettingLine(std::vector<uint8_t>& data, const char* name, const char* text) {
+    const bool crlf = data.empty() || std::search(data.begin(), data.end(), "\r\n", "\r\n" + 2) != data.end();
+    std::string line = std::string(name) + "=" + text + (crlf ? "\r\n" : "\n");
+    size_t at = data.size();
+    for (size_t pos = 0, first = 1; pos < data.size(); first = 0) {
+        if (!first && data[pos] == '*') {
+            at = pos;
+            break;
+        }
+        size_t nl = pos;
+        while (nl < data.size() && data[nl] != '\n') ++nl;
+        pos = nl + 1;
+    }
+    if (at == data.size() && !data.empty() && data.back() != '\n') line = (crlf ? "\r\n" : "\n") + line;
+    data.insert(data.begin() + long(at), line.begin(), line.end());
+    return true;
+}
+
+void CConfigFile::AddEntry(const char* name, const char* value) {
+    if (m_count >= kMaxEntries || std::strlen(name) > size_t(kNameSize)) return;
+    Entry& e = m_entries[m_count++];
+    std::memset(&e, 0, sizeof e);
+    std::memcpy(e.name, name, std::strlen(name));
+    std::strncpy(e.value, value, kValueSize);
+}
+
 void CConfigFile::WriteInt(const char* name, int32_t value) {
     char text[16];
     std::snprintf(text, sizeof text, "%d", value);
-    switch (RewriteValue(navmap::HostPath(GetAppFolder() + u"\\Config.ini"), name, text)) {
+    const std::string host = navmap::HostPath(GetAppFolder() + u"\\Config.ini");
+    switch (RewriteValue(host, name, text)) {
     case navmap::Rewrite::kDone:
         SetString(name, text);
         return;
-    case navmap::Rewrite::kRefused:
-        navmap::ShowMessage(CString(u"The Field Not Find!"));
+    case navmap::Rewrite::kRefused: {
+        // A key the file lacks is added, so the choice is kept on the card
+        // and in the store instead of being dropped.
+        navmap::Rewrite r = navmap::RewriteFile(host, [&](std::vector<uint8_t>& d) { return AppendSettingLine(d, name, text); });
+        if (r == navmap::Rewrite::kDone) {
+            char old[kValueSize + 1];
+            if (GetString(name, old)) SetString(name, text);
+            else AddEntry(name, text);
+            return;
+        }
+        navmap::ShowMessage(CString(u"Can not Open Config.ini!"));
         return;
+    }
     case navmap::Rewrite::kUnreadable:
     case navmap::Rewrite::kWriteFailed:
         navmap::ShowMessage(CString(u"Can not Open Config.ini!"));

@@ -151,6 +151,7 @@ private:
         char value[kValueSize + 1];
     };
     void ParseLine(const uint8_t* line, size_t len);
+    void AddEntry(const char* name, const char* value);
 
     CString m_path;
     int32_t m_count = 0;

@@ -338,6 +338,10 @@ extern "C" HANDLE FindFirstFileW(LPCWSTR pattern, LPWIN32_FIND_DATAW data) {
             if (stat((dir + "/" + n).c_str(), &st) != 0) continue;
             WIN32_FIND_DATAW fd;
             FillFind(st, n, &fd);
+            struct stat lst;
+            if (e->d_type == DT_LNK ||
+                (e->d_type == DT_UNKNOWN && lstat((dir + "/" + n).c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)))
+                fd.dwFileAttributes |= FILE_ATTRIBUTE_REPARSE_POINT;
             finder->found.push_back(fd);
         }
         closedir(d);

@@ -1,5 +1,7 @@
 #include "FileIO.h"
 
+#include "kernel/ce_file.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
@@ -44,11 +46,14 @@ FileBox* FileOpen(const WCHAR* path, const WCHAR* mode) {
     if (!box) return nullptr;
     box->fd = ::open(host.c_str(), flags | O_CLOEXEC, 0644);
     if (box->fd < 0) {
+        // The console reports why (FormatLastError).
+        SetLastError(ce::kernel::ErrorFromErrno(errno));
         delete box;
         return nullptr;
     }
     struct stat st;
     if (::fstat(box->fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        SetLastError(ERROR_ACCESS_DENIED);
         ::close(box->fd);
         delete box;
         return nullptr;

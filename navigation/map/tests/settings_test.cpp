@@ -145,10 +145,40 @@ TEST_F(Settings, WriteIntPatchesTheRealLineOnly) {
     EXPECT_EQ(Read("Config.ini"), before);
     cfg.WriteInt("Other", 22);  // last line without a line feed
     EXPECT_EQ(Read("Config.ini").substr(before.size() - 7), "Other=22");
-    g_messages = 0;
-    cfg.WriteInt("Nowhere", 1);
-    EXPECT_EQ(g_lastMessage, "The Field Not Find!");
     EXPECT_FALSE(std::filesystem::exists(dir / "Config.ini.new"));
+}
+
+// A key the file lacks is added (to the file and the store), never dropped:
+// at the end in the file's line ending, or before the end mark the reader
+// stops at; a later write patches the added line.
+TEST_F(Settings, WriteIntAddsAMissingKey) {
+    struct Case {
+        std::string before, after;
+    } cases[] = {
+        {"A=1\r\nB=2\r\n", "A=1\r\nB=2\r\nNowhere=7\r\n"},
+        {"A=1\r\nB=2", "A=1\r\nB=2\r\nNowhere=7\r\n"},
+        {"A=1\nB=2\n", "A=1\nB=2\nNowhere=7\n"},
+        {"A=1\r\n*\r\nLater=3\r\n", "A=1\r\nNowhere=7\r\n*\r\nLater=3\r\n"},
+        {"", "Nowhere=7\r\n"},
+    };
+    for (const Case& c : cases) {
+        Write("Config.ini", c.before);
+        CConfigFile cfg(DevicePath("Config.ini"));
+        g_messages = 0;
+        cfg.WriteInt("Nowhere", 7);
+        EXPECT_EQ(Read("Config.ini"), c.after);
+        EXPECT_EQ(g_messages, 0);
+        int32_t v = 0;
+        EXPECT_TRUE(cfg.GetInt("Nowhere", v));
+        EXPECT_EQ(v, 7);
+        CConfigFile again(DevicePath("Config.ini"));
+        EXPECT_TRUE(again.GetInt("Nowhere", v));
+        EXPECT_EQ(v, 7);
+        cfg.WriteInt("Nowhere", 8);
+        CConfigFile third(DevicePath("Config.ini"));
+        EXPECT_TRUE(third.GetInt("Nowhere", v));
+        EXPECT_EQ(v, 8);
+    }
 }
 
 // Threads that each rewrite their own key of the same file (the user
