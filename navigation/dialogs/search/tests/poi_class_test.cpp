@@ -15,28 +15,39 @@ using searchtest::U8;
 
 constexpr UINT kNaviCommand = WM_USER + 29;
 
+// The main window the dialog posts its command to: on the dialog's own
+// thread, as the program's is, noting the commands it receives.
+class MainWindow : public CWnd {
+public:
+    BOOL OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) override {
+        if (msg != kNaviCommand) return FALSE;
+        posted.push_back({wp, lp});
+        *result = 0;
+        return TRUE;
+    }
+    std::vector<std::pair<WPARAM, LPARAM>> posted;
+};
+
 class PoiClass : public searchtest::DialogFixture<CPoiClassDlg> {
 protected:
     void SetUp() override {
         DialogFixture::SetUp();
-        // The main window the dialog posts its command to.
-        main_.Attach(::CreateWindowEx(0, u"STATIC", u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr));
-        app.m_pMainWnd = &main_;
         GetNaviState()->m_CrossRoadSearchActive = 1;
     }
-    void TearDown() override {
-        DialogFixture::TearDown();
-        app.m_pMainWnd = nullptr;
-        ::DestroyWindow(main_.Detach());
-    }
-    INT_PTR Run(CPoiClassDlg& d) override { return d.ShowModal(); }
-    // The commands posted to the main window, as (code, argument).
-    std::vector<std::pair<WPARAM, LPARAM>> Posted() {
-        std::vector<std::pair<WPARAM, LPARAM>> v;
+    INT_PTR Run(CPoiClassDlg& d) override {
+        MainWindow main;
+        main.CreateEx(0, AfxRegisterWndClass(0), u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr);
+        app.m_pMainWnd = &main;
+        const INT_PTR r = d.ShowModal();
         MSG m;
-        while (::PeekMessage(&m, main_.m_hWnd, kNaviCommand, kNaviCommand, PM_REMOVE)) v.push_back({m.wParam, m.lParam});
-        return v;
+        while (::PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessage(&m);
+        app.m_pMainWnd = nullptr;
+        main.DestroyWindow();
+        posted_ = main.posted;
+        return r;
     }
+    // The commands the main window received, as (code, argument).
+    std::vector<std::pair<WPARAM, LPARAM>> Posted() { return posted_; }
     // The map centre 1000 units south of a place of the tiny set.
     POINT Below(const char16_t* name) {
         int n = 0;
@@ -51,7 +62,7 @@ protected:
         for (int i = 0; i < D().GetResultCount(); ++i) v.push_back(U8(Big5ToString(D().GetResults()[i].name)));
         return v;
     }
-    CWnd main_;
+    std::vector<std::pair<WPARAM, LPARAM>> posted_;
 };
 
 }  // namespace
