@@ -53,7 +53,7 @@ void CCrossRoadDlg::OnChoose(int index) {
     CZoneSearch* zone = ZoneSearch();
     switch (m_page) {
         case PAGE_COUNTY:
-            if (!ChooseCounty(index, true)) ShowNoData();
+            ChooseCounty(index, true);
             break;
         case PAGE_TOWN:
             m_townIndex = index;

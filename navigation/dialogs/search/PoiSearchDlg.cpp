@@ -64,7 +64,7 @@ void CPoiSearchDlg::OnChoose(int index) {
     const int town = TownCode(m_townIndex);
     switch (m_page) {
         case PAGE_COUNTY:
-            if (!ChooseCounty(index, true)) ShowNoData();
+            ChooseCounty(index, true);
             break;
         case PAGE_TOWN:
             m_townIndex = index;

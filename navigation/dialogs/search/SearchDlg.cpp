@@ -391,7 +391,7 @@ void CSearchDlg::OnPaint() {
 
 // Draws one bitmap into a GDI DC, leaving out the key colour, row run by row
 // run (the layer offers no keyed blit).
-static void GdiBlitKeyed(CDC& dc, const WCHAR* name, int x, int y) {
+void CSearchDlg::GdiBlit(CDC& dc, const WCHAR* name, int x, int y) {
     CString n(name);
     HBITMAP bmp = GetBmp(n);
     if (!bmp) return;
@@ -581,7 +581,7 @@ void CSearchDlg::DrawPageBar() {
 void CSearchDlg::DrawPageBarGdi(CDC& dc) {
     LayoutPageButtons();
     for (int i = 0; i < 4; ++i)
-        if (!IsRectEmpty(&m_pageButtons[i])) GdiBlitKeyed(dc, PageButtonPicture(i), m_pageButtons[i].left,
+        if (!IsRectEmpty(&m_pageButtons[i])) GdiBlit(dc, PageButtonPicture(i), m_pageButtons[i].left,
                                                           m_pageButtons[i].top);
 }
 
@@ -684,16 +684,17 @@ void CSearchDlg::DrawCountyGrid() {
     DrawGrid([](int i) { return CString(CountyName(i)); });
 }
 
-bool CSearchDlg::ChooseCounty(int county, bool allInFront) {
+void CSearchDlg::ChooseCounty(int county, bool allInFront) {
     CZoneSearch* zone = ZoneSearch();
-    if (!zone) return false;
+    int count = 0;
+    const TerritoryTown* towns = zone ? zone->GetCountyTowns(county + 1, count) : nullptr;
+    if (!towns) count = 0;
+    if (count == 0 && !allInFront) return ShowNoData();
     m_county = county;
-    m_townCount = 0;
-    m_towns = zone->GetCountyTowns(county + 1, m_townCount);
-    if (!m_towns) m_townCount = 0;
+    m_towns = towns;
+    m_townCount = count;
     m_allInFront = allInFront;
     Forward(PAGE_TOWN, m_townCount + (allInFront ? 1 : 0), kGridPerPage);
-    return true;
 }
 
 CString CSearchDlg::TownName(int i) const {

@@ -203,13 +203,17 @@ protected:
     // The name cut with "..." to fit `width` pixels, measured on the
     // window's DC as the list rows are.
     CString Shorten(const CString& name, int width);
+    // A bitmap drawn into a GDI DC without its key colour (pages with edit
+    // boxes).
+    static void GdiBlit(CDC& dc, const WCHAR* name, int x, int y);
 
     // ---- the county and township grids the dialogs share
     // Page 11 as a grid of the 22 counties.
     void DrawCountyGrid();
     // The county's towns from the zone search, and page 12 (with "全 部"
-    // in front when asked); false (and the page stays) without a zone search.
-    bool ChooseCounty(int county, bool allInFront);
+    // in front when asked). Without a zone search, or with neither towns nor
+    // "全 部", the message of a search that found nothing, and the page stays.
+    void ChooseCounty(int county, bool allInFront);
     void DrawTownGrid();
     // Township item i: its caption and its town code (-1 for "全 部").
     CString TownName(int i) const;
