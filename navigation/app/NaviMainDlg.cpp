@@ -316,7 +316,7 @@ void CNaviMainDlg::OnTimer(UINT_PTR id) {
 void CNaviMainDlg::SaveCarPosition() {
     if (!g_pGpsReceiver || !g_pMapMatcher) return;
     CarPositionRecord rec = g_pGpsReceiver->GetMatchedPosition();
-    if (rec.gpsX != 0 || rec.gpsY != 0) g_pMapMatcher->SaveCarInfo(rec);
+    if (rec.matchedX != 0 && rec.matchedY != 0) g_pMapMatcher->SaveCarInfo(rec);
 }
 
 BOOL CNaviMainDlg::OnMessage(UINT msg, WPARAM wp, LPARAM, LRESULT* result) {
@@ -468,7 +468,7 @@ void CNaviMainDlg::OnDestroy() {
     // 2.
     if (g_pGpsReceiver && g_pMapMatcher) {
         CarPositionRecord rec = g_pGpsReceiver->GetMatchedPosition();
-        if (rec.gpsX > 0 && rec.gpsY > 0) g_pMapMatcher->SaveCarInfo(rec);
+        if (rec.matchedX != 0 && rec.matchedY != 0) g_pMapMatcher->SaveCarInfo(rec);
     }
     // 3.
     delete g_pMapMatcher;

@@ -139,7 +139,10 @@ void CMainMenuDlg::SettingsCommand() {
     case 3:
         if (m_Selection == 0) menu::OpenFunctionSettings(this);
         else menu::OpenVolume(this);
+        // The menu key inside the screen asks for the first page; the
+        // command is used up here so that it is never acted on later.
         if (MenuCommandRef() == 8) EndDialog(IDCANCEL);
+        else if (MenuCommandRef() == 14) FirstPageReset();
         else Repaint();
         break;
     case 1: Forward(CDisplayChoices::kDayNight, m_Choices.Current(CDisplayChoices::kDayNight)); break;

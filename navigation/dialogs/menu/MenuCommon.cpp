@@ -4,6 +4,8 @@
 
 #include "ClickSound.h"
 #include "DrawSurface.h"
+#include "MapScreen.h"
+#include "NaviGuide.h"
 #include "NaviApp.h"
 #include "NaviMainDlg.h"
 #include "NaviState.h"
@@ -101,12 +103,13 @@ public:
         ce::DebugLog("menu: %s is not part of this build; the item is refused\n", what);
         return kRefused;
     }
-    bool HasGuide() override { return false; }
-    bool HasRoute() override { return false; }
-    CRoutePoints* GetRoutePoints() override { return nullptr; }
+    static CNaviGuide* Guide() { return g_pMapScreen ? g_pMapScreen->GetGuide() : nullptr; }
+    bool HasGuide() override { return Guide() != nullptr; }
+    bool HasRoute() override { return Guide() && Guide()->HasRoute(); }
+    CRoutePoints* GetRoutePoints() override { return Guide() ? Guide()->GetRoutePoints() : nullptr; }
     PlaceRecord* BuildRouteRoadList(int& count) override {
         count = 0;
-        return nullptr;
+        return Guide() ? Guide()->BuildRouteRoadList(count) : nullptr;
     }
     INT_PTR AddressSearch(int, int) override { return Refuse("the address search"); }
     INT_PTR KeywordSearch(int, int) override { return Refuse("the keyword search"); }
@@ -130,9 +133,13 @@ IMenuServices* g_services = &g_program;
 IMenuServices* Services() { return g_services; }
 void SetServices(IMenuServices* services) { g_services = services ? services : &g_program; }
 
-std::vector<PlaceRecord>* History() {
+CNaviMainDlg* MainDialog() {
     CNaviApp* app = GetNaviApp();
-    auto* main = app ? dynamic_cast<CNaviMainDlg*>(app->m_pMainWnd) : nullptr;
+    return app ? dynamic_cast<CNaviMainDlg*>(app->m_pMainWnd) : nullptr;
+}
+
+std::vector<PlaceRecord>* History() {
+    CNaviMainDlg* main = MainDialog();
     return main ? &main->m_History : nullptr;
 }
 

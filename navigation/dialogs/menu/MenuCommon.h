@@ -11,6 +11,7 @@
 #include "drawkit/drawkit.h"
 
 class CRoutePoints;
+class CNaviMainDlg;
 
 namespace menu {
 
@@ -95,6 +96,8 @@ IMenuServices* Services();
 // Tests install their own; null puts the program's back.
 void SetServices(IMenuServices* services);
 
+// The program's main window object (null without one).
+CNaviMainDlg* MainDialog();
 // The main window's destination history (null without a main window).
 std::vector<PlaceRecord>* History();
 // The window the menu's commands are posted to.
