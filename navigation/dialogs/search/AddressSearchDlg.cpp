@@ -192,13 +192,7 @@ void CAddressSearchDlg::PaintGdiPage(CDC& dc) {
     ::DeleteObject(keys);
 }
 
-int CAddressSearchDlg::KeyAt(POINT p) const {
-    for (int k = 0; k < kKeys; ++k) {
-        RECT r = KeyRect(k);
-        if (PtInRect(&r, p)) return k;
-    }
-    return -1;
-}
+int CAddressSearchDlg::KeyAt(POINT p) const { return search::KeyAt(p, kKeys, KeyRect); }
 
 bool CAddressSearchDlg::OnOwnPress(POINT p) {
     if (m_page != PAGE_KEYPAD) return false;

@@ -103,6 +103,14 @@ int TrafficSubKind(int nameIndex) {
     return nameIndex >= 0 && nameIndex < 5 ? subs[nameIndex] : 0;
 }
 
+int KeyAt(POINT p, int count, RECT (*rectOf)(int)) {
+    for (int k = 0; k < count; ++k) {
+        const RECT r = rectOf(k);
+        if (PtInRect(&r, p)) return k;
+    }
+    return -1;
+}
+
 void PostToMainWindow(WPARAM code, LPARAM arg) {
     if (CWnd* main = AfxGetMainWnd()) main->PostMessage(kNaviCommand, code, arg);
     else ce::DebugLog("search: no main window for command %d", int(code));
@@ -533,6 +541,7 @@ void CSearchDlg::LayoutPageButtons() {
     const PageList& l = Current();
     const bool four = IsPaged(m_page) && l.count > l.perPage;
     for (RECT& r : m_pageButtons) SetRectEmpty(&r);
+    if (!ShowsPageBar(m_page)) return;
     if (four) {
         for (int i = 0; i < 4; ++i) m_pageButtons[i] = RECT{120 * i, top, 120 * i + 120, bottom};
     } else {

@@ -87,6 +87,10 @@ int ClassCode(int cell);
 int KindOfClass(int code);
 int TrafficSubKind(int nameIndex);
 
+// The key of a keypad under a point: keys 0 .. count - 1 with rectangles
+// rectOf(k); -1 for none.
+int KeyAt(POINT p, int count, RECT (*rectOf)(int));
+
 // Posts a command to the main window; a debug line when there is none.
 void PostToMainWindow(WPARAM code, LPARAM arg);
 
@@ -162,6 +166,8 @@ protected:
     // the page-button bar is added by the frame.
     virtual bool PaintsWithGdi(int page) const { return false; }
     virtual void PaintGdiPage(CDC& dc) {}
+    // A screen without pages (the coordinates dialog) shows no bar.
+    virtual bool ShowsPageBar(int page) const { return true; }
     // A page became current through BACK (edit boxes shown or hidden).
     virtual void OnPageRestored(int left, int restored) {}
     // Keys, presses and releases that a page of its own (kOwn) handles; true

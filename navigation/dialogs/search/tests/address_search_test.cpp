@@ -30,16 +30,8 @@ protected:
         Key(VK_RETURN);
         ASSERT_EQ(Page(), PAGE_KEYPAD);
     }
-    void TapKey(int k) { TapRect(CAddressSearchDlg::KeyRect(k)); }
     // Digits on the keypad: "1" is key 0 .. "9" key 8, "0" key 9.
-    void TapDigits(const char* digits) {
-        for (const char* c = digits; *c; ++c) TapKey(*c == '0' ? 9 : *c - '1');
-    }
-    std::string Text(int box) {
-        WCHAR buf[64] = {};
-        int n = ::GetWindowText(D().GetBox(box), buf, 64);
-        return ce::ToUtf8(std::u16string(buf, size_t(n)));
-    }
+    std::string Text(int box) { return BoxText(D().GetBox(box)); }
     bool Visible(int box) { return ::IsWindowVisible(D().GetBox(box)) != 0; }
     void Select(int box, int a, int b) {
         ::SendMessage(D().GetBox(box), EM_SETSEL, a, b);

@@ -186,6 +186,17 @@ protected:
     // Taps the centre of visible item k of the current page.
     void TapItem(int k) { TapRect(D().GetItemRect(k)); }
     bool NoData() { return DismissPopup(u"查無資料", Hwnd()); }
+    // Digits tapped on a keypad whose keys 0 .. 8 are "1" .. "9" and key 9 "0".
+    void TapDigits(const char* digits) {
+        for (const char* c = digits; *c; ++c) TapRect(Dlg::KeyRect(*c == '0' ? 9 : *c - '1'));
+    }
+    void TapKey(int k) { TapRect(Dlg::KeyRect(k)); }
+    // The text of an edit box of the dialog.
+    static std::string BoxText(HWND box) {
+        WCHAR buf[64] = {};
+        const int n = ::GetWindowText(box, buf, 64);
+        return ce::ToUtf8(std::u16string(buf, size_t(n)));
+    }
 
     std::atomic<Dlg*> dlg{nullptr};
     int purpose_ = 1, back_ = 1;
