@@ -126,6 +126,27 @@ Box Unlike(const Shot& s, uint32_t colour) {
 }
 
 // Replaces a linked file of the tree by a copy of its own, changed by edit.
+// Replays a drive into a pseudo-terminal; its device path, empty when the
+// replayer gave none. The replayer's process id goes to root/replay.pid.
+std::string StartReplay(const std::string& root, const std::string& log, bool loop) {
+    std::string ptyFile = root + "/pty";
+    std::string cmd = std::string(TARVIK_NMEA) + " replay " + log + " --speed 4" + (loop ? " --loop" : "") + " > " +
+                      ptyFile + " & echo $! > " + root + "/replay.pid";
+    if (std::system(cmd.c_str()) != 0) return std::string();
+    std::string pty;
+    for (int i = 0; i < 100 && pty.empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::ifstream(ptyFile) >> pty;
+    }
+    return pty;
+}
+
+void StopReplay(const std::string& root) {
+    int rp = 0;
+    std::ifstream(root + "/replay.pid") >> rp;
+    if (rp > 0) kill(rp, SIGTERM);
+}
+
 void ReplaceFile(const std::string& path, const std::function<void(std::string&)>& edit) {
     std::string bytes;
     {
@@ -179,15 +200,7 @@ TEST(TarvikRun, StartsFollowsTheDriveAndShutsDownInOrder) {
     WriteCarInfo(dev, kTownX, kTownY);
     std::string log = root + "/drive.nmea";
     ASSERT_EQ(std::system((std::string(TARVIK_NMEA) + " make -o " + log + " >/dev/null").c_str()), 0);
-    std::string ptyFile = root + "/pty";
-    std::string cmd = std::string(TARVIK_NMEA) + " replay " + log + " --speed 4 --loop > " + ptyFile + " & echo $! > " +
-                      root + "/replay.pid";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
-    std::string pty;
-    for (int i = 0; i < 100 && pty.empty(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        std::ifstream(ptyFile) >> pty;
-    }
+    std::string pty = StartReplay(root, log, true);
     ASSERT_FALSE(pty.empty());
     std::string s1 = root + "/first.png", s2 = root + "/later.png";
     pid_t pid = Spawn(root, WriteScript(root, "wait 2500\nshot " + s1 + "\nwait 2500\nshot " + s2 + "\nquit\n"),
@@ -197,9 +210,7 @@ TEST(TarvikRun, StartsFollowsTheDriveAndShutsDownInOrder) {
     std::string other = root + "/second.png";
     RunResult second = Wait(Spawn(root, WriteScript(root + "/..", "wait 800\nshot " + other + "\nquit\n"), {}), 20);
     RunResult first = Wait(pid, 60);
-    int rp = 0;
-    std::ifstream(root + "/replay.pid") >> rp;
-    if (rp > 0) kill(rp, SIGTERM);
+    StopReplay(root);
     ASSERT_TRUE(second.exited);
     EXPECT_EQ(second.status, 0);
     EXPECT_LT(second.seconds, 0.8);
@@ -478,23 +489,13 @@ TEST(TarvikRun, ResumesTheLastTripAndGuidesTheReplayedDrive) {
         put(120 + 112, 3);
         std::ofstream(dev + "/PathDest.dat", std::ios::binary).write(reinterpret_cast<const char*>(trip.data()), 4480);
     }
-    std::string ptyFile = root + "/pty";
-    std::string cmd = std::string(TARVIK_NMEA) + " replay " + log + " --speed 4 > " + ptyFile + " & echo $! > " +
-                      root + "/replay.pid";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
-    std::string pty;
-    for (int i = 0; i < 100 && pty.empty(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        std::ifstream(ptyFile) >> pty;
-    }
+    std::string pty = StartReplay(root, log, false);
     ASSERT_FALSE(pty.empty());
     std::string sound = root + "/sound.log", shot = root + "/route.png";
     pid_t pid = Spawn(root, WriteScript(root, "wait 3000\nkey 13\nwait 15000\nshot " + shot + "\nquit\n"),
                       {"CE_COM1=" + pty, "CE_AUDIO=log:" + sound});
     RunResult r = Wait(pid, 60);
-    int rp = 0;
-    std::ifstream(root + "/replay.pid") >> rp;
-    if (rp > 0) kill(rp, SIGTERM);
+    StopReplay(root);
     ASSERT_TRUE(r.exited);
     EXPECT_EQ(r.status, 0);
     // Manoeuvre prompts: a distance class followed by its direction.
