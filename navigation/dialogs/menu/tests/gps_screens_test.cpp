@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "GpsPortSearch.h"
 #include "GpsReceiver.h"
 #include "GpsStatusDlg.h"
 #include "MainMenuDlg.h"
@@ -179,4 +180,203 @@ TEST_F(GpsScreens, StatusFromTheMenuShowsTheLiveFix) {
     Key(VK_F13);
     ui.Join();
     g_pGpsReceiver->ClosePort();
+}
+
+namespace {
+
+// A pseudo-terminal that talks like a device on the line, over and over
+// (a port is flushed when it opens), until it is stopped or pulled out.
+struct Talker {
+    explicit Talker(std::string text) : bytes(std::move(text)) {
+        feeder = std::thread([this] {
+            while (!stop.load()) {
+                if (pty.master >= 0) (void)!::write(pty.master, bytes.data(), bytes.size());
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        });
+    }
+    ~Talker() { Stop(); }
+    void Stop() {
+        stop.store(true);
+        if (feeder.joinable()) feeder.join();
+    }
+    void PullOut() {
+        Stop();
+        pty.Close();
+    }
+    ce::testing::Pty pty;
+    std::string bytes;
+    std::atomic<bool> stop{false};
+    std::thread feeder;
+};
+
+std::vector<std::string> ListLines(HWND list) {
+    std::vector<std::string> out;
+    int n = static_cast<int>(::SendMessage(list, LB_GETCOUNT, 0, 0));
+    for (int i = 0; i < n; ++i) {
+        WCHAR buf[600] = {};
+        ::SendMessage(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(buf));
+        out.push_back(ce::ToUtf8(buf));
+    }
+    return out;
+}
+
+class PortSearch : public GpsScreens {
+protected:
+    void SetUp() override {
+        GpsScreens::SetUp();
+        for (int p = 1; p <= 10; ++p) setenv(("CE_COM" + std::to_string(p)).c_str(), ("/nonexistent/tty" + std::to_string(p)).c_str(), 1);
+        GpsSettings s;
+        s.baudRate = 4800;
+        g_pGpsReceiver = new CGpsReceiver(nullptr, s);
+    }
+    void TearDown() override {
+        if (ui.Running()) {
+            ::PostMessage(sheet.load(), WM_COMMAND, IDCANCEL, 0);
+            ui.Join();
+        }
+        GpsScreens::TearDown();
+    }
+    void OpenPage() {
+        ui.Start([this] {
+            CPropertySheet sh(u"GPS");
+            CPageGpsSetup* p = CPageGpsSetup::CreateObject();
+            p->m_ListenMs = 500;
+            sh.AddPage(p);
+            page = p;
+            sheetObject = &sh;
+            sh.DoModal();
+            page = nullptr;
+            delete p;
+        });
+        ASSERT_TRUE(ui.Running());
+        sheet = sheetObject.load()->m_hWnd;
+    }
+    void Press(int id) {
+        RECT r;
+        ::GetWindowRect(::GetDlgItem(page.load()->m_hWnd, id), &r);
+        Tap((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    }
+    // Runs the search dialog to its end; its lines.
+    std::vector<std::string> RunSearch() {
+        Press(CPageGpsSetup::IDC_SEARCH);
+        HWND dlg = ui.TopWindow();
+        HWND list = ::GetDlgItem(dlg, CGpsPortSearchDlg::IDC_LINES);
+        RECT r;
+        ::GetWindowRect(::GetDlgItem(page.load()->m_hWnd, CPageGpsSetup::IDC_SEARCH), &r);
+        std::vector<std::string> lines;
+        for (int i = 0; i < 400; ++i) {
+            ui.Advance(100);
+            ce::testing::WaitFor([&] { return ListLines(list).size() != lines.size(); }, 20, 2);
+            lines = ListLines(list);
+            if (!lines.empty() && lines.back() == "End Search GPS port !!") break;
+        }
+        ui.Advance(1000);  // the search closes a moment after its last line
+        return lines;
+    }
+    HWND Combo(int id) { return ::GetDlgItem(page.load()->m_hWnd, id); }
+    std::atomic<CPageGpsSetup*> page{nullptr};
+    std::atomic<CPropertySheet*> sheetObject{nullptr};
+    std::atomic<HWND> sheet{nullptr};
+};
+
+}  // namespace
+
+TEST(GpsSetup, ComboPositions) {
+    EXPECT_EQ(CPageGpsSetup::BaudPosition(4800), 2);
+    EXPECT_EQ(CPageGpsSetup::BaudPosition(112500), 7);
+    EXPECT_EQ(CPageGpsSetup::BaudPosition(115200), 2);  // not in the table
+    EXPECT_EQ(CPageGpsSetup::PortPosition(0), 9);       // the tenth port
+    EXPECT_EQ(CPageGpsSetup::PortPosition(3), 2);
+    EXPECT_EQ(CPageGpsSetup::PortPosition(-1), 0);
+    EXPECT_EQ(CPageGpsSetup::PortOfPosition(9), 0);
+    EXPECT_EQ(CPageGpsSetup::PortOfPosition(2), 3);
+}
+
+// The search over pseudo-terminals: ports that are not there, one that
+// talks but not GPS, one playing a real receiver's capture; the page opens
+// the receiver on the port found, lists its sentences and closes it.
+TEST_F(PortSearch, FindsTheCaptureThenOpensAndClosesTheReceiver) {
+    std::string capture = PeerLog("bu353-glonass.log");
+    if (capture.empty()) GTEST_SKIP() << "peer NMEA logs not present";
+    Talker chatter("$GPRMC,081411.000,A,5541.1955,N,03737.2872,E,0.60,301.29,260514,,,A*60\r\nnoise\r\n");
+    Talker gps(capture);
+    setenv("CE_COM4", chatter.pty.slave.c_str(), 1);
+    setenv("CE_COM6", gps.pty.slave.c_str(), 1);
+    OpenPage();
+    EXPECT_EQ(::SendMessage(Combo(CPageGpsSetup::IDC_BAUD), CB_GETCURSEL, 0, 0), 2);
+    ui.AnswerMessageBoxes({IDYES});
+    std::vector<std::string> lines = RunSearch();
+    EXPECT_EQ(lines, (std::vector<std::string>{"Begin Search GPS.....", "BaudRate = 4800 ", "COM1: Open Fail",
+                                               "COM2: Open Fail", "COM3: Open Fail", "COM4: Not GPS", "COM5: Open Fail",
+                                               "COM6: Found GPS !!", "End Search GPS port !!"}));
+    ASSERT_EQ(ui.MessageBoxes().size(), 1u);
+    EXPECT_EQ(ui.MessageBoxes()[0].text, u"搜尋到GpsPort COM6 是否開啟?");
+    EXPECT_EQ(ui.TopWindow(), sheet.load());
+    EXPECT_TRUE(g_pGpsReceiver->IsStarted());
+    EXPECT_EQ(g_pGpsReceiver->GetPort(), 6);
+    EXPECT_EQ(::SendMessage(Combo(CPageGpsSetup::IDC_PORT), CB_GETCURSEL, 0, 0), 5);
+    EXPECT_EQ(GetNaviState()->m_NoGps, 0);
+    // The receiver's sentences come into the page's list, printable and capped.
+    HWND list = ::GetDlgItem(page.load()->m_hWnd, CPageGpsSetup::IDC_SENTENCES);
+    ASSERT_TRUE(ce::testing::WaitFor([&] {
+        ui.Idle();
+        return ::SendMessage(list, LB_GETCOUNT, 0, 0) >= CPageGpsSetup::kKeptLines;
+    }, 10000));
+    std::vector<std::string> got = ListLines(list);
+    EXPECT_EQ(got.size(), size_t(CPageGpsSetup::kKeptLines));
+    bool gga = false;
+    for (const std::string& l : got) gga = gga || l.rfind("$GPGGA", 0) == 0;
+    EXPECT_TRUE(gga);
+    // Close: the reader has ended when the message says so.
+    Press(CPageGpsSetup::IDC_CLOSE);
+    EXPECT_FALSE(g_pGpsReceiver->IsStarted());
+    EXPECT_EQ(GetNaviState()->m_NoGps, 1);
+    ASSERT_EQ(ui.MessageBoxes().size(), 2u);
+    EXPECT_EQ(ui.MessageBoxes()[1].text, u"關閉 COM:6 !");
+    // Open on the tenth port (port 0).
+    setenv("CE_COM10", gps.pty.slave.c_str(), 1);
+    ::SendMessage(Combo(CPageGpsSetup::IDC_PORT), CB_SETCURSEL, 9, 0);
+    Press(CPageGpsSetup::IDC_OPEN);
+    EXPECT_TRUE(g_pGpsReceiver->IsStarted());
+    EXPECT_EQ(g_pGpsReceiver->GetPort(), 0);
+    EXPECT_EQ(GetNaviState()->m_NoGps, 0);
+    ASSERT_TRUE(ce::testing::WaitFor([] { return g_pGpsReceiver->IsReceiving(); }));
+    g_pGpsReceiver->ClosePort();
+}
+
+// A port pulled out while it is probed is only listed; nothing found is
+// said so; the next search starts at the first port again.
+TEST_F(PortSearch, AVanishingPortAndNothingFound) {
+    Talker chatter("noise without a sentence\r\n");
+    setenv("CE_COM3", chatter.pty.slave.c_str(), 1);
+    OpenPage();
+    Press(CPageGpsSetup::IDC_SEARCH);
+    HWND dlg = ui.TopWindow();
+    HWND list = ::GetDlgItem(dlg, CGpsPortSearchDlg::IDC_LINES);
+    // While COM3 is being listened to, it goes away.
+    for (int i = 0; i < 100 && ListLines(list).size() < 4; ++i) {
+        ui.Advance(100);
+        ce::testing::WaitFor([] { return false; }, 5, 1);
+    }
+    ASSERT_EQ(ListLines(list).size(), 4u);  // COM1, COM2 listed; COM3 under way
+    ui.Advance(1000);
+    chatter.PullOut();
+    ASSERT_TRUE(ce::testing::WaitFor([&] { return ListLines(list).size() >= 5; }));
+    EXPECT_EQ(ListLines(list)[4], "COM3: Not GPS");
+    std::vector<std::string> lines;
+    for (int i = 0; i < 200; ++i) {
+        ui.Advance(100);
+        ce::testing::WaitFor([&] { return false; }, 2, 1);
+        lines = ListLines(list);
+        if (lines.back() == "End Search GPS port !!") break;
+    }
+    EXPECT_EQ(lines.size(), 13u);
+    EXPECT_EQ(lines[11], "COM10: Open Fail");
+    ui.Advance(1000);
+    ASSERT_EQ(ui.MessageBoxes().size(), 1u);
+    EXPECT_EQ(ui.MessageBoxes()[0].text, u"Not Find GPS !!");
+    lines = RunSearch();
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[2], "COM1: Open Fail");
 }
