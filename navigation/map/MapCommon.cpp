@@ -3,14 +3,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 
 #include "base/ce_debug.h"
 #include "base/ce_text.h"
 #include "kernel/ce_file.h"
 #include "kernel/ce_path.h"
+#include "kernel/ce_read.h"
 
 CString g_DistrictText;
 CConfigFile* g_pConfig = nullptr;
@@ -130,11 +129,9 @@ std::mutex g_rewriteLock;
 Rewrite RewriteFile(const std::string& hostPath, const std::function<bool(std::vector<uint8_t>&)>& edit) {
     if (hostPath.empty()) return Rewrite::kUnreadable;
     std::lock_guard<std::mutex> lock(g_rewriteLock);
-    std::ifstream in(hostPath, std::ios::binary);
-    if (!in) return Rewrite::kUnreadable;
-    std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return Rewrite::kUnreadable;
-    in.close();
+    std::string bytes;
+    if (ce::ReadHostFile(hostPath, bytes) != ce::ReadResult::kRead) return Rewrite::kUnreadable;
+    std::vector<uint8_t> data(bytes.begin(), bytes.end());
     if (!edit(data)) return Rewrite::kRefused;
     return ce::ReplaceHostFileContents(hostPath, data.data(), data.size()) ? Rewrite::kDone : Rewrite::kWriteFailed;
 }
@@ -252,7 +249,7 @@ void CConfigFile::ParseLine(const uint8_t* line, size_t len) {
     if (m_count == kMaxEntries) showLimit();
 }
 
-static int32_t ParseDecimal(const char* s) {
+int32_t navmap::ParseDecimal(const char* s) {
     // Leading blanks and a sign, then digits; stops at the first other byte.
     while (*s == ' ' || *s == '\t') ++s;
     bool neg = false;
@@ -279,7 +276,7 @@ bool CConfigFile::GetString(const char* name, char* out) const {
 bool CConfigFile::GetInt(const char* name, int32_t& out) const {
     char v[kValueSize + 1];
     if (!GetString(name, v)) return false;
-    out = ParseDecimal(v);
+    out = navmap::ParseDecimal(v);
     return true;
 }
 
@@ -298,10 +295,10 @@ bool CConfigFile::GetIntList(const char* name, int32_t* out, int32_t& count) con
     for (const char* p = v; *p; ++p)
         if (*p == ',' && count < 20) {
             std::string piece(cut, size_t(p - cut));
-            out[count++] = ParseDecimal(piece.c_str());
+            out[count++] = navmap::ParseDecimal(piece.c_str());
             cut = p + 1;
         }
-    out[count++] = ParseDecimal(cut);
+    out[count++] = navmap::ParseDecimal(cut);
     return true;
 }
 

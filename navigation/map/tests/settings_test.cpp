@@ -9,6 +9,7 @@
 #include "MapCommon.h"
 #include "map_test_util.h"
 #include "base/ce_text.h"
+#include "kernel/ce_read.h"
 
 namespace {
 
@@ -223,6 +224,27 @@ TEST_F(Settings, WriteIntWithoutTheFile) {
     EXPECT_EQ(v, 1);
 }
 
+// A failing card or a folder in the file's place: the write says it cannot
+// open the file, and the file (or folder) is left as it was.
+TEST_F(Settings, WriteIntOnAnUnreadableFile) {
+    Write("Config.ini", "A=1\n");
+    CConfigFile cfg(DevicePath("Config.ini"));
+    ce::SetFailingReads((dir / "Config.ini").string());
+    cfg.WriteInt("A", 2);
+    ce::SetFailingReads("");
+    EXPECT_EQ(g_lastMessage, "Can not Open Config.ini!");
+    EXPECT_EQ(Read("Config.ini"), "A=1\n");
+    std::filesystem::remove(dir / "Config.ini");
+    std::filesystem::create_directory(dir / "Config.ini");
+    g_lastMessage.clear();
+    cfg.WriteInt("A", 3);
+    EXPECT_EQ(g_lastMessage, "Can not Open Config.ini!");
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "Config.ini"));
+    int32_t v;
+    cfg.GetInt("A", v);
+    EXPECT_EQ(v, 1);
+}
+
 TEST_F(Settings, MissingConfigEndsTheProgram) {
     static int calls = 0;
     auto saved = CConfigFile::s_missingFileHandler;
@@ -253,6 +275,31 @@ TEST_F(Settings, IniReaderLines) {
     EXPECT_FALSE(r.Load(u"Missing.ini"));
     EXPECT_FALSE(r.IsOpened());
     EXPECT_EQ(r.GetString("Color"), nullptr);
+}
+
+// Values of more digits than an int holds are held to its range, in both
+// readers alike.
+TEST_F(Settings, NumbersBeyondAnIntAreHeldToItsRange) {
+    const std::string text = "Big=99999999999999999999\r\nSmall=-99999999999\r\nList=4294967297,-4294967297,7\r\n";
+    Write("Test.ini", text);
+    CIniReader r;
+    EXPECT_TRUE(r.Load(u"Test.ini"));
+    EXPECT_EQ(r.GetInt("Big"), INT32_MAX);
+    EXPECT_EQ(r.GetInt("Small"), INT32_MIN);
+    std::vector<int> l;
+    EXPECT_TRUE(r.GetIntList("List", l));
+    EXPECT_EQ(l, (std::vector<int>{INT32_MAX, INT32_MIN, 7}));
+    Write("Config.ini", text);
+    CConfigFile cfg(DevicePath("Config.ini"));
+    int32_t n = 0, list[21], count = 0;
+    EXPECT_TRUE(cfg.GetInt("Big", n));
+    EXPECT_EQ(n, INT32_MAX);
+    EXPECT_TRUE(cfg.GetInt("Small", n));
+    EXPECT_EQ(n, INT32_MIN);
+    EXPECT_TRUE(cfg.GetIntList("List", list, count));
+    ASSERT_EQ(count, 3);
+    EXPECT_EQ(list[0], INT32_MAX);
+    EXPECT_EQ(list[1], INT32_MIN);
 }
 
 TEST_F(Settings, IniWriteValueKeepsEveryOtherByte) {
