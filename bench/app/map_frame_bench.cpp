@@ -190,16 +190,23 @@ BENCHMARK(BM_MapFrame)->Apply(FrameArgs)->Unit(benchmark::kMillisecond)->Repetit
 BENCHMARK(BM_MapFrameLarge)->Apply(FrameArgs)->Unit(benchmark::kMillisecond)->Repetitions(5)
     ->ReportAggregatesOnly(true)->ComputeStatistics("of_13ms", MedianOf13ms);
 
-// The per-tick refresh of the overlay's GPS and clock blocks alone.
-void StatusRefresh(benchmark::State& state, Set set) {
-    World& w = TheWorld(set);
+// The overlay of a town frame at zoom 7, its bitmaps loaded.
+CMapOverlay* OverlayOverTown(World& w) {
     RECT r{0, 0, 480, 234};
     w.screen->SetZoomIndex(7);
     w.screen->SetMapCenter(kTown);
     w.screen->DrawMapScreen(r, 1);
     CMapOverlay* overlay = GetMapOverlay();
     overlay->SetScreen(w.screen);
-    overlay->RefreshStatusBlock(nullptr, r);  // its bitmaps loaded
+    overlay->RefreshStatusBlock(nullptr, r);
+    return overlay;
+}
+
+// The per-tick refresh of the overlay's GPS and clock blocks alone.
+void StatusRefresh(benchmark::State& state, Set set) {
+    World& w = TheWorld(set);
+    RECT r{0, 0, 480, 234};
+    CMapOverlay* overlay = OverlayOverTown(w);
     FrameTimes times;
     for (auto _ : state) times.Time([&] { overlay->RefreshStatusBlock(nullptr, r); });
     times.Report(state);
@@ -213,13 +220,7 @@ BENCHMARK(BM_StatusRefreshLarge)->Unit(benchmark::kMillisecond)->Repetitions(3)-
 
 // The overlay's own share of a frame: everything it draws over the map.
 void OverlayDraw(benchmark::State& state) {
-    World& w = TheWorld(Set::kDemo);
-    RECT r{0, 0, 480, 234};
-    w.screen->SetZoomIndex(7);
-    w.screen->SetMapCenter(kTown);
-    w.screen->DrawMapScreen(r, 1);
-    CMapOverlay* overlay = GetMapOverlay();
-    overlay->SetScreen(w.screen);
+    CMapOverlay* overlay = OverlayOverTown(TheWorld(Set::kDemo));
     FrameTimes times;
     for (auto _ : state) times.Time([&] { overlay->Draw(0, 0, 480, 234, 1, 0); });
     times.Report(state);
