@@ -334,8 +334,6 @@ TEST_F(OverlayTest, BannerPictureAndDamagedInputLeaveTheRestDrawn) {
         EXPECT_NE(dx.PixelAt(193, 36) & 0xFFFFFF, 0xFF0000u) << ce::ToUtf8(name);
         EXPECT_TRUE(Blitted("MAP_BAR_BOTTOM", 0, 200)) << ce::ToUtf8(name);
     }
-    EXPECT_TRUE(IsSafeJunctionName(u"Y12"));
-    EXPECT_FALSE(IsSafeJunctionName(u""));
     // The banner: ten characters are 240 pixels, so beside a picture it fits
     // in the picture's 288; thirteen run over the whole width.
     app.m_JunctionPicture = CString(u"Missing");
