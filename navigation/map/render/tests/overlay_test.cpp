@@ -497,3 +497,17 @@ TEST_F(OverlayTest, FreewayPanelPassesFacilitiesMarksTheExitAndAnnounces) {
     overlay->DrawFreewayPanel(340, 480, 200);
     EXPECT_TRUE(log.empty() || BlitCount("FREEWAY_") == 0);
 }
+
+// The map engine's "please wait" box: the 250 x 150 picture in the middle of
+// the screen with the text, flipped alone.
+TEST_F(OverlayTest, PopupMessageIsTheBoxInTheMiddle) {
+    ASSERT_NO_FATAL_FAILURE(OpenTiny());
+    MakeScreen();
+    log.clear();
+    ShowPopupMessage(Big5(u"資料載入中，請稍候").c_str());
+    EXPECT_TRUE(Blitted("IDB_POPMSG_BK", 115, 42));
+    EXPECT_EQ(TextsAt("資料載入中，請稍候").size(), 1u);
+    std::vector<Call> flips = Calls("Flip");
+    ASSERT_EQ(flips.size(), 1u);
+    EXPECT_EQ(flips[0].text, "115 42 365 192");
+}
