@@ -227,6 +227,8 @@ void CNaviMainDlg::ShowPopup(const CString& a, const CString& b) {
 
 void CNaviMainDlg::ReleaseRouteData() {
     if (g_pMapData) g_pMapData->ClearFacilityPoints();
+    // The freeway column's memory of the facility ahead goes with the route data.
+    if (g_pMapScreen) g_pMapScreen->ResetFreewayAhead();
 }
 
 void CNaviMainDlg::PlanRoute(int replan) {
