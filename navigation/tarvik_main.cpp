@@ -5,6 +5,7 @@
 #include "MainMenuDlg.h"
 #include "NaviApp.h"
 #include "NaviDialogs.h"
+#include "PoiClassDlg.h"
 #include "RouteMethodDlg.h"
 #include "RoutePointsDlg.h"
 #include "SystemSetDlg.h"
@@ -26,6 +27,10 @@ int main(int argc, char** argv) {
     SetScreenOpener(NaviScreen::kRoutePoints, [](CWnd* parent, const ScreenArgs&) {
         CRoutePointsDlg dlg(nullptr, parent);  // the guidance engine's points
         return dlg.DoModal();
+    });
+    SetScreenOpener(NaviScreen::kNearbyPlaces, [](CWnd* parent, const ScreenArgs&) {
+        CPoiClassDlg nearby(parent);
+        return nearby.ShowModal();
     });
     return AfxWinMain(argc, argv);
 }

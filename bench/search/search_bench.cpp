@@ -1,9 +1,10 @@
 // What a driver waits for on the search screens, on the map maker's large
 // set (the whole island at street density): each dialog opened to its first
 // page, against a plain dialog that paints its background; every page flip
-// through the longest road list, as a share of the 13 ms tick; the road list
-// of a whole county, against a plain read of the files it comes from; a
-// house number search, against a plain scan of the county's address files.
+// through the longest road list (and a town's list with stroke labels), as a
+// share of the 13 ms tick; the road list of a whole county, against a plain
+// read of the files it comes from; a house number search, against a plain
+// scan of the county's address files.
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -184,45 +185,47 @@ std::pair<int, int> LongestTown(World& w, int* roads) {
 }
 
 // Times each page flip from the key to the end of its paint.
-class TimedAddressDlg : public CAddressSearchDlg {
+template <class Dlg>
+class Timed : public Dlg {
 public:
     BOOL PreTranslateMessage(MSG* m) override {
         if (m->message == WM_KEYDOWN) keyAt = Clock::now();
-        return CAddressSearchDlg::PreTranslateMessage(m);
+        return Dlg::PreTranslateMessage(m);
     }
     void OnPaint() override {
-        CAddressSearchDlg::OnPaint();
+        Dlg::OnPaint();
         lastFlipMs = Ms(keyAt, Clock::now());
     }
     Clock::time_point keyAt = Clock::now();
     std::atomic<double> lastFlipMs{0};
 };
 
-void BM_PageFlipLongestRoadList(benchmark::State& state) {
-    World& w = TheWorld();
-    if (!w.opened) return state.SkipWithError("the large set does not open");
-    int roads = 0;
-    const auto [county, town] = LongestTown(w, &roads);
+// Opens the dialog, walks to its road list with `path` (keys), then pages
+// to the end and back for as long as the benchmark runs.
+template <class Dlg>
+void PageThrough(benchmark::State& state, const std::vector<BYTE>& path, int roads) {
     ce::testing::Ui ui;
-    std::atomic<TimedAddressDlg*> dlg{nullptr};
+    std::atomic<Timed<Dlg>*> dlg{nullptr};
     ui.Start([&] {
-        TimedAddressDlg d;
+        Timed<Dlg> d;
         dlg = &d;
-        d.ShowModal(1, 1);
+        d.ShowModal(2, 1);
         dlg = nullptr;
     });
     auto key = [&](BYTE vk) {
         ui.Advance(50);
         ui.Key(vk);
     };
-    for (int i = 0; i < county; ++i) key(VK_RIGHT);
-    key(VK_RETURN);
-    for (int i = 0; i < town; ++i) key(VK_RIGHT);
-    key(VK_RETURN);
-    if (dlg.load()->GetPage() != PAGE_ROADS) return state.SkipWithError("no road list");
+    for (BYTE k : path) key(k);
+    if (dlg.load()->GetPage() != PAGE_ROADS) {
+        key(VK_F9);
+        ui.Join();
+        return state.SkipWithError("no road list");
+    }
     const int pages = (roads + 3) / 4;
     BYTE direction = VK_F14;
-    double worst = 0;
+    double worst = 0, total = 0;
+    int flips = 0;
     for (auto _ : state) {
         const int before = dlg.load()->GetPageNumber(PAGE_ROADS);
         if ((direction == VK_F14 && before == pages) || (direction == VK_F10 && before == 1))
@@ -231,16 +234,15 @@ void BM_PageFlipLongestRoadList(benchmark::State& state) {
         const double ms = dlg.load()->lastFlipMs;
         state.SetIterationTime(ms / 1000);
         worst = std::max(worst, ms);
+        total += ms;
+        ++flips;
     }
     key(VK_F9);
     ui.Join();
     state.counters["roads"] = roads;
+    state.counters["of_13ms"] = flips ? total / flips / 13.0 : 0;
     state.counters["worst_of_13ms"] = worst / 13.0;
 }
-BENCHMARK(BM_PageFlipLongestRoadList)->UseManualTime()->Unit(benchmark::kMillisecond)
-    ->ComputeStatistics("of_13ms", [](const std::vector<double>& v) {
-        return v.empty() ? 0 : v[v.size() / 2] / 13.0;
-    });
 
 // The county whose whole road list (the crossroads listing) is the longest.
 int LongestCounty(World& w, int* roads) {
@@ -255,8 +257,37 @@ int LongestCounty(World& w, int* roads) {
             best = county;
         }
     }
+    GetNaviState()->m_CrossRoadSearchActive = 0;
     return best;
 }
+
+// The longest road list of the set: a whole county's, on the crossroads
+// search's road page.
+void BM_PageFlipLongestRoadList(benchmark::State& state) {
+    World& w = TheWorld();
+    if (!w.opened) return state.SkipWithError("the large set does not open");
+    int roads = 0;
+    const int county = LongestCounty(w, &roads);
+    std::vector<BYTE> path(size_t(county - 1), VK_RIGHT);
+    path.insert(path.end(), {VK_RETURN, VK_RETURN, VK_RETURN});  // the county, 全 部, 全部
+    PageThrough<CCrossRoadDlg>(state, path, roads);
+}
+BENCHMARK(BM_PageFlipLongestRoadList)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The longest road list of one town on the address search's road page,
+// whose rows carry stroke labels and shortened names.
+void BM_PageFlipAddressRoadList(benchmark::State& state) {
+    World& w = TheWorld();
+    if (!w.opened) return state.SkipWithError("the large set does not open");
+    int roads = 0;
+    const auto [county, town] = LongestTown(w, &roads);
+    std::vector<BYTE> path(size_t(county), VK_RIGHT);
+    path.push_back(VK_RETURN);
+    path.insert(path.end(), size_t(town), VK_RIGHT);
+    path.push_back(VK_RETURN);
+    PageThrough<CAddressSearchDlg>(state, path, roads);
+}
+BENCHMARK(BM_PageFlipAddressRoadList)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // A plain read of the files a road listing comes from, every byte touched.
 double PlainScan(const std::vector<std::string>& files) {
@@ -275,6 +306,7 @@ void BM_RoadListWholeCounty(benchmark::State& state) {
     if (!w.opened) return state.SkipWithError("the large set does not open");
     int roads = 0;
     const int county = LongestCounty(w, &roads);
+    GetNaviState()->m_CrossRoadSearchActive = 1;
     double ours = 0, plain = 0;
     int n = 0;
     for (auto _ : state) {
