@@ -7,12 +7,14 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <mutex>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "SoftKeyboard.h"
+#include "base/ce_debug.h"
 #include "device_root.h"
 #include "skinpack.h"
 #include "testing/ce_testing.h"
@@ -572,45 +574,52 @@ TEST_F(SoftKeyboardTest, PadCancelledActsOnlyOnNineAndNine) {
     EXPECT_EQ(U8(Text()), "台北車站");
 }
 
-TEST_F(SoftKeyboardTest, HandwritingKeyStartsThePadBesideTheProgram) {
-    std::filesystem::copy_file(PENPAD_STANDIN, Host(program_ + "/Penpad.exe"));
+// The debug channel, as the tests read it.
+std::mutex g_debugLock;
+std::vector<std::string> g_debug;
+void Debug(const std::string& line) {
+    std::lock_guard<std::mutex> l(g_debugLock);
+    g_debug.push_back(line);
+}
+
+TEST_F(SoftKeyboardTest, HandwritingKeyOnTheHeadlessScreenLeavesThePageAndSaysWhy) {
+    // A pad beside the program would be started on a display that shows it.
+    Put(program_ + "/Penpad.exe", "#!/bin/sh\ntouch \"$CE_ROOT/penpad_started.txt\"\n");
     chmod(Host(program_ + "/Penpad.exe").c_str(), 0755);
-    Open(kSelfPointKeyboard, u"台北");
+    ce::SetDebugSink(Debug);
+    Open(kKeywordKeyboard, u"台北");
     for (bool zhuyin : {true, false}) {
         SCOPED_TRACE(zhuyin ? "zhuyin" : "english");
         if (!zhuyin) TapKey(46);
-        std::filesystem::remove(Host("penpad_started.txt"));
         ui.Advance(50);
         ::PostMessage(host.load()->GetSafeHwnd(), kFocusDialog, 0, 0);
         ui.Idle();
         ASSERT_NE(ui.Focus(), Edit());
+        if (zhuyin) TapKeys({Z(u'ㄅ'), Z(u'ㄚ')});
+        {
+            std::lock_guard<std::mutex> l(g_debugLock);
+            g_debug.clear();
+        }
         TapKey(zhuyin ? 44 : 46);
-        // The edit box has the focus, for the pad to find and write into.
+        // The edit box has the focus all the same, and the page is as it was.
         EXPECT_EQ(ui.Focus(), Edit());
-        ASSERT_TRUE(ce::testing::WaitFor([&] { return Get("penpad_started.txt") == "arguments 0\n"; }));
+        EXPECT_TRUE(ui.Running());
         EXPECT_EQ(U8(Text()), "台北");
         EXPECT_EQ(Kb().IsZhuyinMode(), zhuyin);
-        EXPECT_TRUE(ui.Running());
+        EXPECT_EQ(Kb().HighlightedKey(), zhuyin ? 44 : 46);
+        EXPECT_TRUE(Framed(KeyOf(zhuyin, zhuyin ? 44 : 46)));
+        if (zhuyin) {
+            EXPECT_EQ(U8(Kb().Composition().str()), "ㄅㄚ");
+        }
+        std::lock_guard<std::mutex> l(g_debugLock);
+        ASSERT_EQ(g_debug.size(), 1u);
+        EXPECT_NE(g_debug[0].find("headless"), std::string::npos) << g_debug[0];
     }
-    // What the pad writes back goes in whole; the caret follows to its end.
-    SetText(u"台北車站");
-    EXPECT_EQ(Selection(), std::make_pair(DWORD(4), DWORD(4)));
-}
-
-TEST_F(SoftKeyboardTest, MissingPadLeavesThePageAsItWas) {
-    // A pad elsewhere on the device is not the program's.
-    Put("SDMMC/tarvik/Penpad.exe", "");
-    Open(kKeywordKeyboard, u"台北");
-    TapKeys({Z(u'ㄅ'), Z(u'ㄚ'), 44});
-    EXPECT_TRUE(ui.Running());
-    EXPECT_EQ(U8(Text()), "台北");
-    EXPECT_EQ(U8(Kb().Composition().str()), "ㄅㄚ");
-    EXPECT_EQ(Kb().HighlightedKey(), 44);
-    EXPECT_TRUE(Kb().IsZhuyinMode());
-    EXPECT_TRUE(Framed(softkbd::kZhuyinKeys[44]));
+    ce::SetDebugSink(nullptr);
     EXPECT_FALSE(Exists("penpad_started.txt"));
     // The page goes on as before.
-    TapKey(Z(u'ˇ'));
+    TapKey(48);
+    TapKeys({Z(u'ㄅ'), Z(u'ㄚ'), Z(u'ˇ')});
     EXPECT_EQ(U8(Kb().Candidates().str()), "把靶鈀");
 }
 
