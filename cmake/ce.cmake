@@ -1,5 +1,18 @@
 # Helpers shared by every module of the build.
 
+# Folders that are part of the build: one that is missing (a checkout that
+# lost it, a name mistyped) stops the configure instead of leaving a product
+# out without a word.
+macro(ce_add_subdirs)
+  foreach(dir ${ARGN})
+    if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+      message(FATAL_ERROR "${CMAKE_CURRENT_SOURCE_DIR}/${dir}: the folder or its CMakeLists.txt is missing")
+    endif()
+    add_subdirectory(${dir})
+  endforeach()
+endmacro()
+
+# Optional folders (tests, fuzz targets, benchmarks, parts still to come).
 macro(ce_add_subdirs_if_exist)
   foreach(dir ${ARGN})
     if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)

@@ -20,9 +20,7 @@
 #include "../base/ce_text.h"
 #include "../kernel/ce_path.h"
 #include "../kernel/ce_sync.h"
-
-// The window layer's poster, when the window layer is part of this library.
-extern "C" BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) __attribute__((weak));
+#include "../window/ce_window.h"
 
 namespace ce::audio {
 
@@ -367,7 +365,7 @@ void Notice(WaveOut& d, UINT msg, WAVEHDR* hdr) {
         case CALLBACK_WINDOW:
             if (auto fn = g_notifier.load())
                 fn(reinterpret_cast<HWND>(d.callback), msg, reinterpret_cast<WPARAM>(h), reinterpret_cast<LPARAM>(hdr));
-            else if (PostMessage)
+            else
                 PostMessage(reinterpret_cast<HWND>(d.callback), msg, reinterpret_cast<WPARAM>(h),
                             reinterpret_cast<LPARAM>(hdr));
             break;

@@ -3,10 +3,15 @@
 
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
+
+#include <algorithm>
 
 #include "ce_window.h"
 
@@ -89,11 +94,61 @@ struct Wnd {
     void (*freeControl)(void*) = nullptr;
 };
 
+// The layer's state, each part defined in the file of its concern; all of
+// it guarded by Lock().
+extern std::unordered_map<uintptr_t, std::unique_ptr<Wnd>> g_windows;  // window.cpp
+extern std::vector<std::unique_ptr<ClassInfo>> g_classes;             // window.cpp
+extern uintptr_t g_nextHandle;                                         // window.cpp
+extern uint64_t g_iconChanges;                                         // window.cpp
+extern std::vector<HWND> g_zorder;  // top-level windows, top first      zorder.cpp
+extern std::map<DWORD, std::unique_ptr<Queue>> g_queues;               // queue.cpp
+extern HWND g_capture;                                                 // focus.cpp
+extern HWND g_foreground;                                              // focus.cpp
+extern POINT g_cursor;                                                 // input.cpp
+extern bool g_buttonDown;                                              // input.cpp
+extern uint8_t g_keys[256];                                            // input.cpp
+
+inline DWORD Tid() { return GetCurrentThreadId(); }
+// Handles may carry flag bits in their low two bits (a dialog's HWND_ and
+// the like); the layer's own handles never do.
+inline HWND Strip(HWND h) { return reinterpret_cast<HWND>(reinterpret_cast<uintptr_t>(h) & ~uintptr_t(3)); }
+inline bool IsTopLevel(const Wnd* w) { return !(w->style & WS_CHILD); }
+inline void Unlink(std::vector<HWND>& v, HWND h) { v.erase(std::remove(v.begin(), v.end(), h), v.end()); }
+std::u16string Lower(std::u16string_view s);
+
+// The window tree (window.cpp). Lock held unless said otherwise.
 Wnd* Find(HWND h);            // lock held
 Queue* QueueOf(DWORD tid, bool create);  // lock held
 Wnd* TopLevelOf(Wnd* w);      // lock held
 RECT ScreenRectOf(Wnd* w);    // lock held: the window (= client) rect on screen
 bool VisibleChain(Wnd* w);    // lock held
+bool IsAncestorOrSelf(HWND anc, HWND h);
+HWND WindowAtLocked(POINT pt);
+void RegisterBuiltinsOnce();  // lock not held
+// Destroys h and what it owns; the lock is released around each call of a
+// window procedure.
+void DestroyLocked(std::unique_lock<std::mutex>& lk, HWND h);
+
+// Z-order (zorder.cpp).
+void RaiseInZ(HWND h);
+void Restack(HWND h, HWND after);
+void RestackChild(Wnd* w, HWND after, bool redraw);
+std::vector<HWND> WindowsBelow(HWND h);
+void ExposeBelow(const RECT& screenRc, const std::vector<HWND>& below);
+void ExposeRaised(const std::vector<HWND>& before);
+
+// Focus and activation (focus.cpp).
+void ActivateNextAfter(HWND gone);
+bool ActivateShown(Wnd* w);
+
+// Painting (painting.cpp).
+void InvalidateLocked(Wnd* w, const RECT* clientRc, bool erase, bool children);
+Wnd* NextPaint(DWORD tid, HWND filter);
+
+// Queues (queue.cpp).
+bool MatchFilter(const MSG& m, HWND hwnd, UINT first, UINT last);
+void StampMsg(MSG& m);
+bool ServeSent(std::unique_lock<std::mutex>& lk, Queue* q);
 // Runs fn on the thread of window h, as a message sent to h would run
 // (the caller waits, taking the messages sent to its own thread meanwhile);
 // false when h is gone or its thread has ended. Lock not held.

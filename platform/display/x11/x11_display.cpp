@@ -49,7 +49,7 @@
 #include "../../base/ce_debug.h"
 #include "../../window/ce_icon.h"
 #include "../../window/ce_window.h"
-#include "../../window/window_internal.h"
+#include "../../window/ce_window_view.h"
 #include "../ce_display.h"
 
 namespace ce::x11 {
@@ -870,27 +870,9 @@ private:
         cv_.notify_all();
     }
 
-    // What the window layer knows of a top-level window.
-    struct Info {
-        RECT rc{};
-        std::u16string title, cls;
-        bool topmost = false;
-        HICON icons[2] = {nullptr, nullptr};  // ICON_SMALL, ICON_BIG
-        uint64_t iconChange = 0;
-    };
-    static bool Read(HWND h, Info* out) {
-        std::lock_guard<std::mutex> lk(ce::window::detail::Lock());
-        auto* w = ce::window::detail::Find(h);
-        if (!w || w->destroying) return false;
-        out->rc = w->rc;
-        out->title = w->text;
-        out->cls = w->cls ? w->cls->name : u"";
-        out->topmost = w->exStyle & WS_EX_TOPMOST;
-        out->icons[ICON_SMALL] = w->icons[ICON_SMALL];
-        out->icons[ICON_BIG] = w->icons[ICON_BIG];
-        out->iconChange = w->iconChange;
-        return true;
-    }
+    // What the window layer shows of a top-level window.
+    using Info = ce::window::WindowView;
+    static bool Read(HWND h, Info* out) { return ce::window::ViewWindow(h, out); }
 
     void SetTitle(Window x, const std::u16string& t) {
         std::string u = ToUtf8(t);
@@ -1207,17 +1189,8 @@ private:
 
     // The receiving end of text requests: an edit box of this process that
     // is not a password box.
-    static bool TextTarget(HWND h) {
-        std::lock_guard<std::mutex> lk(ce::window::detail::Lock());
-        auto* w = ce::window::detail::Find(h);
-        return w && !w->destroying && w->cls && w->cls->name == u"edit" && !(w->style & ES_PASSWORD);
-    }
-    static HWND TopOf(HWND h) {
-        std::lock_guard<std::mutex> lk(ce::window::detail::Lock());
-        auto* w = ce::window::detail::Find(h);
-        auto* t = w ? ce::window::detail::TopLevelOf(w) : nullptr;
-        return t ? t->h : nullptr;
-    }
+    static bool TextTarget(HWND h) { return ce::window::IsTextBox(h); }
+    static HWND TopOf(HWND h) { return ce::window::TopLevelWindowOf(h); }
 
     // A window that names the programs it hears from (ce_display.h) hears
     // from no one else.
@@ -1262,8 +1235,8 @@ private:
                 // windows hear of them (WM_KILLFOCUS, WM_SETFOCUS): that
                 // thread makes the call.
                 bool ok = SetForegroundWindow(top);
-                if (how == kFocus) ok = ce::window::detail::RunOnThreadOf(h, [h] { SetFocus(h); });
-                if (how == kActive) ok = ce::window::detail::RunOnThreadOf(h, [h] { SetActiveWindow(h); });
+                if (how == kFocus) ok = ce::window::RunOnWindowThread(h, [h] { SetFocus(h); });
+                if (how == kActive) ok = ce::window::RunOnWindowThread(h, [h] { SetActiveWindow(h); });
                 SyncWindows({top});
                 XSync(e_, False);
                 out.U32(ok);
