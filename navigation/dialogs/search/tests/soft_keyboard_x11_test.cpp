@@ -1,0 +1,199 @@
+// The handwriting key on a real X display (a server of the test's own): the
+// page starts the pad program beside it, the pad takes the box's text and
+// writes its own back into the box; a pad the page did not start is heard
+// neither with its text nor with its cancel.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "base/ce_debug.h"
+#include "base/ce_text.h"
+#include "child_process.h"
+#include "keyboard_host.h"
+#include "testing/ce_testing.h"
+#include "wait_for.h"
+#include "x_screen.h"
+#include "xvfb.h"
+
+namespace {
+
+using namespace kbtest;
+using ce::testing::ChildProcess;
+
+constexpr int kPatience = 8000;  // a pad's start takes longer than an X request
+
+[[maybe_unused]] auto* g_env = ::testing::AddGlobalTestEnvironment(new ce::testing::XvfbEnvironment);
+
+bool WaitFor(const std::function<bool()>& cond) { return ce::testing::WaitFor(cond, kPatience); }
+
+std::mutex g_debugLock;
+std::vector<std::string> g_debug;
+void Debug(const std::string& line) {
+    std::lock_guard<std::mutex> l(g_debugLock);
+    g_debug.push_back(line);
+}
+int DebugLines(const std::string& part) {
+    std::lock_guard<std::mutex> l(g_debugLock);
+    int n = 0;
+    for (const std::string& s : g_debug) n += s.find(part) != std::string::npos;
+    return n;
+}
+
+bool ActiveIs(HWND h) {
+    GUITHREADINFO gi{};
+    gi.cbSize = sizeof gi;
+    return GetForegroundInfo(&gi) && gi.hwndActive == h && gi.hwndFocus;
+}
+
+// The pad in front and up on the X screen (it is in front before its frame
+// has its size; a tap before that lands below it).
+HWND WaitForPad() {
+    HWND pad = nullptr;
+    auto up = [&] {
+        return (pad = FindWindow(nullptr, u"Scrivel")) != nullptr && ActiveIs(pad) &&
+               ce::testing::FindXTopLevel("Scrivel").ShownAt(0, 0, 480, 234);
+    };
+    return WaitFor(up) ? pad : nullptr;
+}
+
+// Input through X to the program in front.
+void TapAt(int x, int y) {
+    auto abs = [](int v, int size) { return static_cast<DWORD>((v * 65536 + size - 1) / size); };
+    mouse_event(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, abs(x, 480), abs(y, 234), 0, 0);
+    mouse_event(MOUSEEVENTF_LEFTDOWN, 0, 0, 0, 0);
+    mouse_event(MOUSEEVENTF_LEFTUP, 0, 0, 0, 0);
+}
+void KeyTo(BYTE vk) {
+    keybd_event(vk, 0, 0, 0);
+    keybd_event(vk, 0, KEYEVENTF_KEYUP, 0);
+}
+// The pad's "-" key.
+void TapPadDash() { TapAt(245 + 2 * 42 + 21, 138 + 21); }
+
+class PadOnX : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // The program folder is the test's own build folder, where the build
+        // put Penpad.exe beside it.
+        unsetenv("CE_ROOT");
+        ce::SetDebugSink(Debug);
+        {
+            std::lock_guard<std::mutex> l(g_debugLock);
+            g_debug.clear();
+        }
+        ui.Start([this] {
+            HostDlg dlg(kKeywordKeyboard);
+            host = &dlg;
+            dlg.DoModal();
+            host = nullptr;
+        });
+        ASSERT_NE(host.load(), nullptr);
+        ::SendMessage(host.load()->edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(u"ab"));
+        ASSERT_TRUE(ToFront());
+    }
+    void TearDown() override {
+        if (ui.Running()) {
+            ASSERT_TRUE(ToFront());
+            ui.Key(VK_F13);
+            ui.Join();
+        }
+        ce::SetDebugSink(nullptr);
+        unsetenv("CE_ROOT");
+    }
+    HWND Dialog() { return host.load()->GetSafeHwnd(); }
+    std::u16string Text() {
+        WCHAR buf[128] = {};
+        int n = ::GetWindowText(host.load()->edit, buf, 128);
+        return std::u16string(buf, size_t(n > 0 ? n : 0));
+    }
+    // The page in front on the X screen, taking the keys.
+    bool ToFront() {
+        SetForegroundWindow(Dialog());
+        return WaitFor([&] {
+            ce::testing::XTopLevel w = ce::testing::FindXTopLevel("Search page");
+            return ActiveIs(Dialog()) && w.ShownAt(0, 0, 480, 234) && w.keyboard;
+        });
+    }
+    void TapKey(int key) {
+        const softkbd::KeyRect& r = softkbd::kZhuyinKeys[size_t(key)];
+        ui.Tap((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    }
+
+    ce::testing::Ui ui;
+    std::atomic<HostDlg*> host{nullptr};
+};
+
+TEST_F(PadOnX, ThePadStartedFromTheKeyWritesBackIntoTheBox) {
+    TapKey(softkbd::kZhuyinHandwriting);
+    ASSERT_NE(WaitForPad(), nullptr) << "the pad did not come up in front";
+    // The page keeps nothing of its own on the screen while the pad covers it.
+    TapPadDash();  // at the caret, the start of the text the pad took over
+    KeyTo(VK_RETURN);
+    EXPECT_TRUE(WaitFor([&] { return Text() == u"-ab"; })) << ce::ToUtf8(Text());
+    ui.Idle();
+    // The caret follows the text to its end.
+    DWORD a = 0, b = 0;
+    ::SendMessage(host.load()->edit, EM_GETSEL, reinterpret_cast<WPARAM>(&a), reinterpret_cast<LPARAM>(&b));
+    EXPECT_EQ(a, 3u);
+    EXPECT_EQ(b, 3u);
+    EXPECT_EQ(DebugLines("refused"), 0);
+
+    // Its cancel comes back too, once the pad is gone.
+    ASSERT_TRUE(WaitFor([&] { return FindWindow(nullptr, u"Scrivel") == nullptr; }));
+    ASSERT_TRUE(ToFront());
+    host.load()->busy = true;
+    TapKey(softkbd::kZhuyinHandwriting);
+    ASSERT_NE(WaitForPad(), nullptr);
+    KeyTo(VK_F13);
+    EXPECT_TRUE(WaitFor([&] { return !host.load()->busy; }));
+    EXPECT_EQ(Text(), u"-ab");
+}
+
+TEST_F(PadOnX, AHandBackFromAPadThisPageDidNotStartIsRefused) {
+    host.load()->busy = true;
+    for (bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "cancel" : "text");
+        ASSERT_TRUE(ToFront());
+        ChildProcess other({PENPAD_PROGRAM});
+        ASSERT_NE(WaitForPad(), nullptr) << "the other pad did not come up in front";
+        if (cancel) {
+            KeyTo(VK_F13);
+        } else {
+            TapPadDash();
+            KeyTo(VK_RETURN);
+        }
+        // The pad asks and is answered before it ends.
+        int status = -1;
+        ASSERT_TRUE(other.Ended(kPatience, &status));
+        ui.Idle();
+        EXPECT_EQ(Text(), u"ab");
+        EXPECT_TRUE(host.load()->busy);
+        EXPECT_EQ(DebugLines("refused"), 1) << (cancel ? "the posted cancel" : "the text");
+        std::lock_guard<std::mutex> l(g_debugLock);
+        g_debug.clear();
+    }
+}
+
+TEST_F(PadOnX, AMissingPadLeavesThePageAsItWasAndSaysWhy) {
+    char tmpl[] = "/tmp/ce_root_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    setenv("CE_ROOT", tmpl, 1);  // a device without the pad program
+    TapKey(Z(u'ㄅ'));
+    TapKey(softkbd::kZhuyinHandwriting);
+    EXPECT_EQ(DebugLines("Penpad.exe cannot be run"), 1);
+    EXPECT_TRUE(ui.Running());
+    EXPECT_EQ(Text(), u"ab");
+    EXPECT_EQ(ce::ToUtf8(host.load()->keyboard.Composition().str()), "ㄅ");
+    EXPECT_EQ(host.load()->keyboard.HighlightedKey(), softkbd::kZhuyinHandwriting);
+    EXPECT_EQ(FindWindow(nullptr, u"Scrivel"), nullptr);
+    unsetenv("CE_ROOT");
+    rmdir(tmpl);
+}
+
+}  // namespace
