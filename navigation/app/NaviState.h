@@ -60,6 +60,9 @@ public:
     int32_t m_RouteMethod = 1;
     int32_t m_RouteMethodCode = 1;
     PlaceRecord m_SecondPlace{};
+    // Set with m_PlanRequest when a search dialog made the second place the
+    // destination with a route method (m_RouteMethod holds its index).
+    int32_t m_SecondPlaceSet = 0;
     uint8_t m_RoutePointPick = 0;
     int32_t m_PickIndex = 0;
     uint8_t m_Planning = 0;

@@ -20,6 +20,7 @@
 #include "skinpack.h"
 #include "testing/ce_testing.h"
 #include "wait_for.h"
+#include "wave_file.h"
 
 namespace {
 
@@ -37,15 +38,6 @@ std::string ProgramFolder() {
     return path.substr(0, path.find_last_of('/'));
 }
 
-// A short 8-bit mono wave, enough for the sound log to note a play.
-std::string Wave() {
-    auto u32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
-    auto u16 = [](uint16_t v) { return std::string{char(v), char(v >> 8)}; };
-    std::string data(80, char(0x80));
-    return "RIFF" + u32(36 + uint32_t(data.size())) + "WAVEfmt " + u32(16) + u16(1) + u16(1) + u32(8000) + u32(8000) +
-           u16(1) + u16(8) + "data" + u32(uint32_t(data.size())) + data;
-}
-
 class SoftKeyboardTest : public ce::testing::DeviceRoot {
 protected:
     void SetUp() override {
@@ -53,7 +45,7 @@ protected:
         // The program folder as the program itself names it, below this
         // test's device root: where the click and the pad are looked for.
         program_ = ProgramFolder().substr(1);
-        Put(program_ + "/Button.wav", Wave());
+        Put(program_ + "/Button.wav", ce::testing::ShortWave());
         setenv("CE_AUDIO", ("log:" + Host("sound.log")).c_str(), 1);
     }
     void TearDown() override {
