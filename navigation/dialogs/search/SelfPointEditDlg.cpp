@@ -60,6 +60,9 @@ BOOL CSelfPointEditDlg::OnInitDialog() {
     m_nameEdit.SetFont(&m_font);
     m_nameEdit.MoveWindow(105, 6, m_screenW - 118, 30, FALSE);
     m_nameEdit.ShowWindow(SW_SHOW);
+    // Set up before the box gets its text and the focus: both move the
+    // caret to the end, where the keys insert.
+    m_keyboard.SetupKeyboard(this, &m_nameEdit);
     if (m_editExisting) {
         LoadPoint();
     } else {
@@ -72,7 +75,6 @@ BOOL CSelfPointEditDlg::OnInitDialog() {
     m_memBitmap.CreateCompatibleBitmap(&dc, m_screenW, m_screenH);
     m_oldBitmap = m_memDC.SelectObject(&m_memBitmap);
     m_nameEdit.SetFocus();
-    m_keyboard.SetupKeyboard(this, &m_nameEdit);
     return FALSE;  // the name box has the focus
 }
 

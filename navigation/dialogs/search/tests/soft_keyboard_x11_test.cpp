@@ -16,6 +16,7 @@
 #include "base/ce_text.h"
 #include "child_process.h"
 #include "keyboard_host.h"
+#include "pad_x11_driver.h"
 #include "testing/ce_testing.h"
 #include "wait_for.h"
 #include "x_screen.h"
@@ -26,11 +27,12 @@ namespace {
 using namespace kbtest;
 using ce::testing::ChildProcess;
 
-constexpr int kPatience = 8000;  // a pad's start takes longer than an X request
+using padx11::ActiveIs;
+using padx11::kPatience;
+using padx11::WaitFor;
+using padx11::WaitForPad;
 
 [[maybe_unused]] auto* g_env = ::testing::AddGlobalTestEnvironment(new ce::testing::XvfbEnvironment);
-
-bool WaitFor(const std::function<bool()>& cond) { return ce::testing::WaitFor(cond, kPatience); }
 
 std::mutex g_debugLock;
 std::vector<std::string> g_debug;
@@ -44,37 +46,6 @@ int DebugLines(const std::string& part) {
     for (const std::string& s : g_debug) n += s.find(part) != std::string::npos;
     return n;
 }
-
-bool ActiveIs(HWND h) {
-    GUITHREADINFO gi{};
-    gi.cbSize = sizeof gi;
-    return GetForegroundInfo(&gi) && gi.hwndActive == h && gi.hwndFocus;
-}
-
-// The pad in front and up on the X screen (it is in front before its frame
-// has its size; a tap before that lands below it).
-HWND WaitForPad() {
-    HWND pad = nullptr;
-    auto up = [&] {
-        return (pad = FindWindow(nullptr, u"Scrivel")) != nullptr && ActiveIs(pad) &&
-               ce::testing::FindXTopLevel("Scrivel").ShownAt(0, 0, 480, 234);
-    };
-    return WaitFor(up) ? pad : nullptr;
-}
-
-// Input through X to the program in front.
-void TapAt(int x, int y) {
-    auto abs = [](int v, int size) { return static_cast<DWORD>((v * 65536 + size - 1) / size); };
-    mouse_event(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, abs(x, 480), abs(y, 234), 0, 0);
-    mouse_event(MOUSEEVENTF_LEFTDOWN, 0, 0, 0, 0);
-    mouse_event(MOUSEEVENTF_LEFTUP, 0, 0, 0, 0);
-}
-void KeyTo(BYTE vk) {
-    keybd_event(vk, 0, 0, 0);
-    keybd_event(vk, 0, KEYEVENTF_KEYUP, 0);
-}
-// The pad's "-" key.
-void TapPadDash() { TapAt(245 + 2 * 42 + 21, 138 + 21); }
 
 class PadOnX : public ::testing::Test {
 protected:
@@ -133,8 +104,8 @@ TEST_F(PadOnX, ThePadStartedFromTheKeyWritesBackIntoTheBox) {
     TapKey(softkbd::kZhuyinHandwriting);
     ASSERT_NE(WaitForPad(), nullptr) << "the pad did not come up in front";
     // The page keeps nothing of its own on the screen while the pad covers it.
-    TapPadDash();  // at the caret, the start of the text the pad took over
-    KeyTo(VK_RETURN);
+    padx11::TapDash();  // at the caret, the start of the text the pad took over
+    padx11::Key(VK_RETURN);
     EXPECT_TRUE(WaitFor([&] { return Text() == u"-ab"; })) << ce::ToUtf8(Text());
     ui.Idle();
     // The caret follows the text to its end.
@@ -150,7 +121,7 @@ TEST_F(PadOnX, ThePadStartedFromTheKeyWritesBackIntoTheBox) {
     host.load()->busy = true;
     TapKey(softkbd::kZhuyinHandwriting);
     ASSERT_NE(WaitForPad(), nullptr);
-    KeyTo(VK_F13);
+    padx11::Key(VK_F13);
     EXPECT_TRUE(WaitFor([&] { return !host.load()->busy; }));
     EXPECT_EQ(Text(), u"-ab");
 }
@@ -163,10 +134,10 @@ TEST_F(PadOnX, AHandBackFromAPadThisPageDidNotStartIsRefused) {
         ChildProcess other({PENPAD_PROGRAM});
         ASSERT_NE(WaitForPad(), nullptr) << "the other pad did not come up in front";
         if (cancel) {
-            KeyTo(VK_F13);
+            padx11::Key(VK_F13);
         } else {
-            TapPadDash();
-            KeyTo(VK_RETURN);
+            padx11::TapDash();
+            padx11::Key(VK_RETURN);
         }
         // The pad asks and is answered before it ends.
         int status = -1;
