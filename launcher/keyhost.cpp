@@ -127,23 +127,12 @@ void Handled(Port& p) {
 
 // The program file runs at every boot with the launcher's rights: one that
 // any other user of the machine could have replaced is not started.
-bool TrustedProgramFile(const std::string& host) {
-    struct stat st;
-    if (stat(host.c_str(), &st) != 0) return true;  // the start itself says what is wrong
-    const uid_t me = geteuid();
-    if ((st.st_mode & S_IWOTH) || (st.st_uid != 0 && st.st_uid != me)) return false;
-    std::string folder = host.substr(0, host.find_last_of('/'));
-    struct stat dir;
-    if (!folder.empty() && stat(folder.c_str(), &dir) == 0 && (dir.st_mode & S_IWOTH) && !(dir.st_mode & S_ISVTX))
-        return false;
-    return true;
-}
-
 void StartNavigation() {
-    std::string host;
+    std::string host, why;
     bool ok = false;
-    if (ce::HostPath(std::u16string_view(kNavigationProgram), host) && !TrustedProgramFile(host)) {
-        ce::DebugLog("%s is writable by other users or owned by another user; not started", host.c_str());
+    if (ce::HostPath(std::u16string_view(kNavigationProgram), host) && !ce::OnlyOwnerCanWrite(host, &why) &&
+        why != "missing") {  // a missing file: the start itself says what is wrong
+        ce::DebugLog("%s is %s; not started", host.c_str(), why.c_str());
     } else {
         ok = CreateProcess(kNavigationProgram, nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr,
                            &g.navigation) != FALSE;

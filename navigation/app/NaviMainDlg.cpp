@@ -121,6 +121,7 @@ void CNaviMainDlg::OnPaint() {
     } else if (first && g_pGpsReceiver) {
         g_pGpsReceiver->Start(-2);
     }
+    if (first) SetTimer(16, 500, nullptr);  // the resume offer
 }
 
 BOOL CNaviMainDlg::StartupLoad() {
@@ -139,6 +140,7 @@ BOOL CNaviMainDlg::StartupLoad() {
         e = CreateEvent(nullptr, TRUE, FALSE, nullptr);
         if (!e) MessageBox(nullptr, u"Create Sound Event Error! ", u"Error!", MB_OK);
     }
+    if (!StartVoiceThread()) MessageBox(nullptr, u"Create Sound Thread Error! ", u"Error!", MB_OK);
     // 5. - 6.
     CString folder = Folder();
     navmap::SetAppFolder(folder);
@@ -170,6 +172,15 @@ BOOL CNaviMainDlg::StartupLoad() {
     g_pMapScreen = new CMapScreen(m_hWnd, folder, g_pMapData);
     g_pMapScreen->SetFollowFlag(1);
     g_pMapScreen->SetStartFlag(0);
+    if (CNaviGuide* guide = g_pMapScreen->GetGuide()) {
+        guide->SetCarSource([]() {
+            CarPositionRecord r{};
+            r.cell = -1;
+            r.direction = -1;
+            return g_pGpsReceiver ? g_pGpsReceiver->GetMatchedPosition() : r;
+        });
+        guide->SetMessageSink([this](const CString& a, const CString& b) { ShowPopup(a, b); });
+    }
     // 14.
     CarPositionRecord rec = g_pGpsReceiver->GetMatchedPosition();
     if (g_pMapMatcher->LoadCarInfo(rec)) g_pGpsReceiver->SetMatchedPosition(rec);
@@ -297,6 +308,7 @@ void CNaviMainDlg::StartTicks(int on) {
 void CNaviMainDlg::OnTimer(UINT_PTR id) {
     if (id == kTimerTick) Tick();
     else if (id == kTimerCarSave) SaveCarPosition();
+    else if (id == 16) OnGuidanceTimer(id);
     else if (id == kTimerGpsRestart) {
         KillTimer(kTimerGpsRestart);
         if (g_pGpsReceiver && !g_pGpsReceiver->IsStarted()) g_pGpsReceiver->Start(-2);
@@ -306,7 +318,7 @@ void CNaviMainDlg::OnTimer(UINT_PTR id) {
 void CNaviMainDlg::SaveCarPosition() {
     if (!g_pGpsReceiver || !g_pMapMatcher) return;
     CarPositionRecord rec = g_pGpsReceiver->GetMatchedPosition();
-    if (rec.gpsX != 0 || rec.gpsY != 0) g_pMapMatcher->SaveCarInfo(rec);
+    if (rec.matchedX != 0 && rec.matchedY != 0) g_pMapMatcher->SaveCarInfo(rec);
 }
 
 BOOL CNaviMainDlg::OnMessage(UINT msg, WPARAM wp, LPARAM, LRESULT* result) {
@@ -327,6 +339,18 @@ BOOL CNaviMainDlg::OnMessage(UINT msg, WPARAM wp, LPARAM, LRESULT* result) {
 void CNaviMainDlg::Tick() {
     CNaviApp* app = GetNaviApp();
     if (!g_pMapScreen) return;
+    // A tick runs to its end before the next: one that comes inside a
+    // message loop the tick opened (a pop-up of a plan) is refused.
+    if (m_InTick) {
+        ++m_TicksRefused;
+        OutputDebugStringA("Tick: refused inside a running tick\r\n");
+        return;
+    }
+    m_InTick = true;
+    struct Done {
+        bool& f;
+        ~Done() { f = false; }
+    } done{m_InTick};
     // 1. Day and night.
     int dn = app ? app->m_DayNightMode : 0;
     if (dn == 0 || dn == 1) {
@@ -351,6 +375,11 @@ void CNaviMainDlg::Tick() {
             InvalidateRect(nullptr, FALSE);
         }
     }
+    // 3. The simulation.
+    if (GetNaviState()->GetMode() == 5) {
+        TickSimulation();
+        return;
+    }
     // 4. The real fix.
     if (g_pGpsReceiver && g_pGpsReceiver->IsReceiving()) {
         m_Fix = g_pGpsReceiver->GetFix();
@@ -361,11 +390,27 @@ void CNaviMainDlg::Tick() {
 void CNaviMainDlg::OnFix(const GpsFixRecord& fix) {
     if (!m_PositionsAccepted || fix.x <= 0 || fix.y <= 0 || !g_pMapScreen) return;
     CNaviState* state = GetNaviState();
+    int mode = state->GetMode();
+    CNaviGuide* guide = g_pMapScreen->GetGuide();
+    bool planned = guide && guide->HasRoute();
+    if (planned && !m_Planning && mode != 5)
+        g_pMapScreen->SetOnRoute(g_pMapScreen->SnapToRoute(g_pGpsReceiver, m_SnapDistance, m_MatchAngle) ? 1 : 0);
+    else
+        g_pMapScreen->SetOnRoute(planned && mode == 5 ? 1 : 0);
     CarPositionRecord rec = g_pGpsReceiver->GetMatchedPosition();
     POINT matched = rec.locked ? POINT{rec.matchedX, rec.matchedY} : POINT{rec.gpsX, rec.gpsY};
     int heading = static_cast<int>(rec.heading) % 360;
     if (heading < 0) heading += 360;
-    int mode = state->GetMode();
+    if (mode == 5) {
+        // The simulation's fix is the point: the heading is the way it moved.
+        matched = POINT{fix.x, fix.y};
+        if (m_LastSimPoint.x >= 0 && std::abs(fix.x - m_LastSimPoint.x) < 1 && std::abs(fix.y - m_LastSimPoint.y) < 1) return;
+        if (m_LastSimPoint.x >= 0) {
+            double a = 450.0 - std::atan2(double(fix.y - m_LastSimPoint.y), double(fix.x - m_LastSimPoint.x)) * 57.29577951;
+            heading = int(a) % 360;
+        }
+        m_LastSimPoint = matched;
+    }
     CarDisplayRecord in{matched.x, matched.y, matched.x, matched.y, heading, heading, 0};
     CarDisplayRecord out = m_Hold.Filter(in, true, mode);
     if (out.newX < 1) return;
@@ -400,12 +445,16 @@ void CNaviMainDlg::OnFix(const GpsFixRecord& fix) {
         }
         g_pMapScreen->SetMapCenter(car);
     }
+    GuidanceStep();
     // Between follows the car still moves on the map; the screen is redrawn
     // on every fix so that it does.
     InvalidateRect(nullptr, FALSE);
 }
 
 void CNaviMainDlg::OnDestroy() {
+    // The voice thread first: it reads the state, the prompt copy and the
+    // speech engine, all freed below.
+    StopVoiceThread();
     // 1. Stop the reader: close its port and wait for the thread itself, not
     // for "receiving" (a reader that never received is blocked in its wait).
     if (g_GuidanceLockMade) {
@@ -421,7 +470,7 @@ void CNaviMainDlg::OnDestroy() {
     // 2.
     if (g_pGpsReceiver && g_pMapMatcher) {
         CarPositionRecord rec = g_pGpsReceiver->GetMatchedPosition();
-        if (rec.gpsX > 0 && rec.gpsY > 0) g_pMapMatcher->SaveCarInfo(rec);
+        if (rec.matchedX != 0 && rec.matchedY != 0) g_pMapMatcher->SaveCarInfo(rec);
     }
     // 3.
     delete g_pMapMatcher;

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "GpsFixRecord.h"
+#include "GuidanceInfo.h"
+#include "NaviGuide.h"
 #include "MapCommon.h"
 #include "PositionHold.h"
 #include "afx.h"
@@ -21,6 +23,20 @@ class CGpsReceiver;
 class CMapDataNetwork;
 class CConfigFile;
 class CTrigTable;
+
+// A manoeuvre prompt with the texts it speaks, as the voice thread plays it.
+struct VoicePrompt {
+    bool valid = false;
+    PromptRecord prompt{};
+    int roadKind = -1;
+    char junctionText[50] = {};
+    char nextRoad[104] = {};
+};
+
+struct TripEntry {
+    int index = 0, x = 0, y = 0;
+    CString name;
+};
 
 class CNaviMainDlg : public CDialog {
 public:
@@ -58,10 +74,52 @@ public:
 
     static DWORD VolumeOfLevel(int level);
 
+    // Guidance (NaviGuidance.cpp).
+    static constexpr int kTripEntries = 4;
+    void PlanRoute(int replan);
+    void SaveTrip();
+    void CancelRoute();
+    void ShowCar();
+    void StartSimulation();
+    void StartGuidance();
+    void ResumeOffer();
+    void GuidanceStep();
+    static void PlayManoeuvre(const VoicePrompt& v);
+    static VoicePrompt MakeVoicePrompt(const PromptRecord& p);
+    void CheckSpeedLimit();
+    void WarnSpeed(int limit);
+    void CheckSpeedCamera(int x, int y);
+    void UpdateSplitView(int distance, int type);
+    void CloseSplitView();
+    void Redraw();
+    static bool StartVoiceThread();
+    static void StopVoiceThread();
+    static void RaiseVoice(int event);
+    // The entries of a trip record that pass its checks (at most 4); -1 for
+    // a record too short to hold its head.
+    static int ReadTripRecord(const uint8_t* data, size_t size, TripEntry out[4], int& method);
+    RoadSnapResult m_RoadPos{-1, 0, 0, 0, 0, 0};
+    unsigned char m_Planning = 0;
+    int m_SimStep = 0;
+    POINT m_RoutePointPos[4] = {};
+    POINT m_SavedCenter{0, 0}, m_SavedCar{0, 0};
+    CarLinkPosition m_SimPoint{};
+    int m_TicksRefused = 0;  // ticks that came while a tick was still running (nested loops)
+
 private:
     void ReadSettingsFirstHalf();
     void ReadSettingsSecondHalf();
     void SaveCarPosition();
+    void TickSimulation();
+    void EndSimulation(bool arrived);
+    void InjectStopFix(POINT at);
+    void ReleaseRouteData();
+    void ShowPopup(const CString& a, const CString& b);
+    void OnGuidanceTimer(UINT_PTR id);
+    bool m_InTick = false;
+    POINT m_LastSimPoint{-1, -1};
+    int m_SavedCarZoom = -1;
+    int m_WarnedLink = -1, m_WarnedLimit = -1, m_WarnCount = 0;
 
     HICON m_hIcon = nullptr;  // the program's icon, shared: never destroyed
     GpsFixRecord m_Fix{};
@@ -90,3 +148,5 @@ extern CTrigTable* g_pTrigTable;
 extern HANDLE g_hGpsStopEvent;
 extern HANDLE g_hVoiceEvents[10];
 extern CRITICAL_SECTION g_GuidanceLock;
+extern HANDLE g_hVoiceQuit;
+extern HANDLE g_hVoiceThread;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "GuidanceInfo.h"
 #include "MapCommon.h"
 #include "windows.h"
 
@@ -72,10 +73,16 @@ public:
 
     uint8_t m_AddressSearchActive = 0;
     uint8_t m_CrossRoadSearchActive = 0;
+    GuidanceInfo m_GuideInfo{};
     int32_t m_ManoeuvreDistance = 0;
     int32_t m_LegRemaining = 0;
     int32_t m_LegCounter = 0;
     uint8_t m_FreewayManoeuvre = 0;
+    // The favourite the main menu handed back, as its index plus 2.
+    int32_t m_ChosenSelfPoint = 0;
+    // A route point or the method changed since the route was planned;
+    // cleared by the planning it asks for.
+    uint8_t m_RouteChanged = 0;
 
 private:
     int m_Mode = 1;

@@ -23,6 +23,7 @@ public:
     int GetRoadClass(int c, int l) override { return m_navi->GetRoadClass(c, l); }
     int GetOneWay(int c, int l) override { return m_navi->GetOneWay(c, l); }
     int GetRoadKind(int c, int l) override { return m_navi->GetRoadKind(c, l); }
+    int GetLinkForm(int c, int l) override { return m_navi->GetLinkForm(c, l); }
     int GetLinkTravelCost(int c, int l) override { return m_navi->GetLinkTravelCost(c, l); }
     int GetLinkZipCode(int c, int l) override { return m_navi->GetLinkZipCode(c, l); }
     int GetLinkNode(int c, int l, int e) override { return m_navi->GetLinkNode(c, l, e); }

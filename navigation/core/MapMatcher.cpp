@@ -4,11 +4,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "base/ce_debug.h"
 #include "kernel/ce_path.h"
+#include "kernel/ce_read.h"
 
 int SegmentBearing(POINT from, POINT to) {
     double a = 450.0 - std::atan2(double(to.y - from.y), double(to.x - from.x)) * 57.29577951;
@@ -412,24 +411,24 @@ bool CMapMatcher::Track(CarPositionRecord& rec) {
 namespace {
 constexpr size_t kCarInfoSize = 24;
 
-bool ReadAll(const std::string& path, std::string& out, bool& existed) {
-    std::ifstream in(path, std::ios::binary);
-    existed = bool(in);
-    if (!in) return false;
-    out.assign(std::istreambuf_iterator<char>(in), {});
-    return true;
-}
 void CreateEmpty(const std::string& path) {
     if (FILE* f = std::fopen(path.c_str(), "ab")) std::fclose(f);
+}
+// The file's bytes; false when it is missing (created empty then, as the
+// device opens it) or cannot be read (a failing card, a folder in its place):
+// then it is neither read nor written.
+bool ReadCarInfo(const std::string& path, std::string& out) {
+    ce::ReadResult r = ce::ReadHostFile(path, out, size_t(1) << 20);
+    if (r == ce::ReadResult::kMissing) CreateEmpty(path);
+    if (r == ce::ReadResult::kFailed) ce::DebugLog("CarInfo: %s cannot be read; the car position is not kept", path.c_str());
+    return r == ce::ReadResult::kRead;
 }
 }  // namespace
 
 bool CMapMatcher::LoadCarInfo(CarPositionRecord& rec) {
     if (m_carInfoPath.empty()) return false;
     std::string data;
-    bool existed;
-    ReadAll(m_carInfoPath, data, existed);
-    if (!existed) CreateEmpty(m_carInfoPath);
+    if (!ReadCarInfo(m_carInfoPath, data)) return false;
     // An empty file means "do not keep the position"; a short or damaged one
     // is ignored rather than read half.
     if (data.size() < kCarInfoSize) return false;
@@ -452,14 +451,10 @@ bool CMapMatcher::LoadCarInfo(CarPositionRecord& rec) {
 
 bool CMapMatcher::SaveCarInfo(const CarPositionRecord& rec) {
     if (m_carInfoPath.empty()) return false;
+    // A point never matched (0, 0) would put the next start in the sea.
+    if (rec.matchedX == 0 || rec.matchedY == 0) return false;
     std::string data;
-    bool existed;
-    ReadAll(m_carInfoPath, data, existed);
-    if (!existed) {
-        CreateEmpty(m_carInfoPath);
-        return false;
-    }
-    if (data.empty()) return false;
+    if (!ReadCarInfo(m_carInfoPath, data) || data.empty()) return false;
     if (data.size() < kCarInfoSize) data.resize(kCarInfoSize, '\0');
     int32_t x = rec.matchedX, y = rec.matchedY;
     double heading = rec.heading;

@@ -51,8 +51,15 @@ int32_t FieldToInt(const WCHAR* t) {
 
 int16_t ToInt16(int32_t v) { return int16_t(v > 32767 ? 32767 : v < -32768 ? -32768 : v); }
 
+// The largest magnitude a coordinate, speed or course field may have: well
+// beyond any a receiver sends (dddmm.mmmm stays below 18100), and small
+// enough that every integer made from it below holds it.
+constexpr float kFieldLimit = 1.0e6f;
+bool InLimit(float v) { return v > -kFieldLimit && v < kFieldLimit; }
+
 // ddmm.mmmm / dddmm.mmmm in single precision, as the receiver has always
-// rounded it; degrees returned separately for the window test.
+// rounded it; degrees returned separately for the window test. The caller
+// has checked the value with InLimit.
 int32_t PositionOf(float v, int& degrees) {
     int d = int(v * 0.01f);
     float m = v - float(d) * 100.0f;
@@ -146,14 +153,20 @@ bool CGpsReceiver::ParseRMC(const WCHAR* s) {
     int32_t time = TimeOf(f.Next());
     WCHAR status = f.Next()[0];
     int latDeg, lonDeg;
-    int32_t y = PositionOf(FieldToFloat(f.Next()), latDeg);
+    float lat = FieldToFloat(f.Next());
+    if (!InLimit(lat)) return false;
+    int32_t y = PositionOf(lat, latDeg);
     if (latDeg < 21 || latDeg > 26) return false;
     if (!Starts(f.Next(), 'N')) return false;
-    int32_t x = PositionOf(FieldToFloat(f.Next()), lonDeg);
+    float lon = FieldToFloat(f.Next());
+    if (!InLimit(lon)) return false;
+    int32_t x = PositionOf(lon, lonDeg);
     if (lonDeg < 119 || lonDeg > 122) return false;
     if (!Starts(f.Next(), 'E')) return false;
     float speed = FieldToFloat(f.Next());
     float course = FieldToFloat(f.Next());
+    // Both become whole numbers (km/h, degrees) further on.
+    if (!InLimit(speed) || !InLimit(course)) return false;
     int32_t date = FieldToInt(f.Next());
     f.Next();
     f.Next();
@@ -183,9 +196,13 @@ bool CGpsReceiver::ParseGGA(const WCHAR* s) {
     f.Next();
     int32_t time = TimeOf(f.Next());
     int deg;
-    int32_t y = PositionOf(FieldToFloat(f.Next()), deg);
+    float lat = FieldToFloat(f.Next());
+    if (!InLimit(lat)) return false;
+    int32_t y = PositionOf(lat, deg);
     if (!Starts(f.Next(), 'N')) return false;
-    int32_t x = PositionOf(FieldToFloat(f.Next()), deg);
+    float lon = FieldToFloat(f.Next());
+    if (!InLimit(lon)) return false;
+    int32_t x = PositionOf(lon, deg);
     if (!Starts(f.Next(), 'E')) return false;
     int32_t quality = FieldToInt(f.Next());
     int32_t sats = FieldToInt(f.Next());

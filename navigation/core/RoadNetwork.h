@@ -41,6 +41,8 @@ public:
     virtual int GetRoadClass(int cell, int link) = 0;   // 1 freeway .. 8
     virtual int GetOneWay(int cell, int link) = 0;      // kBothWays .. kClosed
     virtual int GetRoadKind(int cell, int link) = 0;    // 3 and 5 mark freeway main roads and facilities
+    // Form code 0-3 (2: a ramp); guidance compares it, the searches do not.
+    virtual int GetLinkForm(int, int) { return 0; }
     virtual int GetLinkTravelCost(int cell, int link) = 0;
     virtual int GetLinkZipCode(int cell, int link) = 0;
     virtual int GetLinkNode(int cell, int link, int end) = 0;

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "MapCommon.h"
+
 bool CIniReader::Load(const WCHAR* fileName) {
     m_path = GetAppFolder() + u"\\" + fileName;
     Clear();
@@ -48,7 +50,7 @@ const char* CIniReader::GetString(const char* key) const {
 
 int CIniReader::GetInt(const char* key) const {
     const char* v = GetString(key);
-    return v ? int(std::strtol(v, nullptr, 10)) : 0;
+    return v ? navmap::ParseDecimal(v) : 0;
 }
 
 bool CIniReader::GetIntList(const char* key, std::vector<int>& list) const {
@@ -61,10 +63,10 @@ bool CIniReader::GetIntList(const char* key, std::vector<int>& list) const {
         size_t comma = s.find(',', start);
         std::string piece = s.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
         if (comma == std::string::npos) {
-            if (!piece.empty()) list.push_back(int(std::strtol(piece.c_str(), nullptr, 10)));
+            if (!piece.empty()) list.push_back(navmap::ParseDecimal(piece.c_str()));
             break;
         }
-        list.push_back(int(std::strtol(piece.c_str(), nullptr, 10)));
+        list.push_back(navmap::ParseDecimal(piece.c_str()));
         start = comma + 1;
     }
     return true;

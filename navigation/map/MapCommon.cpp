@@ -3,14 +3,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 
 #include "base/ce_debug.h"
 #include "base/ce_text.h"
 #include "kernel/ce_file.h"
 #include "kernel/ce_path.h"
+#include "kernel/ce_read.h"
 
 CString g_DistrictText;
 CConfigFile* g_pConfig = nullptr;
@@ -130,11 +129,9 @@ std::mutex g_rewriteLock;
 Rewrite RewriteFile(const std::string& hostPath, const std::function<bool(std::vector<uint8_t>&)>& edit) {
     if (hostPath.empty()) return Rewrite::kUnreadable;
     std::lock_guard<std::mutex> lock(g_rewriteLock);
-    std::ifstream in(hostPath, std::ios::binary);
-    if (!in) return Rewrite::kUnreadable;
-    std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return Rewrite::kUnreadable;
-    in.close();
+    std::string bytes;
+    if (ce::ReadHostFile(hostPath, bytes) != ce::ReadResult::kRead) return Rewrite::kUnreadable;
+    std::vector<uint8_t> data(bytes.begin(), bytes.end());
     if (!edit(data)) return Rewrite::kRefused;
     return ce::ReplaceHostFileContents(hostPath, data.data(), data.size()) ? Rewrite::kDone : Rewrite::kWriteFailed;
 }
@@ -252,7 +249,7 @@ void CConfigFile::ParseLine(const uint8_t* line, size_t len) {
     if (m_count == kMaxEntries) showLimit();
 }
 
-static int32_t ParseDecimal(const char* s) {
+int32_t navmap::ParseDecimal(const char* s) {
     // Leading blanks and a sign, then digits; stops at the first other byte.
     while (*s == ' ' || *s == '\t') ++s;
     bool neg = false;
@@ -279,7 +276,7 @@ bool CConfigFile::GetString(const char* name, char* out) const {
 bool CConfigFile::GetInt(const char* name, int32_t& out) const {
     char v[kValueSize + 1];
     if (!GetString(name, v)) return false;
-    out = ParseDecimal(v);
+    out = navmap::ParseDecimal(v);
     return true;
 }
 
@@ -298,10 +295,10 @@ bool CConfigFile::GetIntList(const char* name, int32_t* out, int32_t& count) con
     for (const char* p = v; *p; ++p)
         if (*p == ',' && count < 20) {
             std::string piece(cut, size_t(p - cut));
-            out[count++] = ParseDecimal(piece.c_str());
+            out[count++] = navmap::ParseDecimal(piece.c_str());
             cut = p + 1;
         }
-    out[count++] = ParseDecimal(cut);
+    out[count++] = navmap::ParseDecimal(cut);
     return true;
 }
 
@@ -367,16 +364,56 @@ navmap::Rewrite CConfigFile::RewriteValue(const std::string& hostPath, const cha
     return navmap::RewriteFile(hostPath, [&](std::vector<uint8_t>& data) { return PatchSettingLine(data, name, text); });
 }
 
+// Adds "name=text" as a line of its own: before the end mark when the file
+// has one (the reader stops there), else at the end, in the file's own line
+// ending.
+static bool AppendSettingLine(std::vector<uint8_t>& data, const char* name, const char* text) {
+    const bool crlf = data.empty() || std::search(data.begin(), data.end(), "\r\n", "\r\n" + 2) != data.end();
+    std::string line = std::string(name) + "=" + text + (crlf ? "\r\n" : "\n");
+    size_t at = data.size();
+    for (size_t pos = 0, first = 1; pos < data.size(); first = 0) {
+        if (!first && data[pos] == '*') {
+            at = pos;
+            break;
+        }
+        size_t nl = pos;
+        while (nl < data.size() && data[nl] != '\n') ++nl;
+        pos = nl + 1;
+    }
+    if (at == data.size() && !data.empty() && data.back() != '\n') line = (crlf ? "\r\n" : "\n") + line;
+    data.insert(data.begin() + long(at), line.begin(), line.end());
+    return true;
+}
+
+void CConfigFile::AddEntry(const char* name, const char* value) {
+    if (m_count >= kMaxEntries || std::strlen(name) > size_t(kNameSize)) return;
+    Entry& e = m_entries[m_count++];
+    std::memset(&e, 0, sizeof e);
+    std::memcpy(e.name, name, std::strlen(name));
+    std::strncpy(e.value, value, kValueSize);
+}
+
 void CConfigFile::WriteInt(const char* name, int32_t value) {
     char text[16];
     std::snprintf(text, sizeof text, "%d", value);
-    switch (RewriteValue(navmap::HostPath(GetAppFolder() + u"\\Config.ini"), name, text)) {
+    const std::string host = navmap::HostPath(GetAppFolder() + u"\\Config.ini");
+    switch (RewriteValue(host, name, text)) {
     case navmap::Rewrite::kDone:
         SetString(name, text);
         return;
-    case navmap::Rewrite::kRefused:
-        navmap::ShowMessage(CString(u"The Field Not Find!"));
+    case navmap::Rewrite::kRefused: {
+        // A key the file lacks is added, so the choice is kept on the card
+        // and in the store instead of being dropped.
+        navmap::Rewrite r = navmap::RewriteFile(host, [&](std::vector<uint8_t>& d) { return AppendSettingLine(d, name, text); });
+        if (r == navmap::Rewrite::kDone) {
+            char old[kValueSize + 1];
+            if (GetString(name, old)) SetString(name, text);
+            else AddEntry(name, text);
+            return;
+        }
+        navmap::ShowMessage(CString(u"Can not Open Config.ini!"));
         return;
+    }
     case navmap::Rewrite::kUnreadable:
     case navmap::Rewrite::kWriteFailed:
         navmap::ShowMessage(CString(u"Can not Open Config.ini!"));

@@ -70,6 +70,10 @@ bool ReplaceFile(const CString& path, const void* data, size_t size);
 enum class Rewrite { kDone, kUnreadable, kRefused, kWriteFailed };
 Rewrite RewriteFile(const std::string& hostPath, const std::function<bool(std::vector<uint8_t>&)>& edit);
 
+// A decimal setting value: blanks, a sign, digits up to the first other
+// byte; held to the int32 range however many digits follow.
+int32_t ParseDecimal(const char* s);
+
 // A read-only file for the block loaders: positioned reads that never go past
 // the end the file had when it was opened. One reader at a time (the map
 // database reads under its lock).
@@ -151,6 +155,7 @@ private:
         char value[kValueSize + 1];
     };
     void ParseLine(const uint8_t* line, size_t len);
+    void AddEntry(const char* name, const char* value);
 
     CString m_path;
     int32_t m_count = 0;

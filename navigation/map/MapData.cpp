@@ -1,6 +1,7 @@
 #include "MapData.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "base/ce_text.h"
 
@@ -322,7 +323,10 @@ bool CMapData::IsValidLink(int cell, int link) {
 int CMapData::CellOfPoint(POINT p) const {
     int minX, minY;
     m_navi.GetBounds(minX, minY);
-    return (p.x - minX * 10000) / 10000 + (p.y - minY * 10000) / 10000 * GetColumnCount();
+    // In 64 bits: a point from outside may lie far from the grid.
+    int64_t col = (int64_t(p.x) - int64_t(minX) * 10000) / 10000, row = (int64_t(p.y) - int64_t(minY) * 10000) / 10000;
+    int64_t cell = col + row * GetColumnCount();
+    return cell < INT32_MIN || cell > INT32_MAX ? -1 : int(cell);
 }
 
 int CMapData::CellOfPointChecked(POINT p) const {

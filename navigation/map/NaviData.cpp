@@ -33,8 +33,11 @@ bool CNaviData::Open() {
     m_minX = navmap::RdI32(m_header + 8);
     m_minY = navmap::RdI32(m_header + 12);
     int64_t cols = int64_t(maxX) - m_minX + 1, rows = int64_t(maxY) - m_minY + 1;
-    // A grid the file cannot hold the per-cell arrays of is damaged.
-    if (cols < 1 || rows < 1 || cols * rows > 1000000 ||
+    // A grid the file cannot hold the per-cell arrays of is damaged, and so
+    // is one whose corners (cell numbers times 10000) no map coordinate holds.
+    auto fits = [](int64_t cellNumber) { return cellNumber >= -214748 && cellNumber < 214748; };
+    if (!fits(m_minX) || !fits(m_minY) || !fits(int64_t(maxX) + 1) || !fits(int64_t(maxY) + 1) ||
+        cols < 1 || rows < 1 || cols * rows > 1000000 ||
         uint64_t(kHeaderSize) + uint64_t(cols * rows) * 8 > m_file.Size()) {
         m_cols = m_rows = 0;
         return false;
@@ -44,7 +47,7 @@ bool CNaviData::Open() {
     char date[40];
     std::snprintf(date, sizeof date, "%04u%02u%02u", RdU32(m_header + 24), RdU32(m_header + 28),
                   RdU32(m_header + 32));
-    m_mapDate = std::atoi(date);
+    m_mapDate = navmap::ParseDecimal(date);  // held to int32: the fields come from the file
     const int cells = GetCellCount();
     std::vector<uint8_t> arrays(size_t(cells) * 8);
     if (!m_file.ReadAt(kHeaderSize, arrays.data(), arrays.size())) return false;

@@ -19,6 +19,7 @@
 #include "../base/ce_debug.h"
 #include "../base/ce_text.h"
 #include "../kernel/ce_path.h"
+#include "../kernel/ce_read.h"
 #include "../kernel/ce_sync.h"
 #include "../window/ce_window.h"
 
@@ -254,11 +255,14 @@ void StopAsync(const Setting& s) {
 bool ReadWaveFile(LPCWSTR name, Wave& w) {
     std::string host;
     if (!ce::HostPath(std::u16string_view(name), host)) return false;
-    std::ifstream f(host, std::ios::binary);
-    if (!f) return false;
-    std::stringstream ss;
-    ss << f.rdbuf();
-    std::string bytes = ss.str();
+    std::string bytes;
+    switch (ce::ReadHostFile(host, bytes, size_t(256) << 20)) {
+    case ce::ReadResult::kRead: break;
+    case ce::ReadResult::kMissing: return false;
+    case ce::ReadResult::kFailed:
+        ce::DebugLog("PlaySound: %s cannot be read", host.c_str());
+        return false;
+    }
     if (!ParseWave(bytes.data(), bytes.size(), w)) {
         ce::DebugLog("PlaySound: %s is not a PCM wave file", host.c_str());
         return false;

@@ -15,6 +15,7 @@
 #include "base/ce_debug.h"
 #include "base/ce_module.h"
 #include "base/ce_text.h"
+#include "ce_read.h"
 
 namespace ce::kernel {
 
@@ -48,11 +49,17 @@ namespace {
 
 class File : public Stream {
 public:
-    explicit File(int fd) : fd_(fd) {}
+    // failReads: the test hook of a failing card (ce_read.h).
+    File(int fd, bool failReads) : fd_(fd), failReads_(failReads) {}
     ~File() override {
         if (fd_ >= 0) close(fd_);
     }
     bool Read(void* buf, DWORD n, DWORD* got) override {
+        if (failReads_ && n > 0) {
+            SetLastError(ErrorFromErrno(EIO));
+            if (got) *got = 0;
+            return false;
+        }
         size_t total = 0;
         char* p = static_cast<char*>(buf);
         while (total < n) {
@@ -96,6 +103,7 @@ public:
 
 private:
     int fd_;
+    bool failReads_;
 };
 
 class Finder : public Object {
@@ -207,7 +215,7 @@ extern "C" HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD share, LPSECURIT
     }
     (void)share;
     (void)flags;
-    HANDLE h = NewHandle(std::make_shared<File>(fd));
+    HANDLE h = NewHandle(std::make_shared<File>(fd, ce::ReadsFail(host)));
     // As on the device: opening an existing file with OPEN_ALWAYS or
     // CREATE_ALWAYS says so.
     SetLastError((existed && (disposition == OPEN_ALWAYS || disposition == CREATE_ALWAYS)) ? ERROR_ALREADY_EXISTS
@@ -338,6 +346,10 @@ extern "C" HANDLE FindFirstFileW(LPCWSTR pattern, LPWIN32_FIND_DATAW data) {
             if (stat((dir + "/" + n).c_str(), &st) != 0) continue;
             WIN32_FIND_DATAW fd;
             FillFind(st, n, &fd);
+            struct stat lst;
+            if (e->d_type == DT_LNK ||
+                (e->d_type == DT_UNKNOWN && lstat((dir + "/" + n).c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)))
+                fd.dwFileAttributes |= FILE_ATTRIBUTE_REPARSE_POINT;
             finder->found.push_back(fd);
         }
         closedir(d);
@@ -417,7 +429,7 @@ extern "C" BOOL DeleteFileW(LPCWSTR name) {
 extern "C" BOOL CopyFileW(LPCWSTR from, LPCWSTR to, BOOL failIfExists) {
     std::string src, dst;
     if (!MapOrFail(from, src) || !MapOrFail(to, dst)) return FALSE;
-    int in = open(src.c_str(), O_RDONLY | O_CLOEXEC);
+    int in = ce::ReadsFail(src) ? (errno = EIO, -1) : open(src.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) {
         SetLastError(ErrorFromErrno(errno));
         return FALSE;

@@ -218,4 +218,23 @@ bool ReplaceFileContents(std::u16string_view devicePath, const void* data, size_
     return ReplaceHostFileContents(host, data, size);
 }
 
+bool OnlyOwnerCanWrite(const std::string& hostPath, std::string* why) {
+    auto no = [&](const char* reason) {
+        if (why) *why = reason;
+        return false;
+    };
+    struct stat st;
+    if (stat(hostPath.c_str(), &st) != 0) return no("missing");
+    const uid_t me = geteuid();
+    if (st.st_uid != 0 && st.st_uid != me) return no("owned by another user");
+    if (st.st_mode & (S_IWGRP | S_IWOTH)) return no("writable by other users");
+    std::string folder = hostPath.substr(0, hostPath.find_last_of('/'));
+    if (folder.empty()) folder = "/";
+    struct stat dir;
+    if (hostPath.find('/') != std::string::npos && stat(folder.c_str(), &dir) == 0 &&
+        (dir.st_uid != 0 && dir.st_uid != me ? true : (dir.st_mode & (S_IWGRP | S_IWOTH)) && !(dir.st_mode & S_ISVTX)))
+        return no("in a folder other users can write");
+    return true;
+}
+
 }  // namespace ce

@@ -38,4 +38,11 @@ CE_API bool ReplaceFileContents(std::u16string_view devicePath, const void* data
 // The same with a host path.
 CE_API bool ReplaceHostFileContents(const std::string& hostPath, const void* data, size_t size);
 
+// Whether only its owner can change a host file that says what runs or what
+// is opened (a program, the platform settings): owned by root or by the user
+// running, writable by no group or other user, in a folder that no one else
+// can rename files in. False with the reason in why; a missing file is false
+// too ("missing").
+CE_API bool OnlyOwnerCanWrite(const std::string& hostPath, std::string* why = nullptr);
+
 }  // namespace ce

@@ -13,15 +13,16 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <mutex>
 #include <sstream>
 #include <vector>
 
+#include "base/ce_debug.h"
 #include "base/ce_text.h"
 #include "ce_handle.h"
 #include "ce_path.h"
+#include "ce_read.h"
 #include "ce_system.h"
 
 namespace {
@@ -75,9 +76,17 @@ bool Unquote(const std::string& s, size_t& i, std::string& out) {
     return true;
 }
 
-Store Load() {
-    Store st;
-    std::ifstream f(FilePath(), std::ios::binary);
+// False when the file is there but cannot be read (a failing card, a folder in
+// its place): the store is empty then, and no change is written over it.
+bool Load(Store& st) {
+    st.clear();
+    std::string bytes;
+    ce::ReadResult r = ce::ReadHostFile(FilePath(), bytes, size_t(16) << 20);
+    if (r == ce::ReadResult::kFailed) {
+        ce::DebugLog("registry: %s cannot be read; it is left as it is", FilePath().c_str());
+        return false;
+    }
+    std::istringstream f(bytes);
     std::string line;
     Key* cur = nullptr;
     while (std::getline(f, line)) {
@@ -131,7 +140,7 @@ Store Load() {
         }
         cur->values[Fold(name)] = {name, v};
     }
-    return st;
+    return true;
 }
 
 bool Save(const Store& st) {
@@ -241,7 +250,8 @@ extern "C" LONG RegOpenKeyExW(HKEY key, LPCWSTR sub, DWORD, REGSAM, HKEY* result
     std::string path;
     if (!PathOf(key, sub, path)) return ERROR_INVALID_HANDLE;
     Locked l;
-    Store st = Load();
+    Store st;
+    Load(st);
     // A root key always exists.
     if (path.find('\\') != std::string::npos && !st.count(Fold(path))) return ERROR_FILE_NOT_FOUND;
     *result = NewKey(path);
@@ -255,7 +265,8 @@ extern "C" LONG RegCreateKeyExW(HKEY key, LPCWSTR sub, DWORD, LPWSTR, DWORD, REG
     std::string path;
     if (!PathOf(key, sub, path)) return ERROR_INVALID_HANDLE;
     Locked l;
-    Store st = Load();
+    Store st;
+    if (!Load(st)) return ERROR_ACCESS_DENIED;
     bool existed = st.count(Fold(path)) > 0;
     if (!existed) {
         st[Fold(path)].name = path;
@@ -273,7 +284,8 @@ extern "C" LONG RegQueryValueExW(HKEY key, LPCWSTR name, LPDWORD, LPDWORD type, 
     Value v;
     {
         Locked l;
-        Store st = Load();
+        Store st;
+        Load(st);
         auto k = st.find(Fold(path));
         if (k == st.end()) return ERROR_FILE_NOT_FOUND;
         auto it = k->second.values.find(Fold(name ? ce::ToUtf8(name) : ""));
@@ -301,7 +313,8 @@ extern "C" LONG RegSetValueExW(HKEY key, LPCWSTR name, DWORD, DWORD type, const 
     if (!data && size) return ERROR_INVALID_PARAMETER;
     if (type == REG_DWORD && size != 4) return ERROR_INVALID_PARAMETER;
     Locked l;
-    Store st = Load();
+    Store st;
+    if (!Load(st)) return ERROR_ACCESS_DENIED;
     Key& k = st[Fold(path)];
     if (k.name.empty()) k.name = path;
     std::string n = name ? ce::ToUtf8(name) : "";
@@ -320,7 +333,8 @@ extern "C" LONG RegDeleteValueW(HKEY key, LPCWSTR name) {
     std::string path;
     if (!PathOf(key, nullptr, path)) return ERROR_INVALID_HANDLE;
     Locked l;
-    Store st = Load();
+    Store st;
+    if (!Load(st)) return ERROR_ACCESS_DENIED;
     auto k = st.find(Fold(path));
     if (k == st.end() || !k->second.values.erase(Fold(name ? ce::ToUtf8(name) : ""))) return ERROR_FILE_NOT_FOUND;
     return Save(st) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;

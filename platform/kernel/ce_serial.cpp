@@ -10,7 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
+#include <sstream>
 #include <mutex>
 #include <string_view>
 
@@ -19,15 +19,48 @@
 #include "base/ce_text.h"
 #include "ce_file.h"
 #include "ce_path.h"
+#include "ce_read.h"
 
 namespace ce {
+
+namespace {
+// The settings file names the host devices the ports open and the command a
+// reboot runs, so it counts only when no one but its owner could have written
+// it; otherwise the defaults hold, and the log says why (once, not at every
+// port open).
+bool ReadPlatformSettings(std::string& text) {
+    std::string root = DeviceRoot();
+    std::string path = (root.empty() ? "" : root) + "/.ce/platform.ini";
+    std::string why;
+    ReadResult r = ReadResult::kMissing;
+    if (OnlyOwnerCanWrite(path, &why)) {
+        r = ReadHostFile(path, text, size_t(1) << 20);
+        if (r == ReadResult::kFailed) why = "not readable";
+    }
+    static std::mutex m;
+    static std::string said;  // the refusal last logged, until the file counts again
+    std::lock_guard<std::mutex> l(m);
+    if (r == ReadResult::kRead) {
+        said.clear();
+        return true;
+    }
+    if (why != "missing") {
+        if (said != path + why) {
+            said = path + why;
+            DebugLog("platform settings %s ignored (%s); the defaults hold", path.c_str(), why.c_str());
+        }
+    }
+    return false;
+}
+}  // namespace
 
 std::string PlatformSetting(const std::string& key) {
     std::string up;
     for (char c : key) up += static_cast<char>(toupper(static_cast<unsigned char>(c)));
     if (const char* e = getenv(("CE_" + up).c_str()); e && *e) return e;
-    std::string root = DeviceRoot();
-    std::ifstream f((root.empty() ? "" : root) + "/.ce/platform.ini");
+    std::string text;
+    if (!ReadPlatformSettings(text)) return {};
+    std::istringstream f(text);
     std::string line;
     while (std::getline(f, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();

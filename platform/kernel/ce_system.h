@@ -2,6 +2,7 @@
 // heaps, the registry, memory status and the reboot control.
 #pragma once
 
+#include <cstdarg>
 #include <string>
 
 #include "base/ce_types.h"
@@ -176,6 +177,17 @@ CE_API LONG RegSetValueExW(HKEY key, LPCWSTR name, DWORD reserved, DWORD type, c
 CE_API LONG RegDeleteValueW(HKEY key, LPCWSTR name);
 CE_API LONG RegCloseKey(HKEY key);
 
+// The system's message text of an error code (FORMAT_MESSAGE_FROM_SYSTEM),
+// ending in "\r\n" as the device's texts do; with ALLOCATE_BUFFER, buf is
+// an LPWSTR* that gets a LocalAlloc block. 0 for a code without a text.
+#define FORMAT_MESSAGE_ALLOCATE_BUFFER 0x00000100u
+#define FORMAT_MESSAGE_IGNORE_INSERTS 0x00000200u
+#define FORMAT_MESSAGE_FROM_SYSTEM 0x00001000u
+#define FORMAT_MESSAGE_MAX_WIDTH_MASK 0x000000FFu
+#define ERROR_MR_MID_NOT_FOUND 317L
+CE_API DWORD FormatMessageW(DWORD flags, LPCVOID source, DWORD id, DWORD lang, LPWSTR buf, DWORD size,
+                            va_list* args);
+
 // IOCTL_HAL_REBOOT runs the configured reboot command (setting "Reboot" in
 // platform.ini or CE_REBOOT); with none configured it logs the request and
 // fails. Other codes are not supported.
@@ -187,6 +199,7 @@ inline FARPROC GetProcAddress(HMODULE m, LPCSTR name) { return GetProcAddressA(m
 
 #define CreateProcess CreateProcessW
 #define ShellExecuteEx ShellExecuteExW
+#define FormatMessage FormatMessageW
 #define LoadLibrary LoadLibraryW
 #define GetFileVersionInfoSize GetFileVersionInfoSizeW
 #define GetFileVersionInfo GetFileVersionInfoW

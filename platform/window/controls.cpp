@@ -198,7 +198,7 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
             Notify(h, EN_KILLFOCUS);
             return 0;
         case WM_GETDLGCODE:
-            return 0x0081;  // wants chars and arrows
+            return DLGC_WANTCHARS | DLGC_WANTARROWS | DLGC_HASSETSEL;
         case WM_PAINT: {
             PAINTSTRUCT ps;
             HDC dc = BeginPaint(h, &ps);
@@ -242,42 +242,106 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
 
 // ---- button and static ---------------------------------------------------------
 struct ButtonState {
-    bool pressed = false;
+    bool pressed = false;   // drawn pushed in
+    bool tracking = false;  // the pen went down on it and is not up yet
     int check = BST_UNCHECKED;
 };
+
+UINT DlgCode(HWND h, MSG* m = nullptr) {
+    return static_cast<UINT>(SendMessage(h, WM_GETDLGCODE, 0, reinterpret_cast<LPARAM>(m)));
+}
+
+bool IsGroupStart(HWND c) { return GetWindowLong(c, GWL_STYLE) & WS_GROUP; }
+
+// The controls of c's group, in tab order: from the nearest control at or
+// before c that starts a group (WS_GROUP) up to the next one that does.
+std::vector<HWND> GroupOf(HWND c) {
+    HWND first = c;
+    while (!IsGroupStart(first)) {
+        HWND prev = GetWindow(first, GW_HWNDPREV);
+        if (!prev) break;
+        first = prev;
+    }
+    std::vector<HWND> group{first};
+    for (HWND n = GetWindow(first, GW_HWNDNEXT); n && !IsGroupStart(n); n = GetWindow(n, GW_HWNDNEXT))
+        group.push_back(n);
+    return group;
+}
+
+void SetPressed(HWND h, ButtonState* b, bool pressed) {
+    if (b->pressed == pressed) return;
+    b->pressed = pressed;
+    InvalidateRect(h, nullptr, TRUE);
+}
+
+// A click however it came (the pen, the space bar, BM_CLICK): an automatic
+// check box turns over, an automatic radio button is checked and the other
+// radio buttons of its group are not; the parent hears BN_CLICKED.
+void Click(HWND h, ButtonState* b, DWORD kind) {
+    if (kind == BS_AUTOCHECKBOX) {
+        b->check = b->check ? BST_UNCHECKED : BST_CHECKED;
+        InvalidateRect(h, nullptr, TRUE);
+    }
+    if (kind == BS_AUTORADIOBUTTON) {
+        for (HWND o : GroupOf(h))
+            if (o != h && (DlgCode(o) & DLGC_RADIOBUTTON)) SendMessage(o, BM_SETCHECK, BST_UNCHECKED, 0);
+        if (b->check != BST_CHECKED) {
+            b->check = BST_CHECKED;
+            InvalidateRect(h, nullptr, TRUE);
+        }
+    }
+    Notify(h, BN_CLICKED);
+}
 
 LRESULT ButtonProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     ButtonState* b = StateOf<ButtonState>(h);
     if (!b) return 0;
     DWORD kind = StyleOf(h) & 0x0F;
+    auto inside = [&] {
+        RECT rc;
+        GetClientRect(h, &rc);
+        return PtInRect(&rc, POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)}) != FALSE;
+    };
     switch (msg) {
         case WM_LBUTTONDOWN:
-            b->pressed = true;
+            b->tracking = true;
             SetCapture(h);
-            InvalidateRect(h, nullptr, TRUE);
+            SetPressed(h, b, true);
+            return 0;
+        case WM_MOUSEMOVE:
+            // Pushed in while the pen is on it, out when the pen leaves.
+            if (b->tracking) SetPressed(h, b, inside());
             return 0;
         case WM_LBUTTONUP: {
-            bool was = b->pressed;
-            b->pressed = false;
+            bool was = b->tracking && inside();
+            b->tracking = false;
+            SetPressed(h, b, false);
             if (GetCapture() == h) ReleaseCapture();
-            InvalidateRect(h, nullptr, TRUE);
-            RECT rc;
-            GetClientRect(h, &rc);
-            POINT pt{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
-            if (was && PtInRect(&rc, pt)) {
-                if (kind == BS_AUTOCHECKBOX) b->check = !b->check;
-                if (kind == BS_AUTORADIOBUTTON) b->check = BST_CHECKED;
-                Notify(h, BN_CLICKED);
-            }
+            if (was) Click(h, b, kind);
             return 0;
         }
-        case WM_KEYDOWN:
-            if (wp == VK_SPACE) Notify(h, BN_CLICKED);
+        case WM_CAPTURECHANGED:
+            b->tracking = false;
+            SetPressed(h, b, false);
             return 0;
+        case WM_KEYDOWN:
+            if (wp == VK_SPACE) Click(h, b, kind);
+            return 0;
+        case BM_CLICK:
+            Click(h, b, kind);
+            return 0;
+        case WM_GETDLGCODE:
+            switch (kind) {
+                case BS_PUSHBUTTON: return DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON;
+                case BS_DEFPUSHBUTTON: return DLGC_BUTTON | DLGC_DEFPUSHBUTTON;
+                case BS_RADIOBUTTON:
+                case BS_AUTORADIOBUTTON: return DLGC_BUTTON | DLGC_RADIOBUTTON;
+                default: return DLGC_BUTTON;
+            }
         case BM_GETCHECK: return b->check;
         case BM_SETCHECK: b->check = static_cast<int>(wp); InvalidateRect(h, nullptr, TRUE); return 0;
-        case BM_GETSTATE: return (b->pressed ? 4 : 0) | b->check;
-        case BM_SETSTATE: b->pressed = wp != 0; InvalidateRect(h, nullptr, TRUE); return 0;
+        case BM_GETSTATE: return (b->pressed ? BST_PUSHED : 0) | b->check;
+        case BM_SETSTATE: SetPressed(h, b, wp != 0); return 0;
         case WM_PAINT: {
             PAINTSTRUCT ps;
             HDC dc = BeginPaint(h, &ps);
@@ -320,6 +384,8 @@ LRESULT ButtonProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
 
 LRESULT StaticProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
+        case WM_GETDLGCODE:
+            return DLGC_STATIC;
         case WM_LBUTTONDOWN:
             if (StyleOf(h) & SS_NOTIFY) Notify(h, STN_CLICKED);
             return 0;
@@ -492,6 +558,7 @@ LRESULT ListProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     }
     int n = static_cast<int>(s->items.size());
     switch (msg) {
+        case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
         case LB_GETTOPINDEX: return s->top;
         case LB_SETTOPINDEX: s->top = std::clamp<int>(static_cast<int>(wp), 0, std::max(0, n - 1)); InvalidateRect(h, nullptr, TRUE); return 0;
         case LB_GETSEL: return static_cast<int>(wp) == s->cur;
@@ -569,6 +636,7 @@ LRESULT ComboProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     LRESULT r = ListCommon(h, s->items, s->cur, msg, wp, lp, true, &handled);
     if (handled) return r;
     switch (msg) {
+        case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
         case WM_LBUTTONDOWN: {
             SetFocus(h);
             if (s->drop && IsWindow(s->drop)) return 0;
@@ -717,11 +785,7 @@ std::vector<HWND> TabOrder(HWND dlg) {
     return v;
 }
 
-bool IsEdit(HWND h) {
-    WCHAR cls[16] = {};
-    (void)cls;
-    return SendMessage(h, WM_GETDLGCODE, 0, 0) == 0x0081;
-}
+bool IsEdit(HWND h) { return DlgCode(h) & DLGC_HASSETSEL; }
 
 void FocusControl(HWND c) {
     SetFocus(c);
@@ -746,14 +810,24 @@ LRESULT DefDlgProcInternal(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
             if (LOWORD(lp)) {
                 target = reinterpret_cast<HWND>(wp);
             } else {
-                auto v = TabOrder(h);
-                if (v.empty()) return 0;
-                HWND f = GetFocus();
-                auto it = std::find(v.begin(), v.end(), f);
-                int i = it == v.end() ? -1 : static_cast<int>(it - v.begin());
-                int n = static_cast<int>(v.size());
-                i = wp ? (i <= 0 ? n - 1 : i - 1) : (i + 1) % n;
-                target = v[static_cast<size_t>(i)];
+                // The next (or previous) tab stop from the focus in the
+                // order of the controls, also from a control that is not
+                // a tab stop itself (a radio button inside its group).
+                auto stops = TabOrder(h);
+                if (stops.empty()) return 0;
+                std::vector<HWND> all;
+                for (HWND c = GetWindow(h, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+                    if (c == GetFocus() || std::find(stops.begin(), stops.end(), c) != stops.end()) all.push_back(c);
+                auto it = std::find(all.begin(), all.end(), GetFocus());
+                if (it == all.end()) {
+                    target = wp ? stops.back() : stops.front();
+                } else {
+                    auto n = static_cast<ptrdiff_t>(all.size()), i = it - all.begin();
+                    for (ptrdiff_t k = 1; k <= n && !target; ++k) {
+                        HWND c = all[static_cast<size_t>((i + (wp ? n - k : k)) % n)];
+                        if (std::find(stops.begin(), stops.end(), c) != stops.end()) target = c;
+                    }
+                }
             }
             if (target) FocusControl(target);
             return 0;
@@ -764,6 +838,11 @@ LRESULT DefDlgProcInternal(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
             FillRect(reinterpret_cast<HDC>(wp), &rc, SysColorBrush(COLOR_BTNFACE));
             return 1;
         }
+        case DM_GETDEFID:
+            // The first BS_DEFPUSHBUTTON among the controls.
+            for (HWND c = GetWindow(h, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+                if (DlgCode(c) & DLGC_DEFPUSHBUTTON) return MAKELONG(GetDlgCtrlID(c), DC_HASDEFID);
+            return 0;
     }
     return DefWindowProc(h, msg, wp, lp);
 }
@@ -853,6 +932,41 @@ extern "C" INT_PTR DialogBoxIndirectParam(HINSTANCE inst, const CE_DLGTEMPLATE* 
     return r;
 }
 
+namespace {
+bool Usable(HWND c) {
+    return (GetWindowLong(c, GWL_STYLE) & (WS_VISIBLE | WS_DISABLED)) == WS_VISIBLE;
+}
+
+// The id Enter stands for: a push button with the focus, else the dialog's
+// default (DM_GETDEFID), else IDOK.
+int EnterId(HWND dlg, HWND focus, UINT code) {
+    if (focus != dlg && (code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON))) return GetDlgCtrlID(focus);
+    LRESULT def = SendMessage(dlg, DM_GETDEFID, 0, 0);
+    return HIWORD(def) == DC_HASDEFID ? LOWORD(def) : IDOK;
+}
+
+// An arrow within the focus control's group: the previous or next usable
+// control, round; an automatic radio button reached this way is clicked.
+// False when the group has no other control to go to.
+bool ArrowInGroup(HWND focus, bool forward) {
+    std::vector<HWND> group;
+    for (HWND c : GroupOf(focus))
+        if (c == focus || Usable(c)) group.push_back(c);
+    if (group.size() < 2) return false;
+    auto at = std::find(group.begin(), group.end(), focus) - group.begin();
+    auto n = static_cast<ptrdiff_t>(group.size());
+    HWND next = group[static_cast<size_t>((at + (forward ? 1 : n - 1)) % n)];
+    FocusControl(next);
+    if ((GetWindowLong(next, GWL_STYLE) & 0x0F) == BS_AUTORADIOBUTTON && (DlgCode(next) & DLGC_RADIOBUTTON))
+        SendMessage(next, BM_CLICK, 0, 0);
+    return true;
+}
+}  // namespace
+
+// The keys of a dialog, as the focus control lets it have them (its
+// WM_GETDLGCODE for this message): Tab and Shift+Tab go round the tab stops,
+// the arrows within a group, Enter is the focused push button or the default
+// one, Escape is IDCANCEL. FALSE: the message is the caller's to dispatch.
 extern "C" BOOL IsDialogMessage(HWND dlg, LPMSG msg) {
     if (!msg || !dlg || !IsWindow(dlg)) return FALSE;
     HWND h = msg->hwnd;
@@ -860,21 +974,38 @@ extern "C" BOOL IsDialogMessage(HWND dlg, LPMSG msg) {
     for (HWND w = h; w; w = (GetWindowLong(w, GWL_STYLE) & WS_CHILD) ? GetParent(w) : nullptr)
         if (w == dlg) inside = true;
     if (!inside) return FALSE;
-    if (msg->message == WM_KEYDOWN) {
-        switch (msg->wParam) {
-            case VK_TAB:
-                SendMessage(dlg, WM_NEXTDLGCTL, (GetKeyState(VK_SHIFT) & 0x8000) ? 1 : 0, 0);
-                return TRUE;
-            case VK_RETURN:
-                SendMessage(dlg, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-                return TRUE;
-            case VK_ESCAPE:
-                SendMessage(dlg, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
-                return TRUE;
-        }
+    if (msg->message != WM_KEYDOWN && msg->message != WM_CHAR) return FALSE;
+    UINT code = h != dlg ? DlgCode(h, msg) : 0;
+    if (code & DLGC_WANTMESSAGE) return FALSE;
+    UINT key = static_cast<UINT>(msg->wParam);
+    if (msg->message == WM_CHAR) {
+        // The characters of the keys handled here type nothing.
+        if (key == VK_TAB) return !(code & DLGC_WANTTAB);
+        return key == VK_RETURN || key == VK_ESCAPE;
     }
-    if (msg->message == WM_CHAR && (msg->wParam == VK_TAB || msg->wParam == VK_RETURN || msg->wParam == VK_ESCAPE))
-        return TRUE;
+    switch (key) {
+        case VK_TAB:
+            if (code & DLGC_WANTTAB) return FALSE;
+            SendMessage(dlg, WM_NEXTDLGCTL, (GetKeyState(VK_SHIFT) & 0x8000) ? 1 : 0, 0);
+            return TRUE;
+        case VK_RETURN: {
+            int id = EnterId(dlg, h, code);
+            HWND button = GetDlgItem(dlg, id);
+            // A default button that is disabled does nothing.
+            if (!button || IsWindowEnabled(button))
+                SendMessage(dlg, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(button));
+            return TRUE;
+        }
+        case VK_ESCAPE:
+            SendMessage(dlg, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dlg, IDCANCEL)));
+            return TRUE;
+        case VK_LEFT:
+        case VK_UP:
+        case VK_RIGHT:
+        case VK_DOWN:
+            if (h == dlg || (code & DLGC_WANTARROWS)) return FALSE;
+            return ArrowInGroup(h, key == VK_RIGHT || key == VK_DOWN);
+    }
     return FALSE;
 }
 

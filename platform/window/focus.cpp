@@ -118,14 +118,12 @@ extern "C" HWND SetCapture(HWND hwnd) {
 }
 extern "C" BOOL ReleaseCapture() {
     HWND old;
-    WNDPROC proc = nullptr;
     {
         std::lock_guard<std::mutex> lk(Lock());
         old = g_capture;
         g_capture = nullptr;
-        if (Wnd* w = Find(old)) proc = w->proc;
     }
-    if (proc) proc(old, WM_CAPTURECHANGED, 0, 0);
+    if (old) Deliver(old, WM_CAPTURECHANGED, 0, 0);
     return TRUE;
 }
 extern "C" HWND GetCapture() {

@@ -47,8 +47,7 @@ void InjectPointer(int x, int y, UINT what) {
     MSG m{target, what, static_cast<WPARAM>(g_buttonDown ? MK_LBUTTON : 0),
           MAKELPARAM(x - r.left, y - r.top), 0, {}};
     StampMsg(m);
-    QueueOf(w->tid, true)->posted.push_back(m);
-    ce::clock::Notify();
+    QueueInput(m);
 }
 
 void InjectKey(BYTE vk, bool down) {
@@ -60,8 +59,7 @@ void InjectKey(BYTE vk, bool down) {
     HWND target = q->focus && Find(q->focus) ? q->focus : (q->active && Find(q->active) ? q->active : fg->h);
     MSG m{target, static_cast<UINT>(down ? WM_KEYDOWN : WM_KEYUP), vk, down ? 1 : static_cast<LPARAM>(0xC0000001u), 0, {}};
     StampMsg(m);
-    q->posted.push_back(m);
-    ce::clock::Notify();
+    QueueInput(m);
 }
 
 }  // namespace ce::window
@@ -120,8 +118,18 @@ extern "C" BOOL GetCursorPos(LPPOINT pt) {
     *pt = g_cursor;
     return TRUE;
 }
-extern "C" SHORT GetKeyState(int vk) { return (g_keys[vk & 0xFF] & 0x80) ? static_cast<SHORT>(0x8000) : 0; }
-extern "C" SHORT GetAsyncKeyState(int vk) { return GetKeyState(vk); }
+// A key as this thread has seen it: down from the moment the thread took its
+// WM_KEYDOWN (a handler asks about the keys of the message it handles).
+extern "C" SHORT GetKeyState(int vk) {
+    std::lock_guard<std::mutex> lk(Lock());
+    Queue* q = QueueOf(Tid(), false);
+    return q && (q->keys[vk & 0xFF] & 0x80) ? static_cast<SHORT>(0x8000) : 0;
+}
+// A key as it is now, whatever the queues hold.
+extern "C" SHORT GetAsyncKeyState(int vk) {
+    std::lock_guard<std::mutex> lk(Lock());
+    return (g_keys[vk & 0xFF] & 0x80) ? static_cast<SHORT>(0x8000) : 0;
+}
 
 // ---- cursor and scroll state -------------------------------------------------------
 namespace {

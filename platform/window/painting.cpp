@@ -120,14 +120,12 @@ extern "C" BOOL GetUpdateRect(HWND hwnd, LPRECT rc, BOOL) {
 
 extern "C" BOOL UpdateWindow(HWND hwnd) {
     hwnd = Strip(hwnd);
-    WNDPROC proc = nullptr;
     {
         std::lock_guard<std::mutex> lk(Lock());
         Wnd* w = Find(hwnd);
         if (!w || !w->invalid || !VisibleChain(w)) return TRUE;
-        proc = w->proc;
     }
-    if (proc) proc(hwnd, WM_PAINT, 0, 0);
+    Deliver(hwnd, WM_PAINT, 0, 0);
     return TRUE;
 }
 

@@ -78,6 +78,7 @@ struct QueueGuard {
         for (SentMsg* sm : q->sent) sm->done = true;
         q->sent.clear();
         q->posted.clear();
+        q->input.clear();
         q->timers.clear();
         ce::clock::Notify();
     }
@@ -137,26 +138,43 @@ bool ce::window::detail::RunOnThreadOf(HWND h, const std::function<void()>& fn) 
     return sm.result != 0;
 }
 
-extern "C" LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-    hwnd = Strip(hwnd);
+bool ce::window::detail::OtherLiveThread(HWND h) {
+    std::lock_guard<std::mutex> lk(Lock());
+    Wnd* w = Find(h);
+    if (!w || w->tid == Tid()) return false;
+    Queue* q = QueueOf(w->tid, false);
+    return q && !q->ended;
+}
+
+// A window being destroyed still takes sent messages until it is gone (its
+// WM_DESTROY handler reads its own state).
+static bool DeliverLocal(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) {
     std::unique_lock<std::mutex> lk(Lock());
     Wnd* w = Find(hwnd);
-    // A window being destroyed still takes sent messages until it is gone
-    // (its WM_DESTROY handler reads its own state).
-    if (!w) {
-        lk.unlock();
-        LRESULT r = 0;
-        if (hwnd) ce::display::Current().SendRemote(hwnd, msg, wp, lp, &r);
-        return r;
-    }
+    if (!w) return false;
     if (w->tid == Tid()) {
         WNDPROC proc = w->proc;
         lk.unlock();
-        return proc ? proc(hwnd, msg, wp, lp) : 0;
+        *result = proc ? proc(hwnd, msg, wp, lp) : 0;
+        return true;
     }
     SentMsg sm{hwnd, msg, wp, lp};
     SendToThread(lk, w->tid, &sm);
-    return sm.result;
+    *result = sm.result;
+    return true;
+}
+
+LRESULT ce::window::detail::Deliver(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+    LRESULT r = 0;
+    DeliverLocal(Strip(h), msg, wp, lp, &r);
+    return r;
+}
+
+extern "C" LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    hwnd = Strip(hwnd);
+    LRESULT r = 0;
+    if (!DeliverLocal(hwnd, msg, wp, lp, &r) && hwnd) ce::display::Current().SendRemote(hwnd, msg, wp, lp, &r);
+    return r;
 }
 
 static bool PostLocked(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -214,48 +232,92 @@ extern "C" void PostQuitMessage(int code) {
     ce::clock::Notify();
 }
 
-// One round of looking for a message. Lock held. Returns true with *out set
-// when one was found.
+namespace {
+bool InRange(UINT msg, UINT first, UINT last) { return (!first && !last) || (msg >= first && msg <= last); }
+
+// Takes the first message of list that passes the filter.
+bool TakeFrom(std::deque<MSG>& list, MSG* out, HWND hwnd, UINT first, UINT last, bool remove) {
+    for (auto it = list.begin(); it != list.end(); ++it) {
+        if (!MatchFilter(*it, hwnd, first, last)) continue;
+        *out = *it;
+        if (remove) list.erase(it);
+        return true;
+    }
+    return false;
+}
+
+// The thread's key state follows the input messages it takes.
+void TrackKeys(Queue* q, const MSG& m) {
+    switch (m.message) {
+        case WM_KEYDOWN: q->keys[m.wParam & 0xFF] = 0x80; break;
+        case WM_KEYUP: q->keys[m.wParam & 0xFF] = 0; break;
+        case WM_LBUTTONDOWN: q->keys[VK_LBUTTON] = 0x80; break;
+        case WM_LBUTTONUP: q->keys[VK_LBUTTON] = 0; break;
+    }
+}
+}  // namespace
+
+bool ce::window::detail::HasMessage(Queue* q, HWND hwnd, UINT first, UINT last, bool timers) {
+    if (!q->sent.empty()) return true;
+    for (auto* list : {&q->posted, &q->input})
+        for (auto& m : *list)
+            if (MatchFilter(m, hwnd, first, last)) return true;
+    if (q->quit && InRange(WM_QUIT, first, last)) return true;
+    if (InRange(WM_PAINT, first, last) && NextPaint(q->tid, hwnd)) return true;
+    return timers && InRange(WM_TIMER, first, last) && TimerDue(q, hwnd, ce::clock::NowMs());
+}
+
+void ce::window::detail::QueueInput(const MSG& m) {
+    Wnd* w = Find(m.hwnd);
+    if (!w) return;
+    Queue* q = QueueOf(w->tid, true);
+    // A move that nothing has taken yet is only where the pointer went on
+    // the way: the newest move takes its place. Moves with the pen down are
+    // the strokes that handwriting draws and reads, every point of them kept.
+    if (m.message == WM_MOUSEMOVE && !(m.wParam & MK_LBUTTON) && !q->input.empty()) {
+        MSG& back = q->input.back();
+        if (back.message == WM_MOUSEMOVE && back.hwnd == m.hwnd && back.wParam == m.wParam) {
+            back = m;
+            ce::clock::Notify();
+            return;
+        }
+    }
+    q->input.push_back(m);
+    ce::clock::Notify();
+}
+
+// One round of looking for a message, in the device's order: what other
+// threads sent (handled here), posted messages, input, WM_QUIT, WM_PAINT,
+// WM_TIMER. Lock held. Returns true with *out set when one was found.
 static bool TakeMessage(std::unique_lock<std::mutex>& lk, Queue* q, MSG* out, HWND hwnd, UINT first, UINT last,
                         bool remove, uint64_t* nextDue) {
     ServeSent(lk, q);
-    for (auto it = q->posted.begin(); it != q->posted.end(); ++it) {
-        if (!MatchFilter(*it, hwnd, first, last)) continue;
-        *out = *it;
-        if (remove) q->posted.erase(it);
+    *nextDue = UINT64_MAX;
+    if (TakeFrom(q->posted, out, hwnd, first, last, remove)) {
         q->last = *out;
         return true;
     }
-    bool wantsQuit = !first && !last;
-    if (q->quit && (wantsQuit || (WM_QUIT >= first && WM_QUIT <= last))) {
+    if (TakeFrom(q->input, out, hwnd, first, last, remove)) {
+        if (remove) TrackKeys(q, *out);
+        q->last = *out;
+        return true;
+    }
+    if (q->quit && InRange(WM_QUIT, first, last)) {
         *out = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(q->quitCode), 0, 0, {}};
         StampMsg(*out);
         if (remove) q->quit = false;
         return true;
     }
-    if (!first && !last ? true : (WM_PAINT >= first && WM_PAINT <= last)) {
+    if (InRange(WM_PAINT, first, last)) {
         if (Wnd* w = NextPaint(q->tid, hwnd)) {
             *out = MSG{w->h, WM_PAINT, 0, 0, 0, {}};
             StampMsg(*out);
             return true;
         }
     }
-    uint64_t now = ce::clock::NowMs();
-    *nextDue = UINT64_MAX;
-    if (!first && !last ? true : (WM_TIMER >= first && WM_TIMER <= last)) {
-        Timer* best = nullptr;
-        for (auto& t : q->timers) {
-            if (hwnd && !IsAncestorOrSelf(hwnd, t.hwnd)) continue;
-            if (t.due <= now && (!best || t.due < best->due)) best = &t;
-            *nextDue = std::min(*nextDue, t.due);
-        }
-        if (best) {
-            *out = MSG{best->hwnd, WM_TIMER, best->id, reinterpret_cast<LPARAM>(best->proc), 0, {}};
-            StampMsg(*out);
-            if (remove) best->due = now + std::max<UINT>(best->period, 1);
-            q->last = *out;
-            return true;
-        }
+    if (InRange(WM_TIMER, first, last) && TakeTimer(q, out, hwnd, remove, ce::clock::NowMs(), nextDue)) {
+        q->last = *out;
+        return true;
     }
     return false;
 }
@@ -274,12 +336,7 @@ extern "C" BOOL GetMessage(LPMSG msg, HWND hwnd, UINT first, UINT last) {
         if (fed) continue;
         q->waiting = true;
         ce::clock::Notify();
-        ce::clock::WaitUntil(lk, due, [&] {
-            if (!q->sent.empty() || q->quit) return true;
-            for (auto& m : q->posted)
-                if (MatchFilter(m, hwnd, first, last)) return true;
-            return NextPaint(q->tid, hwnd) != nullptr;
-        });
+        ce::clock::WaitUntil(lk, due, [&] { return HasMessage(q, hwnd, first, last, false); });
         q->waiting = false;
     }
 }
@@ -308,9 +365,7 @@ extern "C" BOOL WaitMessage() {
     for (auto& t : q->timers) due = std::min(due, t.due);
     q->waiting = true;
     ce::clock::Notify();
-    ce::clock::WaitUntil(lk, due, [&] {
-        return !q->sent.empty() || q->quit || !q->posted.empty() || NextPaint(q->tid, nullptr) != nullptr;
-    });
+    ce::clock::WaitUntil(lk, due, [&] { return HasMessage(q, nullptr, 0, 0, false); });
     q->waiting = false;
     return TRUE;
 }
@@ -319,17 +374,15 @@ extern "C" DWORD GetQueueStatus(UINT flags) {
     std::lock_guard<std::mutex> lk(Lock());
     Queue* q = QueueOf(Tid(), true);
     DWORD s = 0;
-    for (auto& m : q->posted) {
+    if (!q->posted.empty()) s |= QS_POSTMESSAGE;
+    for (auto& m : q->input) {
         if (m.message >= WM_KEYFIRST && m.message <= WM_KEYLAST) s |= QS_KEY;
         else if (m.message == WM_MOUSEMOVE) s |= QS_MOUSEMOVE;
-        else if (m.message >= WM_MOUSEFIRST && m.message <= WM_MOUSELAST) s |= QS_MOUSEBUTTON;
-        else s |= QS_POSTMESSAGE;
+        else s |= QS_MOUSEBUTTON;
     }
     if (q->quit) s |= QS_POSTMESSAGE;
     if (NextPaint(q->tid, nullptr)) s |= QS_PAINT;
-    uint64_t now = ce::clock::NowMs();
-    for (auto& t : q->timers)
-        if (t.due <= now) s |= QS_TIMER;
+    if (TimerDue(q, nullptr, ce::clock::NowMs())) s |= QS_TIMER;
     if (!q->sent.empty()) s |= QS_SENDMESSAGE;
     return (s & flags) | ((s & flags) << 16);
 }
@@ -353,9 +406,11 @@ extern "C" BOOL InSendMessage() {
 extern "C" BOOL TranslateMessage(const MSG* msg) {
     if (!msg || msg->message != WM_KEYDOWN) return FALSE;
     UINT vk = static_cast<UINT>(msg->wParam);
+    // Shift as it was when this thread took the key.
+    bool shift = GetKeyState(VK_SHIFT) & 0x8000;
     WCHAR ch = 0;
     if (vk >= '0' && vk <= '9') ch = static_cast<WCHAR>(vk);
-    else if (vk >= 'A' && vk <= 'Z') ch = static_cast<WCHAR>((g_keys[VK_SHIFT] & 0x80) ? vk : vk + 32);
+    else if (vk >= 'A' && vk <= 'Z') ch = static_cast<WCHAR>(shift ? vk : vk + 32);
     else if (vk == VK_SPACE || vk == VK_BACK || vk == VK_RETURN || vk == VK_ESCAPE) ch = static_cast<WCHAR>(vk);
     else if (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD9) ch = static_cast<WCHAR>('0' + vk - VK_NUMPAD0);
     if (!ch) return FALSE;
@@ -363,6 +418,7 @@ extern "C" BOOL TranslateMessage(const MSG* msg) {
     Wnd* w = Find(msg->hwnd);
     if (!w) return FALSE;
     Queue* q = QueueOf(w->tid, true);
+    // Posted ahead of everything: the character comes right after its key.
     MSG m{msg->hwnd, WM_CHAR, ch, msg->lParam, msg->time, msg->pt};
     q->posted.push_front(m);
     return TRUE;
@@ -402,7 +458,7 @@ extern "C" DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, B
         if (ce::clock::NowMs() >= deadline) return WAIT_TIMEOUT;
         Queue* q = QueueOf(Tid(), true);
         uint64_t until = std::min<uint64_t>(deadline, ce::clock::NowMs() + 10);
-        ce::clock::WaitUntil(lk, until, [&] { return !q->posted.empty() || !q->sent.empty(); });
+        ce::clock::WaitUntil(lk, until, [&] { return !q->posted.empty() || !q->input.empty() || !q->sent.empty(); });
     }
 }
 
@@ -465,11 +521,7 @@ bool ThreadIdle(DWORD tid) {
     std::lock_guard<std::mutex> lk(Lock());
     Queue* q = QueueOf(tid, false);
     if (!q || !q->waiting) return false;
-    if (!q->posted.empty() || !q->sent.empty() || q->quit || NextPaint(tid, nullptr)) return false;
-    uint64_t now = ce::clock::NowMs();
-    for (auto& t : q->timers)
-        if (t.due <= now) return false;
-    return true;
+    return !HasMessage(q, nullptr, 0, 0, true);
 }
 
 }  // namespace ce::window

@@ -7,6 +7,29 @@ namespace ce::window::detail {
 namespace {
 UINT_PTR g_nextThreadTimer = 0x7F00;
 }  // namespace
+
+// A timer makes its WM_TIMER when it is taken, never more than one waiting:
+// the next one is due a period after that.
+bool TakeTimer(Queue* q, MSG* out, HWND hwnd, bool remove, uint64_t now, uint64_t* nextDue) {
+    Timer* best = nullptr;
+    for (auto& t : q->timers) {
+        if (hwnd && !IsAncestorOrSelf(hwnd, t.hwnd)) continue;
+        if (t.due <= now && (!best || t.due < best->due)) best = &t;
+        *nextDue = std::min(*nextDue, t.due);
+    }
+    if (!best) return false;
+    *out = MSG{best->hwnd, WM_TIMER, best->id, reinterpret_cast<LPARAM>(best->proc), 0, {}};
+    StampMsg(*out);
+    if (remove) best->due = now + std::max<UINT>(best->period, 1);
+    return true;
+}
+
+bool TimerDue(Queue* q, HWND hwnd, uint64_t now) {
+    for (auto& t : q->timers)
+        if (t.due <= now && (!hwnd || IsAncestorOrSelf(hwnd, t.hwnd))) return true;
+    return false;
+}
+
 }  // namespace ce::window::detail
 
 using namespace ce::window;

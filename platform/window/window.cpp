@@ -288,6 +288,8 @@ extern "C" HWND CreateWindowEx(DWORD exStyle, LPCWSTR cls, LPCWSTR name, DWORD s
 
 extern "C" BOOL DestroyWindow(HWND hwnd) {
     hwnd = Strip(hwnd);
+    BOOL r = FALSE;
+    if (OnOwnerThread(hwnd, &r, [&] { return DestroyWindow(hwnd); })) return r;
     std::unique_lock<std::mutex> lk(Lock());
     if (!Find(hwnd)) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
@@ -411,8 +413,9 @@ extern "C" BOOL IsWindowEnabled(HWND hwnd) {
 }
 extern "C" BOOL EnableWindow(HWND hwnd, BOOL enable) {
     hwnd = Strip(hwnd);
+    BOOL r = FALSE;
+    if (OnOwnerThread(hwnd, &r, [&] { return EnableWindow(hwnd, enable); })) return r;
     bool was;
-    WNDPROC proc;
     {
         std::lock_guard<std::mutex> lk(Lock());
         Wnd* w = Find(hwnd);
@@ -423,9 +426,8 @@ extern "C" BOOL EnableWindow(HWND hwnd, BOOL enable) {
         else
             w->style |= WS_DISABLED;
         if (!enable && g_capture && IsAncestorOrSelf(hwnd, g_capture)) g_capture = nullptr;
-        proc = w->proc;
     }
-    if (was != !enable && proc) proc(hwnd, WM_ENABLE, enable, 0);
+    if (was != !enable) Deliver(hwnd, WM_ENABLE, enable, 0);
     return was;
 }
 
@@ -643,6 +645,8 @@ void ResetForTests() {
     g_zorder.clear();
     for (auto& [tid, q] : g_queues) {
         q->posted.clear();
+        q->input.clear();
+        std::fill(std::begin(q->keys), std::end(q->keys), 0);
         q->timers.clear();
         q->quit = false;
         q->focus = q->active = nullptr;

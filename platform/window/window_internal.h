@@ -49,7 +49,13 @@ struct SentMsg {
 
 struct Queue {
     DWORD tid = 0;
-    std::deque<MSG> posted;   // posted and input messages, in order
+    // What GetMessage takes, in this order: sent (from other threads), then
+    // posted, then input, then WM_QUIT, then WM_PAINT, then WM_TIMER.
+    std::deque<MSG> posted;   // PostMessage, PostThreadMessage, WM_CHAR
+    std::deque<MSG> input;    // keys and pointer; a pointer move merges into the one before
+    // The keys and the pen as of the last input message this thread took
+    // (GetKeyState); the state of the moment is g_keys (GetAsyncKeyState).
+    uint8_t keys[256] = {};
     std::deque<SentMsg*> sent;  // sent from other threads, waiting
     std::vector<Timer> timers;
     bool quit = false;
@@ -149,10 +155,37 @@ Wnd* NextPaint(DWORD tid, HWND filter);
 bool MatchFilter(const MSG& m, HWND hwnd, UINT first, UINT last);
 void StampMsg(MSG& m);
 bool ServeSent(std::unique_lock<std::mutex>& lk, Queue* q);
+// Queues a key or pointer message for its window's thread.
+void QueueInput(const MSG& m);
+// Whether GetMessage with this filter would find something now (a timer
+// due counts only with timers).
+bool HasMessage(Queue* q, HWND hwnd, UINT first, UINT last, bool timers);
+// Calls the window procedure of h on h's own thread: at once on it, else as
+// a message sent from this thread. What every call that runs a window
+// procedure outside the message loop goes through. Lock not held.
+LRESULT Deliver(HWND h, UINT msg, WPARAM wp, LPARAM lp);
+// For a call that changes a window and runs its procedure (ShowWindow,
+// SetWindowPos, EnableWindow, DestroyWindow): when h belongs to another
+// thread, runs call there, waiting for it, and returns true with *result
+// set. A window whose thread has ended is changed from the caller's thread
+// (no one else will). Lock not held.
+template <class R, class F>
+bool OnOwnerThread(HWND h, R* result, F&& call);
+bool OtherLiveThread(HWND h);
+
+// Timers (timers.cpp): the WM_TIMER a queue makes when one is due.
+bool TakeTimer(Queue* q, MSG* out, HWND hwnd, bool remove, uint64_t now, uint64_t* nextDue);
+bool TimerDue(Queue* q, HWND hwnd, uint64_t now);
 // Runs fn on the thread of window h, as a message sent to h would run
 // (the caller waits, taking the messages sent to its own thread meanwhile);
 // false when h is gone or its thread has ended. Lock not held.
 bool RunOnThreadOf(HWND h, const std::function<void()>& fn);
+
+template <class R, class F>
+bool OnOwnerThread(HWND h, R* result, F&& call) {
+    if (!OtherLiveThread(h)) return false;
+    return RunOnThreadOf(h, [&] { *result = call(); });
+}
 
 // What a window device context needs: the client origin on screen and the
 // visible parts of the client area (screen coordinates).

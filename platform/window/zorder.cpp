@@ -220,8 +220,9 @@ static BOOL ShowWindowImpl(HWND hwnd, int cmd, bool raise);
 
 extern "C" BOOL SetWindowPos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT flags) {
     hwnd = Strip(hwnd);
+    BOOL r = FALSE;
+    if (OnOwnerThread(hwnd, &r, [&] { return SetWindowPos(hwnd, after, x, y, cx, cy, flags); })) return r;
     bool sized = false, show = false, hide = false;
-    WNDPROC proc;
     RECT newRc;
     {
         std::lock_guard<std::mutex> lk(Lock());
@@ -258,14 +259,13 @@ extern "C" BOOL SetWindowPos(HWND hwnd, HWND after, int x, int y, int cx, int cy
             }
             InvalidateLocked(w, nullptr, true, true);
         }
-        proc = w->proc;
         newRc = r;
     }
     // Shown where the call put it in the z-order; with SWP_NOZORDER it comes
     // up as ShowWindow brings it.
     if (show) ShowWindowImpl(hwnd, (flags & SWP_NOACTIVATE) ? SW_SHOWNA : SW_SHOW, (flags & SWP_NOZORDER) != 0);
     if (hide) ShowWindow(hwnd, SW_HIDE);
-    if (sized && proc) proc(hwnd, WM_SIZE, 0, MAKELPARAM(newRc.right - newRc.left, newRc.bottom - newRc.top));
+    if (sized) Deliver(hwnd, WM_SIZE, 0, MAKELPARAM(newRc.right - newRc.left, newRc.bottom - newRc.top));
     if (!(flags & SWP_NOACTIVATE) && !(flags & SWP_NOZORDER)) {
         std::lock_guard<std::mutex> lk(Lock());
         Wnd* w = Find(hwnd);
@@ -282,8 +282,9 @@ extern "C" BOOL MoveWindow(HWND hwnd, int x, int y, int cx, int cy, BOOL repaint
 // raise: a top-level window shown comes to the top of its band.
 static BOOL ShowWindowImpl(HWND hwnd, int cmd, bool raise) {
     hwnd = Strip(hwnd);
+    BOOL r = FALSE;
+    if (OnOwnerThread(hwnd, &r, [&] { return ShowWindowImpl(hwnd, cmd, raise); })) return r;
     bool was;
-    WNDPROC proc;
     bool show = cmd != SW_HIDE && cmd != SW_MINIMIZE;
     bool focus = false;
     {
@@ -320,9 +321,8 @@ static BOOL ShowWindowImpl(HWND hwnd, int cmd, bool raise) {
             }
             if (g_capture && IsAncestorOrSelf(hwnd, g_capture)) g_capture = nullptr;
         }
-        proc = w->proc;
     }
-    if (proc) proc(hwnd, WM_SHOWWINDOW, show, 0);
+    Deliver(hwnd, WM_SHOWWINDOW, show, 0);
     if (focus && IsWindow(hwnd)) SetFocus(hwnd);
     ce::display::Current().WindowChanged(hwnd);
     return was;

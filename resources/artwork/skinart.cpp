@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "../../navigation/dialogs/search/keyboard_layout.h"
+#include "JunctionPictures.h"
 #include "dib.h"
 #include "draw.h"
 
@@ -1025,23 +1026,7 @@ std::vector<uint8_t> DrawProgramIcons() {
     return EncodeIcon({big.picture(), small.picture()});
 }
 
-struct Junction {
-    const char* name;     // the file name, as the branch table names the junction
-    int exits;            // 1: one exit to the right, 2: a fork
-    const char* left;     // sign texts
-    const char* right;
-};
-
-// A handful of junction close-ups; their names are the road-branch texts of
-// the map maker's branch table.
-const Junction kJunctions[] = {
-    {"五股交流道", 1, "國道1號", "五股"},
-    {"汐止系統交流道", 2, "國道1號", "國道3號"},
-    {"圓山交流道", 1, "國道1號", "圓山"},
-    {"林口交流道", 1, "國道1號", "林口"},
-    {"台中系統交流道", 2, "國道1號", "台74線"},
-    {"新竹交流道", 1, "國道1號", "新竹"},
-};
+using Junction = mapmaker::JunctionPicture;
 
 std::vector<uint8_t> DrawJunction(const Junction& j) {
     const int w = 288, h = 165;
@@ -1153,7 +1138,7 @@ int Run(const Options& o) {
 
     if (!o.device.empty()) {
         WriteFile(fs::path(o.device) / "Loading.bmp", DrawSplash());
-        for (const Junction& j : kJunctions)
+        for (const Junction& j : mapmaker::kJunctionPictures)
             WriteFile(fs::path(o.device) / "BunkiData" / (std::string(j.name) + ".mpq"), DrawJunction(j));
     }
     return 0;

@@ -1,5 +1,7 @@
 #include "FileIO.h"
 
+#include "kernel/ce_file.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
@@ -15,12 +17,26 @@
 
 #include "base/ce_text.h"
 #include "kernel/ce_path.h"
+#include "kernel/ce_read.h"
 
 namespace talk {
 
 struct FileBox {
     int fd;
+    bool failReads;  // the platform's failing-card test hook (kernel/ce_read.h)
 };
+
+namespace {
+// Every read of a file goes through here, so that a read error (a failing
+// card, or the test hook) reads as -1 and never as a short file.
+ssize_t ReadFd(FileBox* f, void* buf, size_t n) {
+    if (f->failReads) {
+        errno = EIO;
+        return -1;
+    }
+    return ::read(f->fd, buf, n);
+}
+}  // namespace
 
 std::string HostPathOf(const std::u16string& devicePath) {
     std::string host;
@@ -43,12 +59,16 @@ FileBox* FileOpen(const WCHAR* path, const WCHAR* mode) {
     auto* box = new (std::nothrow) FileBox;
     if (!box) return nullptr;
     box->fd = ::open(host.c_str(), flags | O_CLOEXEC, 0644);
+    box->failReads = ce::ReadsFail(host);
     if (box->fd < 0) {
+        // The console reports why (FormatLastError).
+        SetLastError(ce::kernel::ErrorFromErrno(errno));
         delete box;
         return nullptr;
     }
     struct stat st;
     if (::fstat(box->fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        SetLastError(ERROR_ACCESS_DENIED);
         ::close(box->fd);
         delete box;
         return nullptr;
@@ -74,9 +94,10 @@ long FileRead(void* buf, size_t size, size_t count, FileBox* f) {
     size_t want = size * count, got = 0;
     auto* p = static_cast<char*>(buf);
     while (got < want) {
-        ssize_t r = ::read(f->fd, p + got, want - got);
+        ssize_t r = ReadFd(f, p + got, want - got);
         if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) break;
+        if (r < 0) return -1;
+        if (r == 0) break;
         got += size_t(r);
     }
     return long(got);
@@ -111,7 +132,7 @@ long FileSize(FileBox* f) {
 int FileGetWChar(FileBox* f) {
     uint8_t b[2];
     if (!f) return -1;
-    ssize_t r = ::read(f->fd, b, 2);
+    ssize_t r = ReadFd(f, b, 2);
     if (r == 0) return 0;
     if (r != 2) return -1;
     return b[0] | (b[1] << 8);
@@ -143,7 +164,7 @@ int FileReadLine(char* buf, int limit, FileBox* f) {
     if (!f || limit < 0) return -1;
     return ReadLineInto(buf, limit, [f]() {
         uint8_t b;
-        ssize_t r = ::read(f->fd, &b, 1);
+        ssize_t r = ReadFd(f, &b, 1);
         return r == 1 ? int(b) : r == 0 ? -2 : -1;
     }, true);
 }
@@ -152,7 +173,7 @@ int FileReadLineBytesW(WCHAR* buf, int limit, FileBox* f) {
     if (!f || limit < 0) return -1;
     return ReadLineInto(buf, limit, [f]() {
         uint8_t b;
-        ssize_t r = ::read(f->fd, &b, 1);
+        ssize_t r = ReadFd(f, &b, 1);
         return r == 1 ? int(b) : r == 0 ? -2 : -1;
     }, true);
 }
@@ -161,7 +182,7 @@ int FileReadLineW(WCHAR* buf, int limit, FileBox* f) {
     if (!f || limit < 0) return -1;
     return ReadLineInto(buf, limit, [f]() {
         uint8_t b[2];
-        ssize_t r = ::read(f->fd, b, 2);
+        ssize_t r = ReadFd(f, b, 2);
         return r == 2 ? int(b[0] | (b[1] << 8)) : r == 0 ? -2 : -1;
     }, false);
 }

@@ -17,6 +17,7 @@ struct FileBox;  // one heap box holding the host file handle
 FileBox* FileOpen(const WCHAR* path, const WCHAR* mode);
 FileBox* FileOpenA(const char* path, const char* mode);
 int FileClose(FileBox* f);
+// The bytes read (fewer at the end of the file), or -1 on a read error.
 long FileRead(void* buf, size_t size, size_t count, FileBox* f);
 long FileWrite(const void* buf, size_t size, size_t count, FileBox* f);
 int FileSeek(FileBox* f, long offset, int origin);

@@ -217,11 +217,11 @@ public:
 
 class CWndBase;
 class CDrawPart;
-struct DialogEntry;
+class CDialogBase;
 struct ScrollViewItem;
 using CWndList = CPtrList<CWndBase>;
 using CPartList = CPtrList<CDrawPart>;
-using CDialogList = CPtrList<DialogEntry>;
+using CDialogList = CPtrList<CDialogBase>;
 using CViewItemArray = CPtrList<ScrollViewItem>;
 using CTextLineArray = CRecordList<804>;
 class CRecordArray : public CRecordList<884> {

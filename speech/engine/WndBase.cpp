@@ -362,15 +362,23 @@ int CWndBase::DoModal(int quitAfter, int timeout) {
         m_modal = 1;
         if (timeout != -1) SetTimer(m_hwnd, kAutoCloseTimer, UINT(timeout), nullptr);
         MSG msg{};
+        bool outerQuit = false;
+        int outerCode = 0;
         while (m_modal) {
             if (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                if (msg.message == WM_QUIT) {
+                    // The quit of a loop further out: it gets it again.
+                    outerQuit = true;
+                    outerCode = int(msg.wParam);
+                    break;
+                }
                 TranslateMessage(&msg);
                 DispatchMessage(&msg);
-                if (msg.message == WM_QUIT) break;
             } else {
                 WaitMessage();
             }
         }
+        if (outerQuit && !quitAfter) PostQuitMessage(outerCode);
     }
     if (quitAfter) PostQuitMessage(0);
     return 0;

@@ -38,11 +38,40 @@ public:
     virtual HDC GetOffscreenDC() { return nullptr; }  // slot 0
     HDC AcquireWindowDC(HWND hwnd);
     void ReleaseWindowDC(HWND hwnd);
+    // The painting family of the console's windows (GdiHelpers.cpp).
+    HDC BeginNestedDC(HWND hwnd);
+    void EndNestedDC(HWND hwnd);
+    HDC BeginOffscreenPaint(HWND hwnd);
+    void EndOffscreenPaint(HWND hwnd);
+    void SelectPen(HDC dc, int colorIndex, int width);
+    void ReleasePen(HDC dc);
+    void SelectBrush(HDC dc, DWORD colors);
+    void ReleaseBrush(HDC dc);
+    void FillWindowBrush(HWND hwnd, DWORD colors);
+    void DrawRectangle(HDC dc, int l, int t, int r, int b, DWORD colors);
+    void DrawRectangle(HWND hwnd, int l, int t, int r, int b, DWORD colors);
+    void DrawHLine(HDC dc, int x1, int x2, int y, int colorIndex);
+    void DrawVLine(HDC dc, int x, int y1, int y2, int colorIndex);
+    void DrawRaisedEdge(HDC dc, const RECT& rc);
+    void DrawSunkenEdge(HDC dc, const RECT& rc);
+    void DrawDoubleFrame(HDC dc, const RECT& rc);
+    enum ArrowDirection { kArrowUp, kArrowDown, kArrowLeft, kArrowRight };
+    void DrawArrow(HDC dc, RECT rc, ArrowDirection dir, int colorIndex);
+
     HDC m_windowDC = nullptr;
     HDC m_suppliedDC[2] = {nullptr, nullptr};
-    int m_painterState[4] = {};
+    // Off-screen painting: memory DC, its bitmap, the bitmap it held, uses.
+    HDC m_offDC = nullptr;
+    HBITMAP m_offBitmap = nullptr;
+    HGDIOBJ m_offOld = nullptr;
+    int m_offUses = 0;
     int m_dcUses = 0;
-    int m_painterExtra[2] = {};
+    int m_nestUses = 0;
+    HDC m_nestDC = nullptr;
+    HPEN m_pen = nullptr;
+    HGDIOBJ m_oldPen = nullptr;
+    HBRUSH m_brush = nullptr;
+    HGDIOBJ m_oldBrush = nullptr;
 };
 
 class CFontHolder {
@@ -137,6 +166,9 @@ int RegisterWndClass(const WCHAR* name, WNDPROC proc, HBRUSH brush);
 void DestroyAllWindows();
 LRESULT MainWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 void FillRectWithColor(HDC dc, const RECT& rc, DWORD colors);
+// The vertical shade of a decorated part: from a base colour of the style,
+// darker by 1 a row above the middle row (or midRow) and by 3 below it.
+void DrawDecoration(HDC dc, const RECT& rc, int style, int midRow = -1);
 void DrawWindowFrame(HWND hwnd, DWORD colors);
 
 }  // namespace talk

@@ -665,6 +665,69 @@ bool WriteAll(const Model& m, const std::string& dir, WriteStats& st, std::strin
         ok = ok && Save(d + "SpeedPhoto.dat", b);
     }
     {
+        // RoadBranch.dat (36-byte records) and FreeWayBranch.dat (128): the
+        // cumulative record count of each area, then the records of each
+        // area by the cell of their first link.
+        std::map<std::pair<int, size_t>, std::pair<int, int>> linkOf;  // (road, piece) -> (cell, link)
+        std::vector<std::vector<size_t>> piecesOfRoad(m.roads.size());
+        for (int c = 0; c < cells; ++c)
+            for (size_t k = 0; k < cd[size_t(c)].pieces.size(); ++k) {
+                size_t pi = size_t(cd[size_t(c)].pieces[k]);
+                linkOf[{pieces[pi].road, pi}] = {c, int(k)};
+                piecesOfRoad[size_t(pieces[pi].road)].push_back(pi);
+            }
+        auto find = [&](int road, Pt at, bool ending) -> std::pair<int, int> {
+            if (road < 0 || size_t(road) >= m.roads.size()) return {-1, -1};
+            for (size_t pi : piecesOfRoad[size_t(road)]) {
+                const Piece& p = pieces[pi];
+                if ((ending ? p.pts.back() : p.pts.front()) == at) return linkOf[{road, pi}];
+            }
+            return {-1, -1};
+        };
+        struct Rec {
+            int a, la, b, lb;
+            std::string text;
+            int code;
+        };
+        std::vector<std::vector<Rec>> road(static_cast<size_t>(cells)), freeway(static_cast<size_t>(cells));
+        for (const BranchEntry& e : m.branches) {
+            auto [a, la] = find(e.fromRoad, e.at, true);
+            auto [bc, lb] = find(e.toRoad, e.at, false);
+            if (a < 0 || bc < 0) {
+                std::fprintf(stderr, "mapmaker: a branch entry names roads that do not meet; left out\n");
+                continue;
+            }
+            if (!e.roadText.empty()) road[size_t(a)].push_back({a, la, bc, lb, Big5(e.roadText), 0});
+            if (!e.freewayText.empty()) freeway[size_t(a)].push_back({a, la, bc, lb, Big5(e.freewayText), e.code});
+        }
+        auto table = [&](const std::vector<std::vector<Rec>>& per, size_t textSize, bool withCode) {
+            Buf b;
+            uint32_t sum = 0;
+            for (int c = 0; c < 1064; ++c) {
+                if (c < cells) sum += uint32_t(per[size_t(c)].size());
+                b.u32(sum);
+            }
+            for (const auto& v : per)
+                for (const Rec& r : v) {
+                    b.u32(uint32_t(r.a));
+                    b.u32(uint32_t(r.la));
+                    b.u32(uint32_t(r.b));
+                    b.u32(uint32_t(r.lb));
+                    b.bytes(r.text.substr(0, textSize - 1), textSize);
+                    if (withCode) b.u32(uint32_t(r.code));
+                }
+            return b;
+        };
+        ok = ok && Save(d + "RoadBranch.dat", table(road, 20, false));
+        ok = ok && Save(d + "FreeWayBranch.dat", table(freeway, 108, true));
+        if (answers) {
+            size_t nr = 0, nf = 0;
+            for (auto& v : road) nr += v.size();
+            for (auto& v : freeway) nf += v.size();
+            ans << "branches " << nr << " " << nf << "\n";
+        }
+    }
+    {
         // ZoneGridNum.tab: cells of each town, sorted by town code.
         std::map<int, std::vector<int>> cellsOfTown;
         for (int c = 0; c < cells; ++c) {

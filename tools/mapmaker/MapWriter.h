@@ -64,6 +64,16 @@ struct Camera {
     int extra = 0;
 };
 
+// A record of the branch tables: the manoeuvre from one road onto another
+// where they meet at a point; the road-branch text names a junction
+// picture, the freeway-branch text the direction signed.
+struct BranchEntry {
+    int fromRoad, toRoad;
+    Pt at;
+    std::string roadText, freewayText;  // UTF-8; empty: no record of that table
+    int code = 1;                       // freeway branch code 0, 1 or 2
+};
+
 struct AddressRoad {
     std::string district, road;
     struct House {
@@ -84,6 +94,7 @@ struct Model {
     std::vector<std::string> addrWords, areaCodes;
     std::vector<std::vector<Facility>> freewayGroups = std::vector<std::vector<Facility>>(25);
     std::vector<Camera> cameras;
+    std::vector<BranchEntry> branches;
     std::map<std::string, std::vector<AddressRoad>> addresses;  // county code -> roads
     // Town code of a position (for links without one); 0 when unknown.
     std::vector<int> townRaster;  // cols*10 x rows*10 sub-cells

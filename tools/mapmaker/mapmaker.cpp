@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "MapData.h"
+#include "JunctionPictures.h"
 #include "MapWriter.h"
 #include "NameChars.h"
 #include "NetCheck.h"
@@ -378,6 +379,7 @@ void AddFreeway(Builder& b, const Ic* ics, int n, int number, int group, const c
         if (len == 0) len = 1;
         shift[k] = Pt{int(-dy / len * off * 100000), int(dx / len * off * 100000)};
     }
+    int prevSouth = -1;
     for (size_t k = 0; k + 1 < fac.size(); ++k) {
         Pt a = fac[k].p, c = fac[k + 1].p;
         Pt a1{a.x + shift[k].x, a.y + shift[k].y}, c1{c.x + shift[k + 1].x, c.y + shift[k + 1].y};
@@ -398,19 +400,41 @@ void AddFreeway(Builder& b, const Ic* ics, int n, int number, int group, const c
                 double d = double(c.x - a.x) * (c.x - a.x) + double(c.y - a.y) * (c.y - a.y);
                 if (d < bd) { bd = d; town = t; }
             }
+            int exit;
             if (bd < 8000.0 * 8000.0) {
                 std::string ramp = fac[k].name;
                 Pt gate = b.Gate(town, a);
-                b.AddRoad({a1, gate}, 2, ramp, 2, 12, 1, 0, 0, 2);
+                exit = b.AddRoad({a1, gate}, 2, ramp, 2, 12, 1, 0, 0, 2);
                 b.AddRoad({gate, a2}, 2, ramp, 2, 12, 1, 0, 0, 2);
             } else {
-                b.AddRoad({a1, a2}, 2, fac[k].name, 2, 12, 1, 0, 0, 2);
+                exit = b.AddRoad({a1, a2}, 2, fac[k].name, 2, 12, 1, 0, 0, 2);
+            }
+            // The exit from the southbound carriageway: signed towards the
+            // interchange's town (a branch to the right), with the close-up
+            // picture where the artwork has one.
+            if (prevSouth >= 0) {
+                BranchEntry e;
+                e.fromRoad = prevSouth;
+                e.toRoad = exit;
+                e.at = b.m.roads[size_t(exit)].pts.front();
+                std::string town = fac[k].name.substr(0, fac[k].name.find("交流道"));
+                e.freewayText = town;
+                e.code = 2;
+                for (const JunctionPicture& j : kJunctionPictures)
+                    if (fac[k].name == j.name) {
+                        e.roadText = j.name;
+                        e.freewayText = j.right;
+                    }
+                b.m.branches.push_back(e);
             }
         }
+        prevSouth = s;
     }
+    // Cameras on the southbound carriageway, where a southbound drive meets them.
     for (size_t k = 0; k < fac.size(); ++k)
         if (k % 5 == 2)
-            b.m.cameras.push_back(Camera{std::string(roadName) + "測速照相 限速100", fac[k].p, 100});
+            b.m.cameras.push_back(Camera{std::string(roadName) + "測速照相 限速100",
+                                         OffBorder(Pt{fac[k].p.x + shift[k].x, fac[k].p.y + shift[k].y}), 100});
 }
 
 void BuildTownRaster(Model& m) {

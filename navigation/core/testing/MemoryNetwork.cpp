@@ -141,6 +141,7 @@ int CMemoryNetwork::GetLinkLength(int c, int l) { auto* k = Get(c, l); return k 
 int CMemoryNetwork::GetRoadClass(int c, int l) { auto* k = Get(c, l); return k ? k->p.roadClass : 8; }
 int CMemoryNetwork::GetOneWay(int c, int l) { auto* k = Get(c, l); return k ? k->p.oneWay : kClosed; }
 int CMemoryNetwork::GetRoadKind(int c, int l) { auto* k = Get(c, l); return k ? k->p.kind : 0; }
+int CMemoryNetwork::GetLinkForm(int c, int l) { auto* k = Get(c, l); return k ? k->p.form : 0; }
 int CMemoryNetwork::GetLinkTravelCost(int c, int l) { auto* k = Get(c, l); return k ? k->p.weight : 0; }
 int CMemoryNetwork::GetLinkZipCode(int c, int l) { auto* k = Get(c, l); return k ? k->p.zip : 0; }
 int CMemoryNetwork::GetLinkNode(int c, int l, int e) { auto* k = Get(c, l); return k ? k->nodeNum[e ? 1 : 0] : -1; }

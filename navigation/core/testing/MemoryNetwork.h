@@ -14,6 +14,7 @@ struct MemLinkProps {
     int roadClass = 4;
     int oneWay = kBothWays;
     int kind = 0;
+    int form = 0;
     int weight = 0;        // travel cost; 0: from class, width and limit
     int width = -1;        // width category; -1: the class's nominal width
     int speedLimit = 50;
@@ -51,6 +52,7 @@ public:
     int GetRoadClass(int cell, int link) override;
     int GetOneWay(int cell, int link) override;
     int GetRoadKind(int cell, int link) override;
+    int GetLinkForm(int cell, int link) override;
     int GetLinkTravelCost(int cell, int link) override;
     int GetLinkZipCode(int cell, int link) override;
     int GetLinkNode(int cell, int link, int end) override;

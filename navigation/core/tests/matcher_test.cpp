@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "MapMatcher.h"
+#include "kernel/ce_read.h"
 #include "MemoryNetwork.h"
 #include "RoadSnapper.h"
 
@@ -218,12 +219,59 @@ TEST(Matcher, CarPositionSurvivesARestart) {
     {
         CMapMatcher m(&r.net, path);
         CarPositionRecord rec{};
-        rec.matchedX = 5;
+        rec.matchedX = rec.matchedY = 5;
         EXPECT_FALSE(m.SaveCarInfo(rec));
         EXPECT_TRUE(std::filesystem::exists(path));
         EXPECT_FALSE(m.SaveCarInfo(rec));
     }
     EXPECT_EQ(std::filesystem::file_size(path), 0u);
+    std::filesystem::remove(path);
+}
+
+// A failing card or a folder in the file's place: nothing read, nothing
+// written, nothing thrown. A position that was never matched is not saved:
+// the start-up puts the saved point into the GPS point only, so quitting
+// before the first match must not write (0, 0) over it.
+TEST(Matcher, CarPositionUnreadableOrUnmatchedIsLeftAlone) {
+    Roads r;
+    std::string path = TempPath("carinfo_");
+    std::string saved(24, '\0');
+    int32_t xy[2] = {X0 + 7, Y0 + 9};
+    std::memcpy(&saved[0], xy, 8);
+    auto put = [&] { std::ofstream(path, std::ios::binary | std::ios::trunc) << saved; };
+    auto bytes = [&] {
+        std::ifstream in(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    };
+    put();
+    {
+        CMapMatcher m(&r.net, path);
+        CarPositionRecord rec{};
+        ASSERT_TRUE(m.LoadCarInfo(rec));
+        EXPECT_EQ(rec.matchedX, 0);
+        EXPECT_FALSE(m.SaveCarInfo(rec));
+        rec.matchedX = X0;  // one coordinate is not enough
+        EXPECT_FALSE(m.SaveCarInfo(rec));
+    }
+    EXPECT_EQ(bytes(), saved);
+
+    auto neitherReadNorWritten = [&] {
+        CMapMatcher m(&r.net, path);
+        CarPositionRecord rec{};
+        EXPECT_FALSE(m.LoadCarInfo(rec));
+        rec.matchedX = X0;
+        rec.matchedY = Y0;
+        EXPECT_FALSE(m.SaveCarInfo(rec));
+    };
+    ce::SetFailingReads(path);
+    neitherReadNorWritten();
+    ce::SetFailingReads("");
+    EXPECT_EQ(bytes(), saved);
+
+    std::filesystem::remove(path);
+    std::filesystem::create_directory(path);
+    neitherReadNorWritten();
+    EXPECT_TRUE(std::filesystem::is_directory(path));
     std::filesystem::remove(path);
 }
 

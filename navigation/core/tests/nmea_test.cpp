@@ -160,6 +160,36 @@ TEST(Nmea, ProprietaryAndDebugTexts) {
     EXPECT_EQ(g_debug[1], "---PKODG,14 Error in CheckSum\r\n");
 }
 
+// Numbers no receiver sends, which no integer made from them would hold: the
+// sentence is refused and the fix keeps what it had.
+TEST(Nmea, NumbersBeyondAnyCoordinateAreRefused) {
+    const char* rmc[] = {
+        "GPRMC,123519,A,99999999999999.0,N,12133.000,E,022.4,084.4,230394,003.1,W",
+        "GPRMC,123519,A,-99999999999999.0,N,12133.000,E,022.4,084.4,230394,003.1,W",
+        "GPRMC,123519,A,2502.000,N,1e30,E,022.4,084.4,230394,003.1,W",
+        "GPRMC,123519,A,2502.000,N,12133.000,E,1e30,084.4,230394,003.1,W",
+        "GPRMC,123519,A,2502.000,N,12133.000,E,022.4,-3e38,230394,003.1,W",
+        "GPRMC,123519,A,2502.000,N,12133.000,E,022.4,1000000,230394,003.1,W",
+    };
+    for (const char* s : rmc) {
+        Parsed p;
+        EXPECT_FALSE(p.Rmc(s)) << s;
+        EXPECT_EQ(p.fix().rmcSeen, 0) << s;
+    }
+    const char* gga[] = {
+        "GPGGA,123519,99999999999999.0,N,12133.000,E,1,08,0.9,545.4,M,46.9,M,,",
+        "GPGGA,123519,2502.000,N,-1e20,E,1,08,0.9,545.4,M,46.9,M,,",
+    };
+    for (const char* s : gga) {
+        Parsed p;
+        EXPECT_FALSE(p.Gga(s)) << s;
+        EXPECT_EQ(p.fix().ggaSeen, 0) << s;
+    }
+    Parsed p;
+    EXPECT_TRUE(p.Rmc("GPRMC,123519,A,2502.000,N,12133.000,E,999999,359.9,230394,003.1,W"));
+    EXPECT_EQ(GpsSpeedKmh(p.fix()), int(999999.0 * 1.852));
+}
+
 TEST(Nmea, OverlongAndTruncatedFields) {
     Parsed p;
     std::string longField(400, '9');

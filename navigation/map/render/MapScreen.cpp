@@ -10,6 +10,7 @@
 #include "MapDataNetwork.h"
 #include "MapMatcher.h"
 #include "NaviApp.h"
+#include "NaviGuide.h"
 #include "NaviState.h"
 #include "RoadSnapper.h"
 #include "skinpack.h"
@@ -36,6 +37,8 @@ CMapScreen::CMapScreen(HWND mainWindow, const CString& folder, CMapData* data) :
     if (data) {
         m_Network = std::make_unique<CMapDataNetwork>(data);
         m_Snapper = std::make_unique<CRoadSnapper>(m_Network.get());
+        m_GuideData = std::make_unique<CMapGuideData>(data);
+        m_Guide = std::make_unique<CNaviGuide>(m_Network.get(), m_Snapper.get(), m_GuideData.get());
     }
     m_Ready = m_Renderer.Init(mainWindow, data, &m_Resources);
     m_Follow = 0;
@@ -43,7 +46,27 @@ CMapScreen::CMapScreen(HWND mainWindow, const CString& folder, CMapData* data) :
 }
 
 CMapScreen::~CMapScreen() {
+    m_Renderer.SetRoutePoints(nullptr, 0);
+    m_Renderer.SetRouteLinks(nullptr, 0);
+    m_Guide.reset();
     if (m_Saved) DeleteObject(m_Saved);
+}
+
+bool CMapScreen::HasRoute() const { return m_Guide && m_Guide->HasRoute(); }
+
+void CMapScreen::ShowRoute(bool on) {
+    if (on && m_Guide && m_Guide->HasRoute()) {
+        const RouteLinePoint* line = nullptr;
+        int n = 0;
+        m_Guide->GetRouteLine(line, n);
+        m_Renderer.SetRoutePoints(line, n);
+        m_Renderer.SetRouteLinks(m_Guide->GetRouteItems(), m_Guide->GetRouteItemCount());
+        m_Renderer.SetRouteVisible(true);
+    } else {
+        m_Renderer.SetRoutePoints(nullptr, 0);
+        m_Renderer.SetRouteLinks(nullptr, 0);
+        m_Renderer.SetRouteVisible(false);
+    }
 }
 
 void CMapScreen::SetMapCenter(POINT p) {
@@ -91,8 +114,13 @@ SIZE CMapScreen::GetViewHalfSize() const {
 }
 
 bool CMapScreen::IsFreewayPanelShown() const {
-    // Needs a planned route; see HasRoute.
-    return HasRoute();
+    if (!HasRoute() || !m_Data) return false;
+    const CarRoadPosition& car = g_CarRoadPosition;
+    if (car.area <= 0) return false;
+    CNaviData& navi = m_Data->GetNaviData();
+    if (navi.GetRoadClass(car.area, car.link) != 1 || navi.GetRoadKind(car.area, car.link) != 2) return false;
+    int count = 0, first = 0, group = 0, direction = 0;
+    return m_Data->FindFacility(car.area, car.link, count, first, group, direction) && count > 0;
 }
 
 POINT CMapScreen::RotateVector(int dx, int dy, float a) {
@@ -160,8 +188,28 @@ void CMapScreen::DrawCar() {
 }
 
 void CMapScreen::DrawRouteFlags() {
-    // The route points belong to the guidance engine; with no planned route
-    // there are no flags to draw.
+    CDxDraw* dx = GetDxDraw();
+    if (!dx || !m_Guide) return;
+    CReBitmap flag;
+    flag.Initial(dx->GetDraw());
+    if (!flag.LoadBmp(GetInstanceRes(), u"DEST")) return;
+    NaviAppValues* app = GetNaviAppValues();
+    int sw = app ? app->m_ScreenWidth : 480, sh = app ? app->m_ScreenHeight : 234;
+    bool split = m_Split != 0;
+    const CMapProjection& proj = split ? m_Renderer.GetCloseUpProjection() : m_Renderer.GetMainProjectionConst();
+    bool bird = m_Renderer.GetMainProjectionConst().HasPerspective();
+    CRoutePoints* rp = m_Guide->GetRoutePoints();
+    for (int i = 1; i <= 3; ++i) {
+        const PlaceRecord& p = rp->GetPoint(i);
+        if (p.x <= 0) continue;
+        POINT s{p.x, p.y};
+        proj.WorldToScreen(s);
+        bool draw;
+        if (split) draw = s.x >= 0 && s.x < sw && s.y >= 0 && s.y < sh;
+        else if (bird) draw = s.x >= 16 && s.x + 16 <= sw && s.y >= 16 && s.y + 16 <= sh;
+        else draw = true;  // the flat view: wherever the point falls
+        if (draw) flag.MaskBitBlt(s.x - 12, s.y - 32, 0x808000);
+    }
 }
 
 void CMapScreen::DrawCenterCursor() {

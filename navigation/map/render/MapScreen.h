@@ -18,6 +18,8 @@ class CRoadSnapper;
 class CMapDataNetwork;
 class CGpsReceiver;
 class CZoneSearch;
+class CNaviGuide;
+class CMapGuideData;
 
 class CMapScreen {
 public:
@@ -53,9 +55,12 @@ public:
     int GetZoomIndex() const { return m_Renderer.GetZoomIndex(); }
     int GetZoomScale() const { return m_Renderer.GetZoomScale(); }
     SIZE GetViewHalfSize() const;
-    // A planned route is shown: the guidance engine, not part of this build
-    // yet, is what plans one; without it there is none.
-    bool HasRoute() const { return false; }
+    // A planned route is shown (the guidance engine has one).
+    bool HasRoute() const;
+    CNaviGuide* GetGuide() const { return m_Guide.get(); }
+    CNaviGuide* GetNaviGuide() const { return m_Guide.get(); }
+    // Hands the guidance engine's route to the renderer (or none).
+    void ShowRoute(bool on);
     bool IsFreewayPanelShown() const;
     static POINT RotateVector(int dx, int dy, float angle);
 
@@ -98,6 +103,8 @@ private:
     std::unique_ptr<CZoneSearch> m_ZoneSearch;
     std::unique_ptr<CMapDataNetwork> m_Network;
     std::unique_ptr<CRoadSnapper> m_Snapper;
+    std::unique_ptr<CMapGuideData> m_GuideData;
+    std::unique_ptr<CNaviGuide> m_Guide;
     unsigned char m_OnRoute = 0;
     int m_CarHeading = 0;
     CMapResources m_Resources;

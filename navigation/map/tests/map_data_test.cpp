@@ -451,6 +451,24 @@ TEST_F(Damaged, WithoutTheRoadNetworkHeaderNothingOpens) {
     EXPECT_EQ(m.LoadBlock(0, 0, 1), -1);
 }
 
+// A grid origin so far out that its cells' coordinates (cell numbers times
+// 10000) fit no map coordinate: the header is damaged, nothing opens.
+TEST_F(Damaged, AGridBeyondTheMapCoordinatesNothingOpens) {
+    const auto original = maptest::ReadBytes(dir + "/NaviData.dat");
+    const int32_t corners[][2] = {{0x7FFFFFF0, 0x7FFFFFF1}, {214748, 214748}, {-214749, -214749}, {214746, 214747}};
+    for (const auto& c : corners) {
+        SCOPED_TRACE(c[0]);
+        auto bytes = original;
+        for (int at : {0, 4}) navmap::WrU32(&bytes[size_t(at)], uint32_t(c[1]));  // max x, y
+        for (int at : {8, 12}) navmap::WrU32(&bytes[size_t(at)], uint32_t(c[0]));  // min x, y
+        maptest::WriteBytes(dir + "/NaviData.dat", bytes);
+        CMapData m;
+        EXPECT_FALSE(m.Open());
+        EXPECT_EQ(m.CellOfPointChecked(POINT{121 * 100000, 25 * 100000}), -1);
+        Exercise(m);
+    }
+}
+
 // ---- the name builder ------------------------------------------------------
 TEST(NameTable, FrontCodingRules) {
     auto dir = maptest::CopyOfTiny("names");

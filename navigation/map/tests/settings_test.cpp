@@ -9,6 +9,7 @@
 #include "MapCommon.h"
 #include "map_test_util.h"
 #include "base/ce_text.h"
+#include "kernel/ce_read.h"
 
 namespace {
 
@@ -145,10 +146,40 @@ TEST_F(Settings, WriteIntPatchesTheRealLineOnly) {
     EXPECT_EQ(Read("Config.ini"), before);
     cfg.WriteInt("Other", 22);  // last line without a line feed
     EXPECT_EQ(Read("Config.ini").substr(before.size() - 7), "Other=22");
-    g_messages = 0;
-    cfg.WriteInt("Nowhere", 1);
-    EXPECT_EQ(g_lastMessage, "The Field Not Find!");
     EXPECT_FALSE(std::filesystem::exists(dir / "Config.ini.new"));
+}
+
+// A key the file lacks is added (to the file and the store), never dropped:
+// at the end in the file's line ending, or before the end mark the reader
+// stops at; a later write patches the added line.
+TEST_F(Settings, WriteIntAddsAMissingKey) {
+    struct Case {
+        std::string before, after;
+    } cases[] = {
+        {"A=1\r\nB=2\r\n", "A=1\r\nB=2\r\nNowhere=7\r\n"},
+        {"A=1\r\nB=2", "A=1\r\nB=2\r\nNowhere=7\r\n"},
+        {"A=1\nB=2\n", "A=1\nB=2\nNowhere=7\n"},
+        {"A=1\r\n*\r\nLater=3\r\n", "A=1\r\nNowhere=7\r\n*\r\nLater=3\r\n"},
+        {"", "Nowhere=7\r\n"},
+    };
+    for (const Case& c : cases) {
+        Write("Config.ini", c.before);
+        CConfigFile cfg(DevicePath("Config.ini"));
+        g_messages = 0;
+        cfg.WriteInt("Nowhere", 7);
+        EXPECT_EQ(Read("Config.ini"), c.after);
+        EXPECT_EQ(g_messages, 0);
+        int32_t v = 0;
+        EXPECT_TRUE(cfg.GetInt("Nowhere", v));
+        EXPECT_EQ(v, 7);
+        CConfigFile again(DevicePath("Config.ini"));
+        EXPECT_TRUE(again.GetInt("Nowhere", v));
+        EXPECT_EQ(v, 7);
+        cfg.WriteInt("Nowhere", 8);
+        CConfigFile third(DevicePath("Config.ini"));
+        EXPECT_TRUE(third.GetInt("Nowhere", v));
+        EXPECT_EQ(v, 8);
+    }
 }
 
 // Threads that each rewrite their own key of the same file (the user
@@ -193,6 +224,27 @@ TEST_F(Settings, WriteIntWithoutTheFile) {
     EXPECT_EQ(v, 1);
 }
 
+// A failing card or a folder in the file's place: the write says it cannot
+// open the file, and the file (or folder) is left as it was.
+TEST_F(Settings, WriteIntOnAnUnreadableFile) {
+    Write("Config.ini", "A=1\n");
+    CConfigFile cfg(DevicePath("Config.ini"));
+    ce::SetFailingReads((dir / "Config.ini").string());
+    cfg.WriteInt("A", 2);
+    ce::SetFailingReads("");
+    EXPECT_EQ(g_lastMessage, "Can not Open Config.ini!");
+    EXPECT_EQ(Read("Config.ini"), "A=1\n");
+    std::filesystem::remove(dir / "Config.ini");
+    std::filesystem::create_directory(dir / "Config.ini");
+    g_lastMessage.clear();
+    cfg.WriteInt("A", 3);
+    EXPECT_EQ(g_lastMessage, "Can not Open Config.ini!");
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "Config.ini"));
+    int32_t v;
+    cfg.GetInt("A", v);
+    EXPECT_EQ(v, 1);
+}
+
 TEST_F(Settings, MissingConfigEndsTheProgram) {
     static int calls = 0;
     auto saved = CConfigFile::s_missingFileHandler;
@@ -223,6 +275,31 @@ TEST_F(Settings, IniReaderLines) {
     EXPECT_FALSE(r.Load(u"Missing.ini"));
     EXPECT_FALSE(r.IsOpened());
     EXPECT_EQ(r.GetString("Color"), nullptr);
+}
+
+// Values of more digits than an int holds are held to its range, in both
+// readers alike.
+TEST_F(Settings, NumbersBeyondAnIntAreHeldToItsRange) {
+    const std::string text = "Big=99999999999999999999\r\nSmall=-99999999999\r\nList=4294967297,-4294967297,7\r\n";
+    Write("Test.ini", text);
+    CIniReader r;
+    EXPECT_TRUE(r.Load(u"Test.ini"));
+    EXPECT_EQ(r.GetInt("Big"), INT32_MAX);
+    EXPECT_EQ(r.GetInt("Small"), INT32_MIN);
+    std::vector<int> l;
+    EXPECT_TRUE(r.GetIntList("List", l));
+    EXPECT_EQ(l, (std::vector<int>{INT32_MAX, INT32_MIN, 7}));
+    Write("Config.ini", text);
+    CConfigFile cfg(DevicePath("Config.ini"));
+    int32_t n = 0, list[21], count = 0;
+    EXPECT_TRUE(cfg.GetInt("Big", n));
+    EXPECT_EQ(n, INT32_MAX);
+    EXPECT_TRUE(cfg.GetInt("Small", n));
+    EXPECT_EQ(n, INT32_MIN);
+    EXPECT_TRUE(cfg.GetIntList("List", list, count));
+    ASSERT_EQ(count, 3);
+    EXPECT_EQ(list[0], INT32_MAX);
+    EXPECT_EQ(list[1], INT32_MIN);
 }
 
 TEST_F(Settings, IniWriteValueKeepsEveryOtherByte) {

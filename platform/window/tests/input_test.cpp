@@ -84,10 +84,10 @@ TEST(InjectedInput, KeysReachTheFocusOfTheWindowInFrontFromAnyThread) {
         SCOPED_TRACE(vk);
         keybd_event(vk, 0, 0, 0);
         ui.Idle();
-        EXPECT_TRUE(GetKeyState(vk) & 0x8000);
+        EXPECT_TRUE(GetAsyncKeyState(vk) & 0x8000);
         keybd_event(vk, 0, KEYEVENTF_KEYUP, 0);
         ui.Idle();
-        EXPECT_FALSE(GetKeyState(vk) & 0x8000);
+        EXPECT_FALSE(GetAsyncKeyState(vk) & 0x8000);
         auto seen = Take();
         ASSERT_EQ(seen.size(), 2u);
         EXPECT_EQ(seen[0].hwnd, edit.load());

@@ -80,7 +80,8 @@ TEST(MessageOrder, PostedThenInputThenPaintThenTimer) {
     PostMessage(h, WM_USER, 1, 0);
     ce::window::InjectKey(VK_LEFT, false);
     Drain(rec);
-    std::vector<UINT> want{WM_KEYDOWN, WM_USER, WM_KEYUP, WM_PAINT, WM_TIMER};
+    // The post comes before both keys, though queued between them.
+    std::vector<UINT> want{WM_USER, WM_KEYDOWN, WM_KEYUP, WM_PAINT, WM_TIMER};
     EXPECT_EQ(rec.msgs, want);
     // One WM_TIMER for 25 ms of a 10 ms timer: never more than one waits.
     rec.msgs.clear();
