@@ -2,6 +2,9 @@
 // against a plain reference measured in the same run:
 // - the text-entry page's answer to each Zhuyin key (the candidates after a
 //   tone key), against the Bopokey look-up alone;
+// - the keyword search of the keyword screen on the large set (roads, then
+//   places; the first search of 100 and the "more" search up to the
+//   buffer's capacity), against a plain scan of every name in memory;
 // - loading and saving a full store of 1,000 user points, against reading
 //   and replacing a file of the same bytes.
 #include <benchmark/benchmark.h>
@@ -14,7 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "KeywordDlg.h"
 #include "MapCommon.h"
+#include "ZoneSearch.h"
+#include "large_set.h"
 #include "SelfPointStore.h"
 #include "SoftKeyboard.h"
 #include "base/ce_text.h"
@@ -102,6 +108,51 @@ void BM_CandidatesAfterEachZhuyinKey(benchmark::State& state) {
     state.counters["within_1ms"] = worst <= 1000;
 }
 BENCHMARK(BM_CandidatesAfterEachZhuyinKey)->Iterations(400);
+
+// ---- the keyword search ------------------------------------------------------------------
+
+// Arguments: the keyword (0 "中山", 1 "路") and the limit (100, or 0 for "more").
+void BM_KeywordScreenSearch(benchmark::State& state) {
+    benchset::LargeDir();
+    CMapData m;
+    if (!m.Open()) {
+        state.SkipWithError("large set does not open");
+        return;
+    }
+    CZoneSearch z(GetAppFolder(), &m);
+    benchset::NameList& names = benchset::AllNames(m);
+    const std::u16string key = state.range(0) == 0 ? u"中山" : u"路";
+    const int limit = int(state.range(1));
+    double worst = 0, total = 0;
+    int hits = 0;
+    for (auto _ : state) {
+        auto t = Clock::now();
+        KeywordHits h = SearchKeyword(z, key.c_str(), 0, limit);
+        const double us = Micros(t, Clock::now());
+        total += us;
+        worst = std::max(worst, us);
+        hits = h.count;
+    }
+    // The reference: one substring search over every name, whatever the limit.
+    auto t = Clock::now();
+    size_t found = 0;
+    for (const auto& n : names.names) found += n.find(key) != std::u16string::npos;
+    const double ref = Micros(t, Clock::now());
+    benchmark::DoNotOptimize(found);
+    state.counters["hits"] = hits;
+    state.counters["worst_ms"] = worst / 1000;
+    state.counters["plain_scan_ms"] = ref / 1000;
+    state.counters["ratio_to_plain_scan"] = ref > 0 ? (total / double(state.iterations())) / ref : 0;
+    // A report, not a verdict: a busy machine must not fail the run.
+    state.counters["within_50ms"] = worst <= 50000;
+}
+BENCHMARK(BM_KeywordScreenSearch)
+    ->Args({0, 100})
+    ->Args({1, 100})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 // ---- a full store of user points ----------------------------------------------------------
 

@@ -72,6 +72,12 @@ struct CSoftKeyboard::PadProcesses {
             if (p.second == pid && Running(p.first)) return true;
         return false;
     }
+    bool AnyRunning() {
+        std::lock_guard<std::mutex> l(lock);
+        for (const auto& p : started)
+            if (Running(p.first)) return true;
+        return false;
+    }
     void Add(HANDLE h) {
         std::lock_guard<std::mutex> l(lock);
         // A second start of the pad only brings the first forward and ends:
@@ -101,6 +107,8 @@ CSoftKeyboard::~CSoftKeyboard() {
 }
 
 bool CSoftKeyboard::AcceptsHandBackFrom(DWORD processId) const { return m_pads->Accepts(processId); }
+
+bool CSoftKeyboard::PadRunning() const { return m_pads->AnyRunning(); }
 
 void CSoftKeyboard::SetupKeyboard(CWnd* dialog, CWnd* edit) {
     m_dialog = dialog ? dialog->GetSafeHwnd() : nullptr;

@@ -81,6 +81,8 @@ public:
     // WM_PAD_CANCELLED) is taken: only from a pad this page started, while
     // it runs.
     bool AcceptsHandBackFrom(DWORD processId) const;
+    // A pad this page started still runs.
+    bool PadRunning() const;
 
     // The six cells of the current candidate page.
     void FillCandidates();

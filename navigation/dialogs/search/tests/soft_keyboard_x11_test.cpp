@@ -69,6 +69,8 @@ protected:
         ASSERT_TRUE(ToFront());
     }
     void TearDown() override {
+        // The next test's pad must not meet this one's on its way out.
+        if (host.load()) EXPECT_TRUE(WaitFor([&] { return !host.load()->keyboard.PadRunning(); }));
         if (ui.Running()) {
             ASSERT_TRUE(ToFront());
             ui.Key(VK_F13);
@@ -116,7 +118,9 @@ TEST_F(PadOnX, ThePadStartedFromTheKeyWritesBackIntoTheBox) {
     EXPECT_EQ(DebugLines("refused"), 0);
 
     // Its cancel comes back too, once the pad is gone.
-    ASSERT_TRUE(WaitFor([&] { return FindWindow(nullptr, u"Scrivel") == nullptr; }));
+    // The pad is one at a time: a start while the last one still ends would
+    // only bring that one forward.
+    ASSERT_TRUE(WaitFor([&] { return !host.load()->keyboard.PadRunning(); }));
     ASSERT_TRUE(ToFront());
     host.load()->busy = true;
     TapKey(softkbd::kZhuyinHandwriting);
