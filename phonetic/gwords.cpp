@@ -2,9 +2,35 @@
 
 #include "gwords_table.h"
 
+#include <string>
+#include <vector>
+
 namespace {
 constexpr int kMaxDepth = 4;  // initial, medial, final, tone
+
+// The candidate texts as strings, made once. Every object's list holds
+// copies that share these buffers; they are never freed, because a copy
+// handed out by GetWords may outlive every object and static of the
+// library.
+struct Texts {
+    std::vector<std::u16string> texts;
+    std::vector<CString> strings;  // borrowing `texts`
+};
+
+const std::vector<CString>& Strings() {
+    static const Texts* t = [] {
+        auto* made = new Texts();
+        made->texts.reserve(bopokey::kNodeCount);
+        made->strings.reserve(bopokey::kNodeCount);
+        for (int n = 0; n < bopokey::kNodeCount; ++n) {
+            made->texts.emplace_back(bopokey::kWords[n]);
+            made->strings.push_back(CString::FromStatic(made->texts.back()));
+        }
+        return made;
+    }();
+    return t->strings;
 }
+}  // namespace
 
 GWORDS::GWORDS()
     : m_State(0), m_Words(10), m_ReservedLevels{0, -1, -1, -1, -1}, m_ReservedLevelsDepth(0) {
@@ -41,7 +67,7 @@ int GWORDS::FAinput(unsigned short sign) {
 }
 
 void GWORDS::ReadWords(CStringList& list) {
-    for (int n = 0; n < bopokey::kNodeCount; ++n) list.AddTail(CString(bopokey::kWords[n]));
+    for (const CString& text : Strings()) list.AddTail(text);
 }
 
 int GWORDS::DecreaseReservedLevelsDepth() {

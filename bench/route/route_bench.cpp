@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <string>
 #include <cstring>
 #include <queue>
 #include <random>
@@ -273,7 +275,21 @@ struct Reference {
     }
 };
 
-struct Pair { int sc, sl, ec, el; };
+struct Pair {
+    int sc, sl, ec, el;
+    int band;  // trip length band, see kBands
+};
+
+// Pairs are drawn by straight-line trip length, as many in each band.
+constexpr double kBandKm[] = {0, 10, 50, 150, 1e9};
+constexpr int kBands = 4;
+const char* const kBandNames[kBands] = {"under10km", "10to50km", "50to150km", "over150km"};
+
+double TripKm(POINT a, POINT b) {
+    // 1/100,000 degree: about 1.11 m north-south, 1.01 m east-west at 24 N.
+    double dx = (b.x - a.x) * 1.01, dy = (b.y - a.y) * 1.11;
+    return std::sqrt(dx * dx + dy * dy) / 1000.0;
+}
 
 // Start and goal pairs drawn from the largest part of the network in which
 // every link end can be reached from every other (turn flags and one-way
@@ -344,11 +360,39 @@ PairSet MakePairs() {
         if (best[id(c, l, s)]) starts.push_back({c, l});
         if (best[id(c, l, 1 - g)]) goals.push_back({c, l});
     }
-    while (int(ps.pairs.size()) < PairCount() && !starts.empty() && !goals.empty()) {
+    // Short trips are rare among random pairs: a goal for a short band is
+    // drawn among the links near the start.
+    const int perBand = std::max(1, PairCount() / kBands);
+    int have[kBands] = {};
+    for (long tries = 0; tries < 2000000 && !starts.empty() && !goals.empty(); ++tries) {
+        int want = -1;
+        for (int b = 0; b < kBands; ++b)
+            if (have[b] < perBand) {
+                want = b;
+                break;
+            }
+        if (want < 0) break;
         auto [sc, sl] = starts[rng() % starts.size()];
-        auto [ec, el] = goals[rng() % goals.size()];
+        std::pair<int, int> goal = goals[rng() % goals.size()];
+        if (want == 0) {
+            // A goal in the start's cell or one beside it.
+            const int cols = net.GetColumnCount();
+            const int cell = sc + (int(rng() % 3) - 1) + (int(rng() % 3) - 1) * cols;
+            auto first = std::lower_bound(goals.begin(), goals.end(), std::make_pair(cell, 0));
+            auto last = std::lower_bound(goals.begin(), goals.end(), std::make_pair(cell + 1, 0));
+            if (first == last) continue;
+            goal = *(first + long(rng() % uint64_t(last - first)));
+        }
+        auto [ec, el] = goal;
         if (sc == ec && sl == el) continue;
-        ps.pairs.push_back({sc, sl, ec, el});
+        const int s = net.GetOneWay(sc, sl) == kOneWayBackward ? 0 : 1;
+        const int g = net.GetOneWay(ec, el) == kOneWayForward ? 0 : 1;
+        const double km = TripKm(net.GetNodePosition(sc, sl, s), net.GetNodePosition(ec, el, g));
+        int band = 0;
+        while (band + 1 < kBands && km >= kBandKm[band + 1]) ++band;
+        if (have[band] >= perBand) continue;
+        ++have[band];
+        ps.pairs.push_back({sc, sl, ec, el, band});
     }
     return ps;
 }
@@ -367,6 +411,9 @@ void BM_PathFinder(benchmark::State& state) {
     Reference ref(graph, pf, metric);
     double planS = 0, refS = 0, costRatio = 0, costRatioRule = 0;
     int partial = 0, compared = 0, full = 0, partialReachable = 0, partialRuleReachable = 0, ruleBreaks = 0;
+    std::vector<double> planMs, refMs, bandPlan[kBands], bandRef[kBands];
+    size_t cachePeak = 0;
+    int cacheDrops = 0;
     for (auto _ : state) {
         planS = refS = costRatio = costRatioRule = 0;
         partial = compared = full = partialReachable = partialRuleReachable = ruleBreaks = 0;
@@ -376,6 +423,16 @@ void BM_PathFinder(benchmark::State& state) {
             auto t1 = std::chrono::steady_clock::now();
             benchmark::DoNotOptimize(n);
             planS += std::chrono::duration<double>(t1 - t0).count();
+            planMs.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+            bandPlan[p.band].push_back(planMs.back());
+            cachePeak = std::max(cachePeak, pf.GetCachePeakBytes());
+            cacheDrops += pf.GetCacheDropCount();
+            if (planMs.back() > 200)
+                std::fprintf(stderr,
+                             "route bench: method %d pair %zu (%d/%d -> %d/%d, %s) took %.0f ms: %d nodes taken, "
+                             "status %d, %d cells let go\n",
+                             code, size_t(&p - pairs.data()), p.sc, p.sl, p.ec, p.el, kBandNames[p.band],
+                             planMs.back(), pf.GetTakenCount(), pf.GetStatus(), pf.GetCacheDropCount());
             // The route's cost in the search's metric, the start link excluded.
             int64_t cost = 0;
             const auto& items = pf.GetRouteItems();
@@ -389,8 +446,13 @@ void BM_PathFinder(benchmark::State& state) {
             auto t2 = std::chrono::steady_clock::now();
             int g1 = net.GetOneWay(p.ec, p.el) == kBothWays ? 1 - g : -1;
             int64_t best = ref.Run(p.sc, p.sl, s, p.ec, p.el, g, g1);
+            auto tRef = std::chrono::steady_clock::now();
+            refS += std::chrono::duration<double>(tRef - t2).count();
+            refMs.push_back(std::chrono::duration<double, std::milli>(tRef - t2).count());
+            bandRef[p.band].push_back(refMs.back());
             // The same search once more under the minor-road rule, when the
-            // best route takes a road the rule skips.
+            // best route takes a road the rule skips (not timed: it only
+            // tells what the path finder's rule costs).
             MinorRoadRule rule;
             rule.on = true;
             rule.start = net.GetNodePosition(p.sc, p.sl, s);
@@ -402,8 +464,6 @@ void BM_PathFinder(benchmark::State& state) {
                 ++ruleBreaks;
                 bestRule = ref.Run(p.sc, p.sl, s, p.ec, p.el, g, g1, rule);
             }
-            auto t3 = std::chrono::steady_clock::now();
-            refS += std::chrono::duration<double>(t3 - t2).count();
             if (isPartial) {
                 ++partial;
                 if (best >= 0) ++partialReachable;
@@ -425,9 +485,33 @@ void BM_PathFinder(benchmark::State& state) {
             }
         }
     }
+    auto quantile = [](std::vector<double> v, double q) {
+        if (v.empty()) return 0.0;
+        std::sort(v.begin(), v.end());
+        return v[std::min(v.size() - 1, size_t(q * double(v.size())))];
+    };
     state.counters["plan_ms"] = planS * 1000 / double(pairs.size());
     state.counters["ref_ms"] = refS * 1000 / double(pairs.size());
     state.counters["time_ratio"] = refS > 0 ? planS / refS : 0;
+    // What a driver waits for: the median, the 90th percentile and the worst
+    // pair, beside the reference's on the same pairs.
+    state.counters["plan_median_ms"] = quantile(planMs, 0.5);
+    state.counters["plan_p90_ms"] = quantile(planMs, 0.9);
+    state.counters["plan_worst_ms"] = quantile(planMs, 1.0);
+    state.counters["ref_median_ms"] = quantile(refMs, 0.5);
+    state.counters["ref_p90_ms"] = quantile(refMs, 0.9);
+    state.counters["ref_worst_ms"] = quantile(refMs, 1.0);
+    const double refMedian = quantile(refMs, 0.5);
+    state.counters["median_ratio"] = refMedian > 0 ? quantile(planMs, 0.5) / refMedian : 0;
+    for (int b = 0; b < kBands; ++b) {
+        const double rm = quantile(bandRef[b], 0.5);
+        state.counters[std::string(kBandNames[b]) + "_median_ms"] = quantile(bandPlan[b], 0.5);
+        state.counters[std::string(kBandNames[b]) + "_ratio"] = rm > 0 ? quantile(bandPlan[b], 0.5) / rm : 0;
+    }
+    // The largest copy of the network one search kept, and the cells its
+    // budget made it let go.
+    state.counters["cache_peak_mb"] = double(cachePeak) / double(1 << 20);
+    state.counters["cache_drops"] = cacheDrops;
     state.counters["cost_ratio"] = compared ? costRatio / compared : 0;
     // Against the best route that keeps the minor-road rule: what the goal
     // estimate and the labels per junction cost.

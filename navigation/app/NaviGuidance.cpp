@@ -227,6 +227,8 @@ void CNaviMainDlg::ShowPopup(const CString& a, const CString& b) {
 
 void CNaviMainDlg::ReleaseRouteData() {
     if (g_pMapData) g_pMapData->ClearFacilityPoints();
+    // The freeway column's memory of the facility ahead goes with the route data.
+    if (g_pMapScreen) g_pMapScreen->ResetFreewayAhead();
 }
 
 void CNaviMainDlg::PlanRoute(int replan) {
@@ -347,6 +349,16 @@ void CNaviMainDlg::ResumeOffer() {
     CString path = ProgramFolder() + u"\\PathDest.dat";
     std::vector<uint8_t> d;
     if (!navmap::ReadWholeFile(path, d)) return;
+    // The record is checked before the question: a trip with no usable
+    // route point is treated as absent.
+    TripEntry e[4];
+    int method = 0;
+    int n = ReadTripRecord(d.data(), d.size(), e, method);
+    CNaviGuide* guide = Guide();
+    if (!guide || n <= 0) {
+        OutputDebugStringA("Resume: the trip file holds no usable route point; not offered\r\n");
+        return;
+    }
     CPopupMsgDlg dlg(this);
     INT_PTR r = dlg.ShowModal(CString(u"是否要繼續上一次的行程"), CString(), CString(u"是"), CString(u"否"), 1);
     if (r != IDOK) {
@@ -355,14 +367,6 @@ void CNaviMainDlg::ResumeOffer() {
     }
     std::memset(m_Trip, 0, sizeof m_Trip);
     std::memcpy(m_Trip, d.data(), std::min(d.size(), sizeof m_Trip));
-    TripEntry e[4];
-    int method = 0;
-    int n = ReadTripRecord(d.data(), d.size(), e, method);
-    CNaviGuide* guide = Guide();
-    if (!guide || n <= 0) {
-        OutputDebugStringA("Resume: the trip file holds no route point; nothing resumed\r\n");
-        return;
-    }
     CRoutePoints* rp = guide->GetRoutePoints();
     rp->Clear();
     for (int k = 0; k < n; ++k) {
@@ -645,6 +649,7 @@ void CNaviMainDlg::GuidanceStep() {
     PromptRecord* prompt = nullptr;
     GuidanceInfo info;
     int R = guide->UpdateGuidance(m_RoadPos, &prompt, info, sim);
+
     // 7.
     int mode = s->GetMode();
     if (R == 2 || (mode != 1 && mode != 5)) {

@@ -9,6 +9,7 @@
 #include "MapData.h"
 #include "MapDataNetwork.h"
 #include "MapMatcher.h"
+#include "MapOverlay.h"
 #include "MapScreen.h"
 #include "NaviApp.h"
 #include "NaviState.h"
@@ -108,7 +109,7 @@ void CNaviMainDlg::OnPaint() {
         if (splash.LoadFile(Folder() + u"\\Loading.bmp")) splash.Draw(dc.GetSafeHdc(), 0, 0);
         StartupLoad();
     }
-    if (::GetForegroundWindow() == m_hWnd) {
+    if (::GetForegroundWindow() == m_hWnd || IsPopupMenuOpen()) {
         ::SetForegroundWindow(m_hWnd);
         ::SetFocus(m_hWnd);
         ::SetActiveWindow(m_hWnd);
@@ -117,6 +118,7 @@ void CNaviMainDlg::OnPaint() {
         if (!g_pTrigTable) g_pTrigTable = new CTrigTable();
         if (!g_hGpsStopEvent) g_hGpsStopEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr);
         if (g_pMapScreen) g_pMapScreen->DrawMapScreen(client, 1);
+        if (g_pMapScreen) PaintExtras(dc.GetSafeHdc(), first);
         if (first && g_pGpsReceiver) g_pGpsReceiver->Start(-2);
     } else if (first && g_pGpsReceiver) {
         g_pGpsReceiver->Start(-2);
@@ -153,6 +155,15 @@ BOOL CNaviMainDlg::StartupLoad() {
     TALKA_setPercentOfWavLen(90);
     // 8.
     GetNaviState(m_hWnd);
+    GetMapOverlay()->SetVoiceEvents(g_hVoiceEvents);
+    // The map engine's "please wait" boxes are the overlay's pop-up, drawn
+    // by the UI thread only.
+    {
+        const DWORD uiThread = GetCurrentThreadId();
+        navmap::SetPopupSink([uiThread](const CString& text) {
+            if (GetCurrentThreadId() == uiThread) ShowPopupMessage(StringToBig5(text));
+        });
+    }
     // 9. The map database object is made here so that the matcher can be
     // given its road network; it is opened at step 12 as before.
     g_pMapData = new CMapData();
@@ -160,6 +171,7 @@ BOOL CNaviMainDlg::StartupLoad() {
     g_pMapMatcher = new CMapMatcher(g_pNetwork, navmap::HostPath(folder + u"\\CarInfo.dat"));
     g_pGpsReceiver = new CGpsReceiver(m_hWnd, g_pMapMatcher);
     m_Hold = CPositionHold(g_pGpsReceiver);
+    GetMapOverlay()->SetReceiver(g_pGpsReceiver);
     // 10.
     ReadSettingsFirstHalf();
     // 11. - 12.
@@ -217,12 +229,14 @@ BOOL CNaviMainDlg::StartupLoad() {
             MessageBox(m_hWnd, p + u"無法開啟!", u"", MB_OK);
         }
     }
-    // 21. The destination history; a trailing partial record is not read.
+    // 21. The destination history, at most 16 places; a trailing partial
+    // record is not read.
     {
         std::vector<uint8_t> h;
         m_History.clear();
         if (navmap::ReadWholeFile(folder + u"\\HisDest.dat", h))
-            for (size_t off = 0; off + PlaceRecord::kFileSize <= h.size(); off += PlaceRecord::kFileSize) {
+            for (size_t off = 0; off + PlaceRecord::kFileSize <= h.size() && m_History.size() < 16;
+                 off += PlaceRecord::kFileSize) {
                 PlaceRecord r;
                 r.Load(h.data() + off);
                 m_History.push_back(r);
@@ -306,6 +320,7 @@ void CNaviMainDlg::StartTicks(int on) {
 }
 
 void CNaviMainDlg::OnTimer(UINT_PTR id) {
+    if (OnInputTimer(id)) return;
     if (id == kTimerTick) Tick();
     else if (id == kTimerCarSave) SaveCarPosition();
     else if (id == 16) OnGuidanceTimer(id);
@@ -321,10 +336,14 @@ void CNaviMainDlg::SaveCarPosition() {
     if (rec.matchedX != 0 && rec.matchedY != 0) g_pMapMatcher->SaveCarInfo(rec);
 }
 
-BOOL CNaviMainDlg::OnMessage(UINT msg, WPARAM wp, LPARAM, LRESULT* result) {
+BOOL CNaviMainDlg::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) {
     if (msg == WM_NAVI_TICK) {
         if (GetNaviState()->GetMode() != 5) Tick();
         *result = 0;
+        return TRUE;
+    }
+    if (msg == WM_NAVI_COMMAND) {
+        *result = OnNaviCommand(wp, lp);
         return TRUE;
     }
     if (msg == WM_GPS_STATUS) {
@@ -357,17 +376,7 @@ void CNaviMainDlg::Tick() {
         g_pMapScreen->SetNightMode(dn);
     } else {
         int hh, mm, ss;
-        if (m_Fix.time >= 1) {
-            hh = (m_Fix.time / 10000 + 8) % 24;
-            mm = m_Fix.time % 10000 / 100;
-            ss = m_Fix.time % 100;
-        } else {
-            SYSTEMTIME st;
-            GetLocalTime(&st);
-            hh = st.wHour;
-            mm = st.wMinute;
-            ss = st.wSecond;
-        }
+        LocalTimeOfDay(m_Fix, hh, mm, ss);
         int t = hh * 3600 + mm * 60 + ss;
         int night = (t < 23400 || t >= 66600) ? 1 : 0;
         if (night != g_pMapScreen->IsNightMode()) {
@@ -375,6 +384,8 @@ void CNaviMainDlg::Tick() {
             InvalidateRect(nullptr, FALSE);
         }
     }
+    // 2. The GPS and clock blocks.
+    RefreshStatus();
     // 3. The simulation.
     if (GetNaviState()->GetMode() == 5) {
         TickSimulation();
@@ -473,6 +484,9 @@ void CNaviMainDlg::OnDestroy() {
         if (rec.matchedX != 0 && rec.matchedY != 0) g_pMapMatcher->SaveCarInfo(rec);
     }
     // 3.
+    if (IsPopupMenuOpen()) m_PopupMenu.DestroyWindow();
+    navmap::SetPopupSink(nullptr);
+    DeleteMapOverlay();
     delete g_pMapMatcher;
     g_pMapMatcher = nullptr;
     delete g_pGpsReceiver;

@@ -13,9 +13,33 @@
 #include "MapCommon.h"
 #include "PositionHold.h"
 #include "afx.h"
+#include "MapPopupMenuDlg.h"
 
 #define WM_NAVI_COMMAND (WM_USER + 29)
 #define WM_NAVI_TICK (WM_USER + 31)
+
+// The command codes of WM_NAVI_COMMAND (wParam; lParam is the argument).
+enum NaviCommand {
+    NAVI_CMD_EDIT_SELFPOINT = 1,
+    NAVI_CMD_NAVIGATE = 2,
+    NAVI_CMD_NEARBY = 3,
+    NAVI_CMD_SET_POSITION = 4,
+    NAVI_CMD_SHOW_PLACE = 5,
+    NAVI_CMD_NEW_SELFPOINT = 6,
+    NAVI_CMD_SET_HOME = 7,
+};
+
+// What a closing dialog leaves in the application's m_MenuCommand.
+enum MenuCommandValue {
+    MENU_CMD_NONE = 0,
+    MENU_CMD_GO_TO_PLACE = 1,
+    MENU_CMD_SHOW_ROUTE = 3,
+    MENU_CMD_CANCEL_ROUTE = 4,
+    MENU_CMD_SIMULATE = 6,
+    MENU_CMD_PLAN = 7,
+    MENU_CMD_BACK_TO_MAP = 8,
+    MENU_CMD_MENU_KEY = 14,
+};
 
 class CMapData;
 class CMapMatcher;
@@ -74,6 +98,45 @@ public:
 
     static DWORD VolumeOfLevel(int level);
 
+    // Commands, keys and the pen (NaviMainDlgInput.cpp, NaviMainDlgCommands.cpp).
+    BOOL PreTranslateMessage(MSG* msg) override;
+    void OnLButtonDown(UINT flags, CPoint point) override;
+    void OnLButtonUp(UINT flags, CPoint point) override;
+    void OnMouseMove(UINT flags, CPoint point) override;
+    LRESULT OnNaviCommand(WPARAM code, LPARAM arg);
+    void LongPress(POINT p);
+    void OpenMainMenu();
+    void GoHome();
+    void SetHome(POINT map);
+    void MoveMap(int direction);
+    void ToggleView();
+    void ZoomIn();
+    void ZoomOut();
+    void ChangeVolume(int step);
+    void Mute();
+    // Puts the target at the head of the history and rewrites "HisDest.dat".
+    void AddToHistory(const PlaceRecord& target);
+    bool SaveHistory();
+    bool OnInputTimer(UINT_PTR id);
+    // The rest of a paint after the map: the status blocks on the first one,
+    // the chosen place's bubble and the pop-up menu.
+    void PaintExtras(HDC dc, bool first);
+    void RefreshStatus();
+    void ShowPlaceBubble(HDC dc);
+    bool IsPopupMenuOpen() const { return m_PopupMenu.GetSafeHwnd() != nullptr; }
+    CMapPopupMenuDlg& GetPopupMenu() { return m_PopupMenu; }
+
+    // The route points as the commands set them.
+    void ClearRoutePoints();
+    void SetRouteDestination(const PlaceRecord& place);
+    // A waypoint or a destination is set.
+    bool HasRouteGoal() const;
+
+    unsigned char m_PenOnButton = 0;
+    unsigned char m_Dragging = 0;
+    unsigned char m_PlaceShown = 0;
+    POINT m_LongPressPoint{-1, -1};
+
     // Guidance (NaviGuidance.cpp).
     static constexpr int kTripEntries = 4;
     void PlanRoute(int replan);
@@ -107,6 +170,16 @@ public:
     int m_TicksRefused = 0;  // ticks that came while a tick was still running (nested loops)
 
 private:
+    // Commands and keys.
+    POINT CommandPoint();
+    void DrawVolumeBar();
+    bool AskStopSimulation();
+    INT_PTR Message(const char16_t* line1, const char16_t* line2 = u"", bool two = false,
+                    const char16_t* ok = u"確定", const char16_t* cancel = u"取消");
+    void ActOnMenuCommand();
+    void PlanToTarget(const PlaceRecord& target);
+    CMapPopupMenuDlg m_PopupMenu;
+
     void ReadSettingsFirstHalf();
     void ReadSettingsSecondHalf();
     void SaveCarPosition();

@@ -32,8 +32,10 @@ public:
     int GetConnections(int cell, int link, int end, NetConnection* out) override;
     std::u16string GetDistrictName(int c, int l) override { return m_navi->GetDistrictName(c, l).GetString(); }
     std::u16string GetRoadName(int c, int l) override { return m_navi->GetRoadName(c, l).GetString(); }
+    int GetLinkInfos(int cell, int first, int count, NetLinkInfo* out) override;
 
 private:
+    static void Convert(const CNaviData::LinkInfo& in, NetLinkInfo& out);
     CMapData* m_map;
     CNaviData* m_navi;
 };

@@ -61,7 +61,8 @@ CPathFinder::CPathFinder(INaviNetwork* net)
         total += std::max(0, net->GetNodeCount(c));
     }
     m_cellBase[size_t(cells)] = int32_t(total);
-    m_labels.resize(size_t(total));
+    m_labels.assign(size_t(total), Label{kUnreached, kUnreached, -1, -1, -1, -1});
+    m_cache.resize(size_t(std::max(0, cells)));
     m_heap.resize(kHeapSize + 1);
     m_clock = [] { return ce::clock::NowMs(); };
 }
@@ -135,16 +136,21 @@ int CPathFinder::AxisEstimate(POINT n) const {
 }
 
 void CPathFinder::LinkCosts(int cell, int link, int& L, int& W) {
-    L = m_net->GetLinkLength(cell, link);
+    const int cls = m_net->GetRoadClass(cell, link);
+    CostsOf(m_method, m_net->GetLinkLength(cell, link), m_net->GetLinkTravelCost(cell, link), cls,
+            cls == 1 ? m_net->GetRoadKind(cell, link) : 0, L, W);
+}
+
+void CPathFinder::CostsOf(int method, int length, int travelCost, int cls, int kind, int& L, int& W) {
+    L = length;
     if (L <= 0) L = 1;
-    W = m_net->GetLinkTravelCost(cell, link);
-    int cls = m_net->GetRoadClass(cell, link);
-    switch (m_method) {
+    W = travelCost;
+    switch (method) {
     case 0:
         if (cls == 1) W /= 5;
         break;
     case 1:
-        if (cls == 1) W = m_net->GetRoadKind(cell, link) == 5 ? W / 2 : W * 2;
+        if (cls == 1) W = kind == 5 ? W / 2 : W * 2;
         else if (cls == 2) W = int(W * 1.5);
         else W /= 2;
         break;
@@ -154,6 +160,124 @@ void CPathFinder::LinkCosts(int cell, int link, int& L, int& W) {
         break;
     default: break;
     }
+}
+
+// ---- the search's copy of the cells it reads ----------------------------
+
+namespace {
+template <class T>
+size_t HeldBytes(const std::vector<T>& v) {
+    return v.capacity() * sizeof(T);
+}
+}  // namespace
+
+// A cell's table is made when the search first comes to the cell; each link
+// is read when the search first touches it, in one call (one lock of the map
+// database), and kept for the rest of the search.
+void CPathFinder::ReadCell(int cell) {
+    CachedCell& cc = m_cache[size_t(cell)];
+    cc.read = true;
+    CachedLink unread{};
+    unread.connCount[0] = kUnread;
+    cc.links.assign(size_t(std::max(0, m_net->GetLinkCount(cell))), unread);
+    m_cacheOrder.push_back(cell);
+    m_cacheBytes += HeldBytes(cc.links);
+    m_cachePeak = std::max(m_cachePeak, m_cacheBytes);
+}
+
+void CPathFinder::ReadLink(int cell, int link, CachedLink& o) {
+    CachedCell& cc = m_cache[size_t(cell)];
+    if (++cc.linkReads == kWholeCellAfter) {
+        // A cell the search keeps coming back to: the rest of its links in
+        // one read, before the map's block cache lets the cell go again.
+        const int n = int(cc.links.size());
+        if (m_readBuf.size() < size_t(n)) m_readBuf.resize(size_t(n));
+        const int got = std::clamp(m_net->GetLinkInfos(cell, 0, n, m_readBuf.data()), 0, n);
+        for (int i = 0; i < got; ++i)
+            if (cc.links[size_t(i)].connCount[0] == kUnread) Keep(cell, m_readBuf[size_t(i)], cc.links[size_t(i)]);
+        if (link < got) return;
+    }
+    NetLinkInfo in;
+    if (m_net->GetLinkInfos(cell, link, 1, &in) != 1) {
+        o = m_noLink;
+        return;
+    }
+    Keep(cell, in, o);
+}
+
+void CPathFinder::Keep(int cell, const NetLinkInfo& in, CachedLink& o) {
+    CachedCell& cc = m_cache[size_t(cell)];
+    int L, W;
+    CostsOf(m_method, in.length, in.travelCost, in.roadClass, in.roadKind, L, W);
+    o.length = L;
+    o.weight = W;
+    o.zip = in.zip;
+    o.oneWay = int8_t(in.oneWay);
+    o.roadClass = int8_t(in.roadClass);
+    o.roadKind = int8_t(in.roadKind);
+    const size_t before = HeldBytes(cc.conns);
+    o.connFirst = uint32_t(cc.conns.size());
+    for (int end = 0; end < 2; ++end) {
+        o.pos[end] = in.pos[end];
+        o.node[end] = uint16_t(in.node[end]);
+        o.border[end] = in.endCellDelta[end] != 0;
+        const int k = std::clamp(in.connCount[end], 0, kMaxConnections);
+        o.connCount[end] = uint8_t(k);
+        for (int j = 0; j < k; ++j) {
+            const NetConnection& c = in.conns[end][j];
+            cc.conns.push_back({int16_t(c.cell), int16_t(c.link), int8_t(c.enterEnd), c.allowed});
+        }
+    }
+    m_cacheBytes += HeldBytes(cc.conns) - before;
+    m_cachePeak = std::max(m_cachePeak, m_cacheBytes);
+}
+
+const CPathFinder::CachedLink& CPathFinder::LinkOf(int cell, int link) {
+    if (cell < 0 || size_t(cell) >= m_cache.size()) return m_noLink;
+    CachedCell& cc = m_cache[size_t(cell)];
+    if (!cc.read) ReadCell(cell);
+    if (link < 0 || size_t(link) >= cc.links.size()) return m_noLink;
+    CachedLink& l = cc.links[size_t(link)];
+    if (l.connCount[0] == kUnread) ReadLink(cell, link, l);
+    return l;
+}
+
+// Called between expansions only, when no reference into the copy is held.
+void CPathFinder::TrimCache() {
+    if (m_cacheBytes <= kCacheBudget) return;
+    while (m_cacheBytes > kCacheBudget / 4 * 3 && m_cacheOldest < m_cacheOrder.size()) {
+        CachedCell& cc = m_cache[size_t(m_cacheOrder[m_cacheOldest++])];
+        if (!cc.read) continue;
+        m_cacheBytes -= HeldBytes(cc.links) + HeldBytes(cc.conns);
+        std::vector<CachedLink>().swap(cc.links);
+        std::vector<CachedConn>().swap(cc.conns);
+        cc.read = false;
+        cc.linkReads = 0;
+        ++m_cacheDrops;
+    }
+}
+
+void CPathFinder::ClearCache() {
+    for (int cell : m_cacheOrder) {
+        CachedCell& cc = m_cache[size_t(cell)];
+        std::vector<CachedLink>().swap(cc.links);
+        std::vector<CachedConn>().swap(cc.conns);
+        cc.read = false;
+        cc.linkReads = 0;
+    }
+    m_cacheOrder.clear();
+    m_cacheOldest = 0;
+    m_cacheBytes = 0;
+}
+
+int CPathFinder::CachedTwinIndex(int cell, const CachedLink& l, int end) {
+    if (!l.border[end]) return -1;
+    for (int i = 0; i < l.connCount[end]; ++i) {
+        // A copy: reading the neighbour may grow this cell's list.
+        const CachedConn c = ConnsOf(cell, l, end)[i];
+        if (c.cell != cell) return LabelIndex(c.cell, LinkOf(c.cell, c.link).node[c.enterEnd]);
+    }
+    return -1;
 }
 
 int CPathFinder::FindPath(bool goalOnFreeway, int startCell, int startLink, int endCell, int endLink,
@@ -203,18 +327,20 @@ int CPathFinder::Search(bool goalOnFreeway, bool replan, const std::vector<Route
     if (m_T <= 0 || (m_startCell == m_endCell && m_startLink == m_endLink)) return 0;
 
     m_status = 0;
-    for (Label& l : m_labels) {
-        l.dist = l.time = kUnreached;
-        l.pred = -1;
-        l.viaCell = l.viaLink = -1;
-        l.viaLeave = -1;
-    }
+    // Only the labels the last search wrote need their reset.
+    for (int32_t i : m_touched) m_labels[size_t(i)] = Label{kUnreached, kUnreached, -1, -1, -1, -1};
+    m_touched.clear();
+    ClearCache();
+    m_cachePeak = 0;
+    m_cacheDrops = 0;
+    m_noLink = CachedLink{};
+    CostsOf(m_method, 0, 1, 0, 0, m_noLink.length, m_noLink.weight);
     m_heapCount = 0;
     int startNode = m_net->GetLinkNode(m_startCell, m_startLink, m_startLeave);
     int startIdx = LabelIndex(m_startCell, startNode);
-    Label& sl = m_labels[size_t(startIdx)];
+    Label& sl = Touch(startIdx);
     sl = {0, 0, -1, int16_t(m_startCell), int16_t(m_startLink), int8_t(m_startLeave)};
-    if (int tw = TwinIndex(m_startCell, m_startLink, m_startLeave); tw >= 0) m_labels[size_t(tw)] = sl;
+    if (int tw = TwinIndex(m_startCell, m_startLink, m_startLeave); tw >= 0) Touch(tw) = sl;
     int startKey = m_metric == kMetricTime ? int(float(m_T) * 0.035714287f) : m_T;
     Push({int16_t(m_startCell), int16_t(m_startLink), int8_t(m_startLeave), int16_t(startNode), startKey});
 
@@ -250,10 +376,12 @@ int CPathFinder::Search(bool goalOnFreeway, bool replan, const std::vector<Route
             endIdx = idx;
             break;
         }
-        POINT np = m_net->GetNodePosition(e.cell, e.link, e.leave);
+        TrimCache();
+        const CachedLink& el = LinkOf(e.cell, e.link);
+        POINT np = el.pos[e.leave];
         int E = DistanceEstimate(np, m_goalPt);
-        if (goalOnFreeway && E < 500 && m_net->GetRoadClass(e.cell, e.link) == 1) {
-            int k = m_net->GetRoadKind(e.cell, e.link);
+        if (goalOnFreeway && E < 500 && el.roadClass == 1) {
+            int k = el.roadKind;
             if (k == 3 || k == 5) {
                 endIdx = idx;
                 break;
@@ -287,36 +415,38 @@ int CPathFinder::Search(bool goalOnFreeway, bool replan, const std::vector<Route
         }
         Pop();
 
-        NetConnection conns[kMaxConnections];
-        int nc = std::clamp(m_net->GetConnections(e.cell, e.link, e.leave, conns), 0, kMaxConnections);
+        // Copied: reading the links they lead to may grow the cell's list.
+        CachedConn conns[kMaxConnections];
+        const int nc = el.connCount[e.leave];
+        if (nc > 0) std::copy_n(ConnsOf(e.cell, el, e.leave), nc, conns);
         for (int i = 0; i < nc; ++i) {
-            const NetConnection& c = conns[i];
+            const CachedConn& c = conns[i];
             if (!c.allowed) continue;
-            int ow = m_net->GetOneWay(c.cell, c.link);
+            const CachedLink& cl = LinkOf(c.cell, c.link);
+            int ow = cl.oneWay;
             if (ow == kClosed || (ow == kOneWayForward && c.enterEnd != 0) || (ow == kOneWayBackward && c.enterEnd != 1))
                 continue;
             int leave = 1 - c.enterEnd;
-            POINT q = m_net->GetNodePosition(c.cell, c.link, leave);
+            POINT q = cl.pos[leave];
             int Eq = DistanceEstimate(q, m_goalPt);
-            int cls = m_net->GetRoadClass(c.cell, c.link);
+            int cls = cl.roadClass;
             if (cls >= 7 && DistanceEstimate(m_startPt, q) > 5000 && Eq > 5000) {
-                int county = m_net->GetLinkZipCode(c.cell, c.link) / 1000;
+                int county = cl.zip / 1000;
                 if (county != m_startCounty && county != m_goalCounty) continue;
             }
-            int L, W;
-            LinkCosts(c.cell, c.link, L, W);
+            const int L = cl.length, W = cl.weight;
             int64_t dist = int64_t(cur.dist) + L;
             int64_t time = int64_t(cur.time) + (W < 1 ? 9999999 : std::max(1, L / W));
-            int node = m_net->GetLinkNode(c.cell, c.link, leave);
+            int node = cl.node[leave];
             int nidx = LabelIndex(c.cell, node);
             if (nidx < 0) continue;
             Label& nl = m_labels[size_t(nidx)];
             int64_t metricCost = m_metric == kMetricTime ? time : dist;
             int64_t stored = m_metric == kMetricTime ? nl.time : nl.dist;
             if (metricCost >= stored) continue;
-            nl = {int32_t(std::min<int64_t>(dist, kUnreached)), int32_t(std::min<int64_t>(time, kUnreached)), idx,
-                  int16_t(c.cell), int16_t(c.link), int8_t(leave)};
-            if (int tw = TwinIndex(c.cell, c.link, leave); tw >= 0 && tw != idx) m_labels[size_t(tw)] = nl;
+            Touch(nidx) = {int32_t(std::min<int64_t>(dist, kUnreached)), int32_t(std::min<int64_t>(time, kUnreached)),
+                           idx, int16_t(c.cell), int16_t(c.link), int8_t(leave)};
+            if (int tw = CachedTwinIndex(c.cell, cl, leave); tw >= 0 && tw != idx) Touch(tw) = nl;
             if (metricCost >= 999999) continue;
             int64_t key;
             if (m_metric == kMetricDistance) {
@@ -345,6 +475,7 @@ int CPathFinder::Search(bool goalOnFreeway, bool replan, const std::vector<Route
         m_status = 1;
         endIdx = bestIdx;
     }
+    ClearCache();
     return TraceBack(endIdx, joinItem >= 0, previous, joinItem);
 }
 

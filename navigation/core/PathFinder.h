@@ -62,6 +62,12 @@ public:
     // Entries the full open list refused in the last search. The status
     // shows only those of a search that still reached the goal.
     int GetDroppedCount() const { return m_dropped; }
+    // What the last search kept of the links it read (each is read once a
+    // search, in one call): the most bytes held at once, and how many cells
+    // the budget let go (their links are read again when needed).
+    size_t GetCachePeakBytes() const { return m_cachePeak; }
+    int GetCacheDropCount() const { return m_cacheDrops; }
+    static constexpr size_t kCacheBudget = size_t(32) << 20;
     void SetMetric(int metric) { m_metric = metric; }
     void SetMethod(int method) { m_method = method; }
     void SetRouteMethod(int code) { RouteMethodRules(code, m_metric, m_method); }
@@ -94,8 +100,50 @@ private:
         int16_t node;
         int32_t cost;
     };
+    // A link as one search sees it, costs under its method included.
+    struct CachedLink {
+        POINT pos[2];
+        uint16_t node[2];
+        int32_t length, weight;
+        int32_t zip;
+        uint32_t connFirst;  // its connections in the cell's list: end 0's, then end 1's
+        uint8_t connCount[2];
+        int8_t oneWay, roadClass, roadKind;
+        bool border[2];  // the end lies on the cell border
+    };
+    struct CachedConn {
+        int16_t cell, link;
+        int8_t enterEnd;
+        bool allowed;
+    };
+    struct CachedCell {
+        std::vector<CachedLink> links;
+        std::vector<CachedConn> conns;
+        bool read = false;
+        int linkReads = 0;
+    };
+    const CachedLink& LinkOf(int cell, int link);
+    const CachedConn* ConnsOf(int cell, const CachedLink& l, int end) const {
+        if (l.connCount[end] == 0) return nullptr;
+        return m_cache[size_t(cell)].conns.data() + l.connFirst + (end ? l.connCount[0] : 0);
+    }
+    static constexpr uint8_t kUnread = 0xFF;  // in connCount[0]: not read yet
+    void ReadCell(int cell);
+    void ReadLink(int cell, int link, CachedLink& out);
+    void Keep(int cell, const NetLinkInfo& in, CachedLink& out);
+    static constexpr int kWholeCellAfter = 64;
+    void TrimCache();
+    void ClearCache();
+    static void CostsOf(int method, int length, int travelCost, int roadClass, int roadKind, int& L, int& W);
+
     int LabelIndex(int cell, int node) const;
     int TwinIndex(int cell, int link, int end);
+    int CachedTwinIndex(int cell, const CachedLink& l, int end);
+    Label& Touch(int idx) {
+        Label& l = m_labels[size_t(idx)];
+        if (l.viaLeave < 0) m_touched.push_back(idx);
+        return l;
+    }
     bool Push(const HeapEntry& e);
     HeapEntry Pop();
     int AxisEstimate(POINT n) const;
@@ -105,6 +153,14 @@ private:
     INaviNetwork* m_net;
     std::vector<int32_t> m_cellBase;
     std::vector<Label> m_labels;
+    std::vector<int32_t> m_touched;  // labels written since the last reset
+    std::vector<CachedCell> m_cache;  // by cell, for one search
+    std::vector<int> m_cacheOrder;    // cells read, oldest first
+    size_t m_cacheOldest = 0;
+    size_t m_cacheBytes = 0, m_cachePeak = 0;
+    int m_cacheDrops = 0;
+    CachedLink m_noLink{};
+    std::vector<NetLinkInfo> m_readBuf;
     std::vector<HeapEntry> m_heap;  // 1-based
     int m_heapCount = 0;
     std::vector<RouteItem> m_items;

@@ -19,6 +19,17 @@ struct NetConnection {
 
 constexpr int kMaxConnections = 8;
 
+// All a route search needs of one link, in one answer: what the accessors of
+// INaviNetwork answer for it, its connections at both ends included.
+struct NetLinkInfo {
+    int node[2];
+    POINT pos[2];
+    int length, travelCost, roadClass, oneWay, roadKind, zip;
+    int endCellDelta[2];
+    int connCount[2];
+    NetConnection conns[2][kMaxConnections];
+};
+
 // One-way codes of a link.
 enum : int { kBothWays = 0, kOneWayForward = 1, kOneWayBackward = 2, kClosed = 3 };
 
@@ -52,6 +63,33 @@ public:
     virtual int GetConnections(int cell, int link, int end, NetConnection* out) = 0;
     virtual std::u16string GetDistrictName(int cell, int link) = 0;
     virtual std::u16string GetRoadName(int cell, int link) = 0;
+
+    // Links [first, first + count) of a cell, clipped to its links; answers
+    // how many were filled. A network over the map database answers it in
+    // one locked read; this one asks link by link.
+    virtual int GetLinkInfos(int cell, int first, int count, NetLinkInfo* out) {
+        const int links = GetLinkCount(cell);
+        if (first < 0 || count <= 0 || first >= links) return 0;
+        if (count > links - first) count = links - first;
+        for (int i = 0; i < count; ++i) {
+            const int link = first + i;
+            NetLinkInfo& o = out[i];
+            for (int end = 0; end < 2; ++end) {
+                o.node[end] = GetLinkNode(cell, link, end);
+                o.pos[end] = GetNodePosition(cell, link, end);
+                o.endCellDelta[end] = GetEndCellDelta(cell, link, end);
+                int n = GetConnections(cell, link, end, o.conns[end]);
+                o.connCount[end] = n < 0 ? 0 : n > kMaxConnections ? kMaxConnections : n;
+            }
+            o.length = GetLinkLength(cell, link);
+            o.travelCost = GetLinkTravelCost(cell, link);
+            o.roadClass = GetRoadClass(cell, link);
+            o.oneWay = GetOneWay(cell, link);
+            o.roadKind = GetRoadKind(cell, link);
+            o.zip = GetLinkZipCode(cell, link);
+        }
+        return count;
+    }
 };
 
 // The estimate every search uses: the larger axis distance plus half the smaller.

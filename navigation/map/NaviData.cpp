@@ -390,6 +390,10 @@ uint32_t CNaviData::GetConnectionFlags(int cell, int link, int end) {
     Guard g(m_owner);
     Link l;
     if (!ReadLink(cell, link, l)) return 0;
+    return FlagsOf(cell, link, l, end);
+}
+
+uint32_t CNaviData::FlagsOf(int cell, int link, const Link& l, int end) const {
     const uint32_t n = m_blocks[size_t(cell)]->n;
     uint64_t area = m_sdstGrid[size_t(cell)];
     const uint64_t size = m_sdst.size();  // includes the 8 bytes of padding
@@ -425,8 +429,18 @@ int CNaviData::GetConnections(int cell, int link, int end, NaviConnection out[8]
     Guard g(m_owner);
     Link l;
     if (!ReadLink(cell, link, l)) return 0;
-    int count = int(end == 0 ? (l.w3 & 7) : ((l.w3 >> 3) & 7)) + 1;
-    uint32_t flags = GetConnectionFlags(cell, link, end);
+    uint32_t flags;
+    int n = ConnectionsOf(cell, link, l, end, out, flags);
+    for (int i = 0; i < n; ++i) out[i].farNode = GetLinkNode(out[i].cell, out[i].link, out[i].direction);
+    return n;
+}
+
+// farNode is left to the caller: it loads the neighbouring cell.
+int CNaviData::ConnectionsOf(int cell, int link, const Link& l, int end, NaviConnection out[8], uint32_t& flags) {
+    const int count = int(end == 0 ? (l.w3 & 7) : ((l.w3 >> 3) & 7)) + 1;
+    flags = FlagsOf(cell, link, l, end);
+    const RoadBlock* b = m_blocks[size_t(cell)];
+    const uint32_t first = (l.w2 & 0x3FFFF) + (end == 0 ? 0 : (l.w3 & 7) + 1);
     int step = StepOf(l, end);
     int n = 0;
     for (int k = 0; k < count; ++k) {
@@ -435,15 +449,59 @@ int CNaviData::GetConnections(int cell, int link, int end, NaviConnection out[8]
             c = CellAfterStep(cell, step);
             if (c < 0) continue;
         }
-        int other = GetConnectedLink(cell, link, end == 0 ? 0 : 1, k);
+        const uint32_t idx = first + uint32_t(k);
+        int other = idx < b->m ? RdU16(b->conns + size_t(idx) * 2) : 0;
         int a = (flags & (0x80000000u >> (2 * k))) ? 1 : 0;
         NaviConnection& o = out[n++];
         o.cell = c;
         o.link = other;
         o.direction = 1 - a;
-        o.farNode = GetLinkNode(c, other, 1 - a);
+        o.farNode = 0;
     }
     return n;
+}
+
+int CNaviData::ReadLinkInfos(int cell, int first, int count, LinkInfo* out) {
+    Guard g(m_owner);
+    RoadBlock* b = Road(cell);
+    if (!b || first < 0 || count <= 0 || uint32_t(first) >= b->n) return 0;
+    if (int64_t(first) + count > int64_t(b->n)) count = int(b->n) - first;
+    int recordCount = 0;
+    const uint8_t* records = m_owner->Ensure(cell, 0, 1, &recordCount);
+    for (int i = 0; i < count; ++i) {
+        const int link = first + i;
+        Link l;
+        DecodeLink(b->links + size_t(link) * kLinkSize, l.startNode, l.endNode, l.w1, l.w2, l.w3);
+        const uint8_t* r = records && link < recordCount ? records + size_t(link) * 12 : nullptr;
+        LinkInfo& o = out[i];
+        o.node[0] = l.startNode;
+        o.node[1] = l.endNode;
+        o.pos[0] = GetNodePositionByIndex(cell, l.startNode);
+        o.pos[1] = GetNodePositionByIndex(cell, l.endNode);
+        o.length = int((l.w1 >> 8) & 0x3FFF);
+        o.roadClass = ClassOfWord(l.w1);
+        o.oneWay = int((l.w1 >> 25) & 3);
+        o.roadKind = KindOfWord(l.w2);
+        o.travelCost = TravelCostOf(cell, link, l, r);
+        o.zip = r ? GetZipCodeEntry(int((RdU32(r + 8) >> 9) & 0x1FF), nullptr) : 0;
+        for (int end = 0; end < 2; ++end) {
+            o.step[end] = StepOf(l, end);
+            NaviConnection conns[8];
+            uint32_t flags;
+            // The flag strings count a neighbour entry left out (outside the
+            // grid), so the indexes past it move by one.
+            const int listed = int(end == 0 ? (l.w3 & 7) : ((l.w3 >> 3) & 7)) + 1;
+            const int n = ConnectionsOf(cell, link, l, end, conns, flags);
+            const bool skipped = listed != n;
+            o.connCount[end] = n;
+            for (int k = 0; k < n; ++k) {
+                const int bit = (skipped && k >= 1) ? k + 1 : k;
+                o.conns[end][k] = {conns[k].cell, conns[k].link, conns[k].direction,
+                                   (flags & (0x40000000u >> (2 * bit))) != 0};
+            }
+        }
+    }
+    return count;
 }
 
 POINT CNaviData::GetNodePositionByIndex(int cell, int node) {
@@ -553,15 +611,26 @@ int CNaviData::GetLinkWidth(int cell, int link) {
 }
 
 int CNaviData::GetLinkTravelCost(int cell, int link) {
+    Guard g(m_owner);
+    Link l;
+    if (!ReadLink(cell, link, l)) return TravelCostOf(cell, -1, Link{}, nullptr);
+    return TravelCostOf(cell, link, l, RoadRecord(cell, link));
+}
+
+// A link that does not exist weighs as a class 8 road of no width.
+int CNaviData::TravelCostOf(int cell, int link, const Link& l, const uint8_t* record) const {
     static const int S[8] = {110, 90, 60, 50, 50, 30, 25, 15};
     static const int N[8] = {4, 4, 4, 3, 3, 2, 1, 1};
-    Guard g(m_owner);
-    int c = GetRoadClass(cell, link);
-    if (c < 1) c = 8;
-    int w = GetLinkWidth(cell, link);
+    int c = link >= 0 ? ClassOfWord(l.w1) : 8;
+    int w = record ? int(RdU32(record) & 15) : 0;
     int s = S[c - 1], n = N[c - 1];
     int speed = s + ((w - n) * s / n) / 3;
-    return (speed * 60 + GetLinkSpeedLimit(cell, link) * 40) / 360;
+    int limit = 0;
+    if (link >= 0) {
+        uint64_t idx = uint64_t(m_limitFirst[size_t(cell)]) + uint64_t(link);
+        limit = idx < m_limits.size() ? m_limits[idx] * 5 : 0;
+    }
+    return (speed * 60 + limit * 40) / 360;
 }
 
 uint16_t CNaviData::GetRoadNameId(int cell, int link) {

@@ -86,6 +86,23 @@ public:
     CString DistrictNameOf(const CellRoads& c, int link) const;
     void LinkPointsOf(CellRoads& c, int link, std::vector<POINT>& points);
 
+    // All a route search needs of links [first, first + count) of a cell,
+    // read under one lock and one load of the cell: each entry holds what the
+    // accessors of the same names answer for that link. Answers how many
+    // entries were filled (0 for a cell without links or a range past them).
+    struct LinkInfo {
+        uint16_t node[2];
+        POINT pos[2];
+        int length, roadClass, oneWay, roadKind, travelCost, zip;
+        int step[2];       // GetEndCellDelta
+        int connCount[2];  // GetConnections at each end
+        struct Conn {
+            int cell, link, direction;
+            bool flagB;  // TestConnectionFlagB of that entry
+        } conns[2][8];
+    };
+    int ReadLinkInfos(int cell, int first, int count, LinkInfo* out);
+
     // Every accessor below loads what it needs and answers 0 (or an empty
     // result) for a cell, link or node that does not exist.
     int GetLinkCount(int cell);
@@ -161,6 +178,11 @@ private:
     POINT NodePositionOf(const CellRoads& c, int link, int end);
     const uint8_t* RoadRecord(int cell, int link);
     int StepOf(const Link& l, int end) const;
+    // The connection flag word of a link end (caller holds the lock).
+    uint32_t FlagsOf(int cell, int link, const Link& l, int end) const;
+    // The connections of a link end, as GetConnections lists them.
+    int ConnectionsOf(int cell, int link, const Link& l, int end, NaviConnection out[8], uint32_t& flags);
+    int TravelCostOf(int cell, int link, const Link& l, const uint8_t* record) const;
     int CellAfterStep(int cell, int step) const;
 
     CMapData* m_owner;

@@ -200,30 +200,131 @@ extern "C" BOOL TerminateProcess(HANDLE h, UINT code) {
     return TRUE;
 }
 
+namespace ce::kernel {
+namespace {
+
+std::string Upper(std::string s) {
+    for (char& c : s) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// A host program by path, or by bare name along PATH; empty when none.
+std::string HostProgram(const std::string& name) {
+    if (name.empty()) return {};
+    if (name.find('/') != std::string::npos) return access(name.c_str(), X_OK) == 0 ? name : std::string();
+    const char* path = getenv("PATH");
+    std::string all = path ? path : "/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= all.size()) {
+        size_t colon = all.find(':', start);
+        std::string dir = all.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+        if (!dir.empty()) {
+            std::string full = dir + "/" + name;
+            struct stat st;
+            if (stat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(full.c_str(), X_OK) == 0) return full;
+        }
+        if (colon == std::string::npos) break;
+        start = colon + 1;
+    }
+    return {};
+}
+
+// The program that opens a target for the shell: the setting named first,
+// then the next ones, then the desktop's opener. Empty: no association.
+std::string Opener(std::initializer_list<std::string> settings) {
+    for (const std::string& key : settings) {
+        std::string v = ce::PlatformSetting(key);
+        if (!v.empty()) return v;  // a configured program that is missing fails as missing
+    }
+    return HostProgram("xdg-open");
+}
+
+bool IsWebAddress(const std::u16string& t) {
+    return _wcsnicmp(t.c_str(), u"http://", 7) == 0 || _wcsnicmp(t.c_str(), u"https://", 8) == 0;
+}
+
+// "name:" of two letters or more: an address of some scheme, not a drive.
+bool HasScheme(const std::u16string& t) {
+    size_t colon = t.find(u':');
+    if (colon == std::u16string::npos || colon < 2) return false;
+    for (size_t i = 0; i < colon; ++i)
+        if (!((t[i] >= u'a' && t[i] <= u'z') || (t[i] >= u'A' && t[i] <= u'Z') || t[i] == u'+' || t[i] == u'-' ||
+              t[i] == u'.'))
+            return false;
+    return true;
+}
+
+BOOL ShellFail(LPSHELLEXECUTEINFOW info, DWORD error, int code) {
+    SetLastError(error);
+    info->hInstApp = reinterpret_cast<HINSTANCE>(static_cast<intptr_t>(code));
+    return FALSE;
+}
+
+BOOL ShellStarted(LPSHELLEXECUTEINFOW info, const std::shared_ptr<Process>& p) {
+    info->hInstApp = reinterpret_cast<HINSTANCE>(static_cast<intptr_t>(33));  // > 32: success
+    if (info->fMask & SEE_MASK_NOCLOSEPROCESS) info->hProcess = NewHandle(p);
+    return TRUE;
+}
+
+// Opens target (a host path or a web address) with the opener, as its one
+// argument: no shell reads it, so blanks, ';' or '$' in it stay text.
+BOOL OpenWith(LPSHELLEXECUTEINFOW info, const std::string& opener, const std::string& target) {
+    if (opener.empty()) return ShellFail(info, ERROR_NO_ASSOCIATION, SE_ERR_NOASSOC);
+    std::string program = HostProgram(opener);
+    if (program.empty()) return ShellFail(info, ERROR_FILE_NOT_FOUND, SE_ERR_FNF);
+    std::shared_ptr<Process> p;
+    if (!Spawn(program, {target}, "", p)) {
+        info->hInstApp = reinterpret_cast<HINSTANCE>(static_cast<intptr_t>(SE_ERR_FNF));
+        return FALSE;
+    }
+    return ShellStarted(info, p);
+}
+
+}  // namespace
+}  // namespace ce::kernel
+
 extern "C" BOOL ShellExecuteExW(LPSHELLEXECUTEINFOW info) {
-    if (!info || !info->lpFile) {
+    if (!info || !info->lpFile || !*info->lpFile) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
     info->hProcess = nullptr;
-    if (info->lpVerb && *info->lpVerb && _wcsicmp(info->lpVerb, u"open") != 0) {
-        SetLastError(ERROR_NO_ASSOCIATION);
-        info->hInstApp = reinterpret_cast<HINSTANCE>(static_cast<intptr_t>(SE_ERR_NOASSOC));
-        return FALSE;
+    bool edit = info->lpVerb && _wcsicmp(info->lpVerb, u"edit") == 0;
+    if (info->lpVerb && *info->lpVerb && !edit && _wcsicmp(info->lpVerb, u"open") != 0)
+        return ShellFail(info, ERROR_NO_ASSOCIATION, SE_ERR_NOASSOC);
+    std::u16string target = info->lpFile;
+    if (IsWebAddress(target)) {
+        // Only web addresses go to the browser, and only as they are.
+        for (char16_t c : target)
+            if (c <= u' ' || c == 0x7F) return ShellFail(info, ERROR_INVALID_PARAMETER, SE_ERR_NOASSOC);
+        return OpenWith(info, Opener({"Browser"}), ce::ToUtf8(target));
     }
-    PROCESS_INFORMATION pi{};
-    std::u16string params = info->lpParameters ? info->lpParameters : u"";
-    if (!StartDeviceProgram(info->lpFile, params, info->lpDirectory, &pi)) {
-        info->hInstApp = reinterpret_cast<HINSTANCE>(static_cast<intptr_t>(SE_ERR_FNF));
-        return FALSE;
+    if (HasScheme(target)) return ShellFail(info, ERROR_NO_ASSOCIATION, SE_ERR_NOASSOC);
+    std::string host;
+    struct stat st;
+    if (!ce::HostPath(std::u16string_view(target), host) || stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return ShellFail(info, ERROR_FILE_NOT_FOUND, SE_ERR_FNF);
+    if (!edit && access(host.c_str(), X_OK) == 0) {
+        // A program: its parameters become its arguments, split as a command line.
+        PROCESS_INFORMATION pi{};
+        std::u16string params = info->lpParameters ? info->lpParameters : u"";
+        if (!StartDeviceProgram(info->lpFile, params, info->lpDirectory, &pi)) {
+            info->hInstApp = reinterpret_cast<HINSTANCE>(static_cast<intptr_t>(SE_ERR_FNF));
+            return FALSE;
+        }
+        info->hInstApp = reinterpret_cast<HINSTANCE>(static_cast<intptr_t>(33));
+        CloseHandle(pi.hThread);
+        if (info->fMask & SEE_MASK_NOCLOSEPROCESS)
+            info->hProcess = pi.hProcess;
+        else
+            CloseHandle(pi.hProcess);
+        return TRUE;
     }
-    info->hInstApp = reinterpret_cast<HINSTANCE>(static_cast<intptr_t>(33));  // > 32: success
-    CloseHandle(pi.hThread);
-    if (info->fMask & SEE_MASK_NOCLOSEPROCESS)
-        info->hProcess = pi.hProcess;
-    else
-        CloseHandle(pi.hProcess);
-    return TRUE;
+    // A document: the editor for "edit", else the opener of its extension.
+    size_t slash = host.find_last_of('/'), dot = host.find_last_of('.');
+    std::string ext = dot == std::string::npos || (slash != std::string::npos && dot < slash) ? "" : Upper(host.substr(dot + 1));
+    if (edit) return OpenWith(info, Opener({"Editor", "Open" + ext, "Open"}), host);
+    return OpenWith(info, Opener({"Open" + ext, "Open"}), host);
 }
 
 extern "C" BOOL KernelIoControl(DWORD code, LPVOID, DWORD, LPVOID, DWORD, LPDWORD returned) {

@@ -141,7 +141,12 @@ CE_API BOOL GetExitCodeProcess(HANDLE process, LPDWORD code);
 CE_API BOOL TerminateProcess(HANDLE process, UINT code);
 // The id of the process a handle names (0 for a handle that names none).
 CE_API DWORD GetProcessId(HANDLE process);
-// "open" (or no verb) of a program file starts it as CreateProcess does.
+// "open" (or no verb) of a program file starts it as CreateProcess does
+// (its parameters split into arguments, no shell). A document goes to the
+// program of setting "Open<EXT>" (then "Open", then xdg-open) and, with the
+// verb "edit", of setting "Editor" first, as its one argument; an http or
+// https address to setting "Browser" (then xdg-open). Other addresses have
+// no association.
 CE_API BOOL ShellExecuteExW(LPSHELLEXECUTEINFOW info);
 
 // A name without a folder is looked for in the program's folder first.

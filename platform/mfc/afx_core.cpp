@@ -260,3 +260,81 @@ CArchive& CArchive::operator>>(CString& s) {
     }
     return *this;
 }
+
+namespace ce::detail {
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kKeepBlocks = false;  // let the sanitizers see every node's life
+#else
+constexpr bool kKeepBlocks = true;
+#endif
+constexpr size_t kKeptBytesMax = 256 * 1024;
+
+// Set when this thread's keeper is gone: lists destroyed after it (statics
+// at exit) go straight to the heap.
+__attribute__((tls_model("initial-exec"))) thread_local bool t_keeperGone = false;
+
+struct KeptBlocks {
+    struct Bin {
+        size_t bytes;
+        std::vector<void*> blocks;
+    };
+    std::vector<Bin> bins;
+    size_t kept = 0;
+    ~KeptBlocks() {
+        t_keeperGone = true;
+        for (auto& b : bins)
+            for (void* p : b.blocks) ::operator delete(p);
+    }
+    Bin* Find(size_t bytes) {
+        if (last && last->bytes == bytes) return last;
+        for (auto& b : bins)
+            if (b.bytes == bytes) return last = &b;
+        return nullptr;
+    }
+    Bin* last = nullptr;
+};
+
+KeptBlocks& Kept() {
+    __attribute__((tls_model("initial-exec"))) thread_local KeptBlocks k;
+    return k;
+}
+
+}  // namespace
+
+void* TakeListBlock(size_t bytes) {
+    if (kKeepBlocks && !t_keeperGone) {
+        KeptBlocks& k = Kept();
+        if (KeptBlocks::Bin* bin = k.Find(bytes); bin && !bin->blocks.empty()) {
+            void* p = bin->blocks.back();
+            bin->blocks.pop_back();
+            k.kept -= bytes;
+            return p;
+        }
+    }
+    return ::operator new(bytes, std::nothrow);
+}
+
+void GiveListBlock(void* block, size_t bytes) {
+    if (kKeepBlocks && !t_keeperGone) {
+        KeptBlocks& k = Kept();
+        if (k.kept + bytes <= kKeptBytesMax) {
+            try {
+                KeptBlocks::Bin* bin = k.Find(bytes);
+                if (!bin) {
+                    k.bins.push_back({bytes, {}});
+                    bin = k.last = &k.bins.back();
+                }
+                bin->blocks.push_back(block);
+                k.kept += bytes;
+                return;
+            } catch (const std::bad_alloc&) {
+                // no room to keep it: back to the heap
+            }
+        }
+    }
+    ::operator delete(block);
+}
+
+}  // namespace ce::detail

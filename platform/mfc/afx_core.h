@@ -187,10 +187,20 @@ public:
 
 struct __POSITION {};
 typedef __POSITION* POSITION;
+
+namespace ce::detail {
+// Raw storage for list node blocks. The blocks a thread frees are kept for
+// its next lists of the same block size (up to a small total), because lists
+// that are filled and dropped once per look-up would otherwise spend most of
+// their time in the heap.
+CE_API void* TakeListBlock(size_t bytes);
+CE_API void GiveListBlock(void* block, size_t bytes);
+}  // namespace ce::detail
 #define BEFORE_START_POSITION (reinterpret_cast<POSITION>(-1))
 
 // A doubly linked list. POSITION is the node itself, as in the class library,
-// so positions stay valid while other elements come and go.
+// so positions stay valid while other elements come and go. Nodes are taken
+// from blocks of nBlockSize nodes; the blocks go when the list is empty.
 template <class TYPE, class ARG_TYPE = const TYPE&>
 class CList : public CObject {
     struct Node : __POSITION {
@@ -202,7 +212,7 @@ class CList : public CObject {
     };
 
 public:
-    explicit CList(INT_PTR nBlockSize = 10) {}
+    explicit CList(INT_PTR nBlockSize = 10) : m_blockSize(nBlockSize > 0 ? nBlockSize : 10) {}
     CList(const CList&) = delete;
     CList& operator=(const CList&) = delete;
     ~CList() override { RemoveAll(); }
@@ -237,7 +247,25 @@ public:
         for (POSITION p = other->GetHeadPosition(); p;) AddTail(other->GetNext(p));
     }
     void RemoveAll() {
-        while (m_head) Unlink(m_head);
+        if (!m_free) {
+            // No slot was ever given back: every slot of the blocks up to
+            // the unused rest of the newest one holds a node, so they are
+            // destroyed in memory order rather than by chasing the links.
+            for (Block* b = m_blocks; b; b = b->next) {
+                Slot* first = reinterpret_cast<Slot*>(b + 1);
+                Slot* end = b == m_blocks ? m_unused : first + m_blockSize;
+                for (Slot* slot = first; slot != end; ++slot) reinterpret_cast<Node*>(slot->node)->~Node();
+            }
+        } else {
+            for (Node* n = m_head; n;) {
+                Node* next = n->next;
+                n->~Node();
+                n = next;
+            }
+        }
+        m_head = m_tail = nullptr;
+        m_count = 0;
+        FreeBlocks();
     }
 
     POSITION GetHeadPosition() const { return m_head; }
@@ -269,7 +297,7 @@ public:
 
     POSITION InsertBefore(POSITION pos, ARG_TYPE v) {
         Node* at = N(pos);
-        Node* n = new Node(v);
+        Node* n = NewNode(v);
         if (!at) at = m_head;
         if (!at) {
             m_head = m_tail = n;
@@ -287,10 +315,15 @@ public:
     }
     POSITION InsertAfter(POSITION pos, ARG_TYPE v) {
         Node* at = N(pos);
-        Node* n = new Node(v);
+        Node* n = NewNode(v);
         if (!at) at = m_tail;
         if (!at) {
             m_head = m_tail = n;
+        } else if (at == m_tail) {
+            // Appending, the common case: nothing to read back from the tail.
+            n->prev = at;
+            at->next = n;
+            m_tail = n;
         } else {
             n->prev = at;
             n->next = at->next;
@@ -326,12 +359,64 @@ private:
             n->next->prev = n->prev;
         else
             m_tail = n->prev;
-        delete n;
-        --m_count;
+        n->~Node();
+        Slot* slot = reinterpret_cast<Slot*>(n);
+        slot->nextFree = m_free;
+        m_free = slot;
+        if (--m_count == 0) FreeBlocks();
     }
+
+    union Slot {
+        Slot* nextFree;
+        alignas(Node) unsigned char node[sizeof(Node)];
+    };
+    // A block is a header (the next block) followed by its slots.
+    struct alignas(Slot) Block {
+        Block* next;
+    };
+    size_t BlockBytes() const { return sizeof(Block) + sizeof(Slot) * static_cast<size_t>(m_blockSize); }
+
+    template <class A>
+    Node* NewNode(A&& v) {
+        // Freed slots first, then the unused rest of the newest block.
+        if (m_free) {
+            Slot* slot = m_free;
+            Slot* next = slot->nextFree;  // the node overwrites it
+            Node* n = new (slot->node) Node(std::forward<A>(v));
+            m_free = next;
+            return n;
+        }
+        if (m_unused == m_unusedEnd) {
+            Block* b = static_cast<Block*>(ce::detail::TakeListBlock(BlockBytes()));
+            if (!b) throw std::bad_alloc();
+            b->next = m_blocks;
+            m_blocks = b;
+            m_unused = reinterpret_cast<Slot*>(b + 1);
+            m_unusedEnd = m_unused + m_blockSize;
+        }
+        Node* n = new (m_unused->node) Node(std::forward<A>(v));
+        ++m_unused;
+        return n;
+    }
+    void FreeBlocks() {
+        const size_t bytes = BlockBytes();
+        while (m_blocks) {
+            Block* b = m_blocks;
+            m_blocks = b->next;
+            ce::detail::GiveListBlock(b, bytes);
+        }
+        m_free = nullptr;
+        m_unused = m_unusedEnd = nullptr;
+    }
+
     Node* m_head = nullptr;
     Node* m_tail = nullptr;
     INT_PTR m_count = 0;
+    INT_PTR m_blockSize;
+    Slot* m_free = nullptr;
+    Slot* m_unused = nullptr;
+    Slot* m_unusedEnd = nullptr;
+    Block* m_blocks = nullptr;
 };
 
 class CStringList : public CList<CString, const CString&> {

@@ -3,10 +3,17 @@
 #include <algorithm>
 
 CString::CString(const char* s) {
-    if (s) m_s = ce::FromBig5(s);
+    if (s) m_own = ce::FromBig5(s);
+}
+
+CString& CString::operator=(const WCHAR* s) {
+    m_ref = nullptr;
+    m_own = s ? s : u"";
+    return *this;
 }
 
 CString CString::Mid(int first, int count) const {
+    const std::u16string& m_s = S();
     int len = GetLength();
     if (first < 0) first = 0;
     if (count < 0) count = 0;
@@ -16,6 +23,7 @@ CString CString::Mid(int first, int count) const {
 }
 
 CString CString::Right(int count) const {
+    const std::u16string& m_s = S();
     int len = GetLength();
     if (count <= 0) return CString();
     if (count >= len) return *this;
@@ -23,18 +31,21 @@ CString CString::Right(int count) const {
 }
 
 CString CString::SpanIncluding(const WCHAR* set) const {
+    const std::u16string& m_s = S();
     size_t n = 0;
     while (n < m_s.size() && set && wcschr(set, m_s[n]) && m_s[n]) ++n;
     return CString(m_s.substr(0, n));
 }
 
 CString CString::SpanExcluding(const WCHAR* set) const {
+    const std::u16string& m_s = S();
     size_t n = 0;
     while (n < m_s.size() && !(set && m_s[n] && wcschr(set, m_s[n]))) ++n;
     return CString(m_s.substr(0, n));
 }
 
 int CString::Find(WCHAR c, int start) const {
+    const std::u16string& m_s = S();
     if (start < 0) start = 0;
     if (start >= GetLength()) return -1;
     size_t p = m_s.find(c, static_cast<size_t>(start));
@@ -42,6 +53,7 @@ int CString::Find(WCHAR c, int start) const {
 }
 
 int CString::Find(const WCHAR* sub, int start) const {
+    const std::u16string& m_s = S();
     if (!sub) return -1;
     if (start < 0) start = 0;
     if (start > GetLength()) return -1;
@@ -50,17 +62,20 @@ int CString::Find(const WCHAR* sub, int start) const {
 }
 
 int CString::ReverseFind(WCHAR c) const {
+    const std::u16string& m_s = S();
     size_t p = m_s.rfind(c);
     return p == std::u16string::npos ? -1 : static_cast<int>(p);
 }
 
 int CString::FindOneOf(const WCHAR* set) const {
+    const std::u16string& m_s = S();
     if (!set) return -1;
     size_t p = m_s.find_first_of(set);
     return p == std::u16string::npos ? -1 : static_cast<int>(p);
 }
 
 int CString::Replace(WCHAR from, WCHAR to) {
+    std::u16string& m_s = W();
     int n = 0;
     for (auto& c : m_s)
         if (c == from) {
@@ -71,6 +86,7 @@ int CString::Replace(WCHAR from, WCHAR to) {
 }
 
 int CString::Replace(const WCHAR* from, const WCHAR* to) {
+    std::u16string& m_s = W();
     if (!from || !*from) return 0;
     std::u16string f(from), t(to ? to : u"");
     int n = 0;
@@ -92,12 +108,14 @@ int CString::Replace(const WCHAR* from, const WCHAR* to) {
 }
 
 int CString::Remove(WCHAR c) {
+    std::u16string& m_s = W();
     size_t before = m_s.size();
     m_s.erase(std::remove(m_s.begin(), m_s.end(), c), m_s.end());
     return static_cast<int>(before - m_s.size());
 }
 
 int CString::Insert(int index, WCHAR c) {
+    std::u16string& m_s = W();
     if (index < 0) index = 0;
     if (index > GetLength()) index = GetLength();
     m_s.insert(m_s.begin() + index, c);
@@ -105,6 +123,7 @@ int CString::Insert(int index, WCHAR c) {
 }
 
 int CString::Insert(int index, const WCHAR* s) {
+    std::u16string& m_s = W();
     if (index < 0) index = 0;
     if (index > GetLength()) index = GetLength();
     if (s) m_s.insert(static_cast<size_t>(index), s);
@@ -112,20 +131,24 @@ int CString::Insert(int index, const WCHAR* s) {
 }
 
 int CString::Delete(int index, int count) {
+    std::u16string& m_s = W();
     if (index < 0) index = 0;
     if (count > 0 && index < GetLength()) m_s.erase(static_cast<size_t>(index), static_cast<size_t>(count));
     return GetLength();
 }
 
 CString& CString::MakeUpper() {
+    std::u16string& m_s = W();
     for (auto& c : m_s) c = towupper(c);
     return *this;
 }
 CString& CString::MakeLower() {
+    std::u16string& m_s = W();
     for (auto& c : m_s) c = towlower(c);
     return *this;
 }
 CString& CString::MakeReverse() {
+    std::u16string& m_s = W();
     std::reverse(m_s.begin(), m_s.end());
     return *this;
 }
@@ -135,37 +158,44 @@ bool IsSpace(WCHAR c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\
 }  // namespace
 
 CString& CString::TrimLeft() {
+    std::u16string& m_s = W();
     size_t n = 0;
     while (n < m_s.size() && IsSpace(m_s[n])) ++n;
     m_s.erase(0, n);
     return *this;
 }
 CString& CString::TrimLeft(WCHAR c) {
+    std::u16string& m_s = W();
     size_t n = 0;
     while (n < m_s.size() && m_s[n] == c) ++n;
     m_s.erase(0, n);
     return *this;
 }
 CString& CString::TrimLeft(const WCHAR* set) {
+    std::u16string& m_s = W();
     size_t n = 0;
     while (n < m_s.size() && set && m_s[n] && wcschr(set, m_s[n])) ++n;
     m_s.erase(0, n);
     return *this;
 }
 CString& CString::TrimRight() {
+    std::u16string& m_s = W();
     while (!m_s.empty() && IsSpace(m_s.back())) m_s.pop_back();
     return *this;
 }
 CString& CString::TrimRight(WCHAR c) {
+    std::u16string& m_s = W();
     while (!m_s.empty() && m_s.back() == c) m_s.pop_back();
     return *this;
 }
 CString& CString::TrimRight(const WCHAR* set) {
+    std::u16string& m_s = W();
     while (!m_s.empty() && set && m_s.back() && wcschr(set, m_s.back())) m_s.pop_back();
     return *this;
 }
 
 CString CString::Tokenize(const WCHAR* delims, int& start) const {
+    const std::u16string& m_s = S();
     if (start < 0 || start >= GetLength() || !delims) {
         start = -1;
         return CString();
@@ -181,7 +211,10 @@ CString CString::Tokenize(const WCHAR* delims, int& start) const {
     return CString(m_s.substr(b, e - b));
 }
 
-void CString::FormatV(const WCHAR* fmt, va_list ap) { m_s = fmt ? ce::VFormat(fmt, ap) : u""; }
+void CString::FormatV(const WCHAR* fmt, va_list ap) {
+    m_ref = nullptr;
+    m_own = fmt ? ce::VFormat(fmt, ap) : u"";
+}
 
 void CString::Format(const WCHAR* fmt, ...) {
     va_list ap;
@@ -191,6 +224,7 @@ void CString::Format(const WCHAR* fmt, ...) {
 }
 
 void CString::AppendFormat(const WCHAR* fmt, ...) {
+    std::u16string& m_s = W();
     va_list ap;
     va_start(ap, fmt);
     if (fmt) m_s += ce::VFormat(fmt, ap);
@@ -198,6 +232,7 @@ void CString::AppendFormat(const WCHAR* fmt, ...) {
 }
 
 WCHAR* CString::GetBuffer(int minLength) {
+    std::u16string& m_s = W();
     size_t want = minLength > 0 ? static_cast<size_t>(minLength) : 0;
     if (m_s.size() < want) m_s.resize(want, 0);
     // One more zero so that a caller that fills minLength characters and a
@@ -207,11 +242,13 @@ WCHAR* CString::GetBuffer(int minLength) {
 }
 
 WCHAR* CString::GetBufferSetLength(int length) {
+    std::u16string& m_s = W();
     m_s.resize(length > 0 ? static_cast<size_t>(length) : 0, 0);
     return m_s.data();
 }
 
 void CString::ReleaseBuffer(int newLength) {
+    std::u16string& m_s = W();
     if (newLength < 0) {
         size_t n = 0;
         while (n < m_s.size() && m_s[n]) ++n;

@@ -1,4 +1,9 @@
 // CString: the class library's UTF-16 string, with value semantics.
+//
+// A string may also borrow an immortal buffer (FromStatic): copies of it
+// share that buffer and cost no allocation, and the first change makes the
+// string its own copy. Built-in tables that hand out many copies of the
+// same texts (the Zhuyin candidates) use it.
 #pragma once
 
 #include <cstdarg>
@@ -9,56 +14,75 @@
 class CE_API CString {
 public:
     CString() = default;
-    CString(const CString&) = default;
+    // A borrowed text is shared, not copied.
+    CString(const CString& o) : m_own(o.m_ref ? std::u16string() : o.m_own), m_ref(o.m_ref) {}
     CString(CString&&) noexcept = default;
-    CString(const WCHAR* s) : m_s(s ? s : u"") {}
-    CString(const WCHAR* s, int n) : m_s(s ? std::u16string(s, n > 0 ? static_cast<size_t>(n) : 0) : u"") {}
+    CString(const WCHAR* s) : m_own(s ? s : u"") {}
+    CString(const WCHAR* s, int n) : m_own(s ? std::u16string(s, n > 0 ? static_cast<size_t>(n) : 0) : u"") {}
     // Narrow text is taken as code page 950, as the device's ANSI page.
     CString(const char* s);
-    CString(WCHAR ch, int repeat = 1) : m_s(repeat > 0 ? static_cast<size_t>(repeat) : 0, ch) {}
-    CString(const std::u16string& s) : m_s(s) {}
+    CString(WCHAR ch, int repeat = 1) : m_own(repeat > 0 ? static_cast<size_t>(repeat) : 0, ch) {}
+    CString(const std::u16string& s) : m_own(s) {}
+    // A string over `text`, which must outlive every copy made of it (a
+    // static table of the module that stays loaded while its strings live).
+    static CString FromStatic(const std::u16string& text) {
+        CString s;
+        s.m_ref = &text;
+        return s;
+    }
 
-    CString& operator=(const CString&) = default;
-    CString& operator=(CString&&) noexcept = default;
-    CString& operator=(const WCHAR* s) {
-        m_s = s ? s : u"";
+    CString& operator=(const CString& o) {
+        if (o.m_ref) {
+            m_own.clear();
+            m_ref = o.m_ref;
+        } else if (this != &o) {
+            m_own = o.m_own;
+            m_ref = nullptr;
+        }
         return *this;
     }
+    CString& operator=(CString&&) noexcept = default;
+    CString& operator=(const WCHAR* s);
     CString& operator=(WCHAR ch) {
-        m_s.assign(1, ch);
+        m_ref = nullptr;
+        m_own.assign(1, ch);
         return *this;
     }
     CString& operator=(const char* s) { return *this = CString(s); }
 
-    int GetLength() const { return static_cast<int>(m_s.size()); }
-    bool IsEmpty() const { return m_s.empty(); }
-    void Empty() { m_s.clear(); }
-    WCHAR GetAt(int i) const { return (i >= 0 && i < GetLength()) ? m_s[static_cast<size_t>(i)] : 0; }
+    int GetLength() const { return static_cast<int>(S().size()); }
+    bool IsEmpty() const { return S().empty(); }
+    void Empty() {
+        m_ref = nullptr;
+        m_own.clear();
+    }
+    WCHAR GetAt(int i) const { return (i >= 0 && i < GetLength()) ? S()[static_cast<size_t>(i)] : 0; }
     void SetAt(int i, WCHAR c) {
-        if (i >= 0 && i < GetLength()) m_s[static_cast<size_t>(i)] = c;
+        if (i >= 0 && i < GetLength()) W()[static_cast<size_t>(i)] = c;
     }
     WCHAR operator[](int i) const { return GetAt(i); }
-    operator const WCHAR*() const { return m_s.c_str(); }
-    const WCHAR* GetString() const { return m_s.c_str(); }
-    const std::u16string& str() const { return m_s; }
+    operator const WCHAR*() const { return S().c_str(); }
+    const WCHAR* GetString() const { return S().c_str(); }
+    const std::u16string& str() const { return S(); }
 
     CString& operator+=(const CString& s) {
-        m_s += s.m_s;
+        std::u16string& own = W();
+        own += s.S();
         return *this;
     }
     CString& operator+=(const WCHAR* s) {
-        if (s) m_s += s;
+        if (s) W() += s;
         return *this;
     }
     CString& operator+=(WCHAR c) {
-        m_s.push_back(c);
+        W().push_back(c);
         return *this;
     }
     void Append(const WCHAR* s) { *this += s; }
-    void AppendChar(WCHAR c) { m_s.push_back(c); }
+    void AppendChar(WCHAR c) { W().push_back(c); }
 
-    int Compare(const WCHAR* s) const { return wcscmp(m_s.c_str(), s ? s : u""); }
-    int CompareNoCase(const WCHAR* s) const { return _wcsicmp(m_s.c_str(), s ? s : u""); }
+    int Compare(const WCHAR* s) const { return wcscmp(S().c_str(), s ? s : u""); }
+    int CompareNoCase(const WCHAR* s) const { return _wcsicmp(S().c_str(), s ? s : u""); }
     int Collate(const WCHAR* s) const { return Compare(s); }
 
     CString Mid(int first) const { return Mid(first, GetLength()); }
@@ -103,32 +127,42 @@ public:
     void ReleaseBuffer(int newLength = -1);
     WCHAR* LockBuffer() { return GetBuffer(0); }
     void UnlockBuffer() {}
-    void FreeExtra() { m_s.shrink_to_fit(); }
+    void FreeExtra() { W().shrink_to_fit(); }
     void Preallocate(int n) {
-        if (n > 0) m_s.reserve(static_cast<size_t>(n));
+        if (n > 0) W().reserve(static_cast<size_t>(n));
     }
 
-    friend CString operator+(const CString& a, const CString& b) { return CString(a.m_s + b.m_s); }
-    friend CString operator+(const CString& a, const WCHAR* b) { return CString(a.m_s + (b ? b : u"")); }
+    friend CString operator+(const CString& a, const CString& b) { return CString(a.S() + b.S()); }
+    friend CString operator+(const CString& a, const WCHAR* b) { return CString(a.S() + (b ? b : u"")); }
     friend CString operator+(const WCHAR* a, const CString& b) {
-        return CString(std::u16string(a ? a : u"") + b.m_s);
+        return CString(std::u16string(a ? a : u"") + b.S());
     }
-    friend CString operator+(const CString& a, WCHAR b) { return CString(a.m_s + b); }
-    friend CString operator+(WCHAR a, const CString& b) { return CString(std::u16string(1, a) + b.m_s); }
+    friend CString operator+(const CString& a, WCHAR b) { return CString(a.S() + b); }
+    friend CString operator+(WCHAR a, const CString& b) { return CString(std::u16string(1, a) + b.S()); }
 
-    friend bool operator==(const CString& a, const CString& b) { return a.m_s == b.m_s; }
+    friend bool operator==(const CString& a, const CString& b) { return a.S() == b.S(); }
     friend bool operator==(const CString& a, const WCHAR* b) { return a.Compare(b) == 0; }
     friend bool operator==(const WCHAR* a, const CString& b) { return b.Compare(a) == 0; }
-    friend bool operator!=(const CString& a, const CString& b) { return a.m_s != b.m_s; }
+    friend bool operator!=(const CString& a, const CString& b) { return a.S() != b.S(); }
     friend bool operator!=(const CString& a, const WCHAR* b) { return a.Compare(b) != 0; }
     friend bool operator!=(const WCHAR* a, const CString& b) { return b.Compare(a) != 0; }
-    friend bool operator<(const CString& a, const CString& b) { return a.m_s < b.m_s; }
-    friend bool operator>(const CString& a, const CString& b) { return a.m_s > b.m_s; }
-    friend bool operator<=(const CString& a, const CString& b) { return a.m_s <= b.m_s; }
-    friend bool operator>=(const CString& a, const CString& b) { return a.m_s >= b.m_s; }
+    friend bool operator<(const CString& a, const CString& b) { return a.S() < b.S(); }
+    friend bool operator>(const CString& a, const CString& b) { return a.S() > b.S(); }
+    friend bool operator<=(const CString& a, const CString& b) { return a.S() <= b.S(); }
+    friend bool operator>=(const CString& a, const CString& b) { return a.S() >= b.S(); }
 
 private:
-    std::u16string m_s;
+    const std::u16string& S() const { return m_ref ? *m_ref : m_own; }
+    std::u16string& W() {
+        if (m_ref) {
+            m_own = *m_ref;
+            m_ref = nullptr;
+        }
+        return m_own;
+    }
+
+    std::u16string m_own;
+    const std::u16string* m_ref = nullptr;  // borrowed text, see FromStatic
 };
 
 typedef const CString& LPCSTRING_REF;

@@ -855,7 +855,7 @@ void RegisterStandardClasses() {
                    {u"STATIC", StaticProc},       {u"LISTBOX", ListProc},
                    {u"ComboLBox", ListProc},      {u"COMBOBOX", ComboProc},
                    {u"msctls_progress32", ProgressProc}, {u"#32770", DialogClassProc},
-                   {u"msctls_statusbar32", StaticProc},
+                   {u"msctls_statusbar32", StatusBarProc}, {u"ToolbarWindow32", ToolbarProc},
                    {u"Dialog", DialogClassProc}};
     for (auto& c : classes) {
         WNDCLASS wc{};

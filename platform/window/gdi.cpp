@@ -984,8 +984,9 @@ extern "C" BOOL Rectangle(HDC h, int l, int t, int r, int b) {
     if (t > b) std::swap(t, b);
     bool pen = d->pen && d->pen->style != PS_NULL;
     if (d->brush && !d->brush->null) {
-        if (pen) FillBox(d, l + 1, t + 1, r - 1, b - 1, ToPixel(d->brush->color), false);
-        else FillBox(d, l, t, r, b, ToPixel(d->brush->color), false);
+        // The mix mode applies to the inside as to the outline (R2_NOT inverts a box).
+        if (pen) FillBox(d, l + 1, t + 1, r - 1, b - 1, ToPixel(d->brush->color), true);
+        else FillBox(d, l, t, r, b, ToPixel(d->brush->color), true);
     }
     if (pen) {
         PenLine(d, l, t, r - 1, t, true);

@@ -64,6 +64,10 @@ extern "C" BOOL SystemParametersInfo(UINT action, UINT, PVOID out, UINT) {
         *static_cast<RECT*>(out) = {0, 0, kScreenWidth, kScreenHeight};
         return TRUE;
     }
+    if (action == 0x0068 /* SPI_GETWHEELSCROLLLINES */ && out) {
+        *static_cast<UINT*>(out) = 3;
+        return TRUE;
+    }
     return FALSE;
 }
 

@@ -198,6 +198,9 @@ bool GetDrawArea(HWND h, DrawArea* area);
 
 // Controls (controls.cpp).
 void RegisterStandardClasses();
+// The status bar and the toolbar (controls_bars.cpp).
+LRESULT StatusBarProc(HWND h, UINT msg, WPARAM wp, LPARAM lp);
+LRESULT ToolbarProc(HWND h, UINT msg, WPARAM wp, LPARAM lp);
 LRESULT DefDlgProcInternal(HWND h, UINT msg, WPARAM wp, LPARAM lp);
 
 // GDI (gdi.cpp): a device context on a window.

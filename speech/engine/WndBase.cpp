@@ -241,6 +241,10 @@ POINT CTextPainter::PointToCell(int x, int y) const {
 // ----------------------------------------------------------------- windows
 
 CWndBase::~CWndBase() {
+    // Neither a parent nor a child keeps a pointer to an object that is gone.
+    if (m_parent) m_parent->m_children.Remove(this);
+    for (int i = 0; i < m_children.GetCount(); ++i)
+        if (CWndBase* c = m_children.GetAt(i)) c->m_parent = nullptr;
     LiveWindows().Remove(this);
     if (g_pending == this) g_pending = nullptr;
 }
@@ -391,7 +395,10 @@ void CWndBase::OnDestroy() {
         if (p && p->GetOwnerHwnd() == m_hwnd) m_parts.RemoveAt(i);
     }
     for (int i = 0; i < m_children.GetCount(); ++i)
-        if (CWndBase* c = m_children.GetAt(i)) c->OnDestroy();
+        if (CWndBase* c = m_children.GetAt(i)) {
+            c->m_parent = nullptr;
+            c->OnDestroy();
+        }
     m_children.Free();
     LiveWindows().Remove(this);
     if (m_hwnd) KillTimer(m_hwnd, kAutoCloseTimer);

@@ -92,6 +92,8 @@ bool OnIsland(double lon, double lat) {
 Pt P(double lon, double lat) { return Pt{int(std::lround(lon * 100000)), int(std::lround(lat * 100000))}; }
 
 // Node positions stay off the cell borders (only cut points lie on them).
+constexpr int kStreetKind = 6;
+
 Pt OffBorder(Pt p) {
     auto fix = [](int v) {
         int r = ((v % 10000) + 10000) % 10000;
@@ -312,10 +314,12 @@ Pt AddStreetGrid(Builder& b, const Town& t, int lines, double spacing, std::vect
         for (int j = 0; j + 1 < lines; ++j) {
             Pt a = P(lon + (i - half) * spacing, lat + (j - half) * spacing);
             Pt c = P(lon + (i - half) * spacing, lat + (j + 1 - half) * spacing);
-            b.AddRoad({a, c}, mainRoad ? 5 : (i % 4 == 0 ? 6 : 7), ns, mainRoad ? 3 : 2, mainRoad ? 10 : 8);
+            // Kind 6, an ordinary street: kinds 0, 8 and 9 are the surface
+            // and elevated carriageways guidance tells apart.
+            b.AddRoad({a, c}, mainRoad ? 5 : (i % 4 == 0 ? 6 : 7), ns, mainRoad ? 3 : 2, mainRoad ? 10 : 8, kStreetKind);
             Pt e = P(lon + (j - half) * spacing, lat + (i - half) * spacing);
             Pt f = P(lon + (j + 1 - half) * spacing, lat + (i - half) * spacing);
-            b.AddRoad({e, f}, i == half ? 5 : (lines > 12 && i % 2 ? 8 : 7), ew, 2, 8);
+            b.AddRoad({e, f}, i == half ? 5 : (lines > 12 && i % 2 ? 8 : 7), ew, 2, 8, kStreetKind);
         }
     }
     return OffBorder(P(lon, lat));
@@ -579,7 +583,7 @@ void BuildIsland(Builder& b, bool large) {
                 if (countyRoad > 200) countyRoad = 101;
                 b.AddRoad({a, mid, c}, 4, "縣道" + std::to_string(num), 3, 12, 1, num * 10);
             } else {
-                b.AddRoad({a, mid, c}, 6, "鄉道", 2, 10);
+                b.AddRoad({a, mid, c}, 6, "鄉道", 2, 10, kStreetKind);
             }
         }
     }

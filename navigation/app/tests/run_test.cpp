@@ -100,10 +100,15 @@ struct Box {
 };
 
 // Where two shots differ.
+// The part of the screen that is map alone: the overlay's bars, buttons,
+// scale, panel and clock lie around it (and show the time, which differs
+// from run to run).
+constexpr int kMapLeft = 55, kMapTop = 36, kMapRight = 338, kMapBottom = 199;
+
 Box Differing(const Shot& a, const Shot& b) {
     Box box;
-    for (int y = 0; y < 234; ++y)
-        for (int x = 0; x < 480; ++x)
+    for (int y = kMapTop; y < kMapBottom; ++y)
+        for (int x = kMapLeft; x < kMapRight; ++x)
             if (a.At(x, y) != b.At(x, y)) box.Add(x, y);
     return box;
 }
@@ -111,14 +116,14 @@ Box Differing(const Shot& a, const Shot& b) {
 // The colour most pixels of a shot have, and where the others are.
 uint32_t MostCommon(const Shot& s) {
     std::map<uint32_t, int> n;
-    for (int y = 0; y < 234; ++y)
-        for (int x = 0; x < 480; ++x) ++n[s.At(x, y)];
+    for (int y = kMapTop; y < kMapBottom; ++y)
+        for (int x = kMapLeft; x < kMapRight; ++x) ++n[s.At(x, y)];
     return std::max_element(n.begin(), n.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
 }
 Box Unlike(const Shot& s, uint32_t colour) {
     Box box;
-    for (int y = 0; y < 234; ++y)
-        for (int x = 0; x < 480; ++x)
+    for (int y = kMapTop; y < kMapBottom; ++y)
+        for (int x = kMapLeft; x < kMapRight; ++x)
             if (s.At(x, y) != colour) box.Add(x, y);
     return box;
 }
@@ -269,8 +274,8 @@ TEST(TarvikRun, MissingOrDamagedMapFilesLeaveTheScreenBlankAndTheProgramRunning)
     EXPECT_LE(drawn.bottom - drawn.top, kCarHeight) << drawn.Text();
     const uint32_t ground = MostCommon(town);
     int outsideCar = 0;
-    for (int y = 0; y < 234; ++y)
-        for (int x = 0; x < 480; ++x)
+    for (int y = kMapTop; y < kMapBottom; ++y)
+        for (int x = kMapLeft; x < kMapRight; ++x)
             if (!drawn.Holds(x, y) && town.At(x, y) != ground) ++outsideCar;
     EXPECT_GT(outsideCar, 2000) << "the intact run drew no map there: " << Unlike(town, ground).Text();
 }

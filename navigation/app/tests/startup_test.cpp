@@ -310,7 +310,7 @@ TEST_F(StartupLoadTest, HistoryTakesEveryWholeRecordInFileOrder) {
         size_t places;
     } cases[] = {
         {"missing", -1, 0}, {"empty", 0, 0}, {"short", 79, 0}, {"one", 80, 1},
-        {"three_and_a_part", 250, 3}, {"sixteen", 16 * 80, 16},
+        {"three_and_a_part", 250, 3}, {"sixteen", 16 * 80, 16}, {"twenty_and_odd", 20 * 80 + 7, 16},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

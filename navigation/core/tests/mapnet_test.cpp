@@ -73,6 +73,74 @@ TEST_F(TinyMap, RoutesAreChainsOfAllowedTurns) {
     EXPECT_GT(routes, 100);
 }
 
+// The path finder reads links in one call each; that call must answer what
+// the single accessors answer, link by link, connections and turn flags too
+// (also in chunks and for ranges that run past the cell's links).
+TEST_F(TinyMap, LinkInfosAnswerAsTheSingleAccessors) {
+    CMapDataNetwork net(&map);
+    struct ByField : INaviNetwork {
+        CMapDataNetwork& n;
+        explicit ByField(CMapDataNetwork& net) : n(net) {}
+        int GetColumnCount() override { return n.GetColumnCount(); }
+        int GetRowCount() override { return n.GetRowCount(); }
+        int CellOfPoint(POINT p) override { return n.CellOfPoint(p); }
+        POINT GetCellOrigin(int c) override { return n.GetCellOrigin(c); }
+        int GetLinkCount(int c) override { return n.GetLinkCount(c); }
+        int GetNodeCount(int c) override { return n.GetNodeCount(c); }
+        int GetLinkPointCount(int c, int l) override { return n.GetLinkPointCount(c, l); }
+        POINT GetLinkPoint(int c, int l, int k) override { return n.GetLinkPoint(c, l, k); }
+        RECT GetLinkBounds(int c, int l) override { return n.GetLinkBounds(c, l); }
+        int GetLinkLength(int c, int l) override { return n.GetLinkLength(c, l); }
+        int GetRoadClass(int c, int l) override { return n.GetRoadClass(c, l); }
+        int GetOneWay(int c, int l) override { return n.GetOneWay(c, l); }
+        int GetRoadKind(int c, int l) override { return n.GetRoadKind(c, l); }
+        int GetLinkTravelCost(int c, int l) override { return n.GetLinkTravelCost(c, l); }
+        int GetLinkZipCode(int c, int l) override { return n.GetLinkZipCode(c, l); }
+        int GetLinkNode(int c, int l, int e) override { return n.GetLinkNode(c, l, e); }
+        POINT GetNodePosition(int c, int l, int e) override { return n.GetNodePosition(c, l, e); }
+        int GetEndCellDelta(int c, int l, int e) override { return n.GetEndCellDelta(c, l, e); }
+        int GetConnections(int c, int l, int e, NetConnection* out) override { return n.GetConnections(c, l, e, out); }
+        std::u16string GetDistrictName(int c, int l) override { return n.GetDistrictName(c, l); }
+        std::u16string GetRoadName(int c, int l) override { return n.GetRoadName(c, l); }
+    } byField(net);
+    int checked = 0, borders = 0;
+    for (int c = 0; c < net.GetCellCount(); ++c) {
+        const int n = net.GetLinkCount(c);
+        if (n == 0) continue;
+        std::vector<NetLinkInfo> batch(size_t(n) + 3), single(1);
+        ASSERT_EQ(net.GetLinkInfos(c, 0, n + 3, batch.data()), n);
+        EXPECT_EQ(net.GetLinkInfos(c, n, 1, single.data()), 0);
+        for (int l = 0; l < n; ++l) {
+            ASSERT_EQ(byField.GetLinkInfos(c, l, 1, single.data()), 1);
+            const NetLinkInfo &a = batch[size_t(l)], &b = single[0];
+            SCOPED_TRACE(testing::Message() << "cell " << c << " link " << l);
+            EXPECT_EQ(a.length, b.length);
+            EXPECT_EQ(a.travelCost, b.travelCost);
+            EXPECT_EQ(a.roadClass, b.roadClass);
+            EXPECT_EQ(a.oneWay, b.oneWay);
+            EXPECT_EQ(a.roadKind, b.roadKind);
+            EXPECT_EQ(a.zip, b.zip);
+            for (int e = 0; e < 2; ++e) {
+                EXPECT_EQ(a.node[e], b.node[e]);
+                EXPECT_EQ(a.pos[e].x, b.pos[e].x);
+                EXPECT_EQ(a.pos[e].y, b.pos[e].y);
+                EXPECT_EQ(a.endCellDelta[e], b.endCellDelta[e]);
+                borders += a.endCellDelta[e] != 0;
+                ASSERT_EQ(a.connCount[e], b.connCount[e]);
+                for (int k = 0; k < a.connCount[e]; ++k) {
+                    EXPECT_EQ(a.conns[e][k].cell, b.conns[e][k].cell);
+                    EXPECT_EQ(a.conns[e][k].link, b.conns[e][k].link);
+                    EXPECT_EQ(a.conns[e][k].enterEnd, b.conns[e][k].enterEnd);
+                    EXPECT_EQ(a.conns[e][k].allowed, b.conns[e][k].allowed);
+                }
+            }
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 10);
+    EXPECT_GT(borders, 0);  // the set has links across cell borders
+}
+
 TEST_F(TinyMap, ShapePointsSnapOntoTheirRoads) {
     CMapDataNetwork net(&map);
     CRoadSnapper snapper(&net);

@@ -198,6 +198,56 @@ TEST(PathFinder, PartialRouteWhenGoalUnreachableAndEdgeCases) {
     EXPECT_EQ(pf2.GetProgress(), 100);
 }
 
+// One finder kept for many searches (as the guidance engine keeps it) finds
+// what a new finder finds for each: what a search leaves behind (labels,
+// its copy of the links read) never reaches the next one, whatever the
+// method.
+TEST(PathFinder, SearchesOnOneFinderAreIndependent) {
+    // A lattice over four cells with one-way streets and a fast diagonal.
+    CMemoryNetwork net;
+    constexpr int kN = 9;
+    int node[kN][kN];
+    for (int r = 0; r < kN; ++r)
+        for (int c = 0; c < kN; ++c) node[r][c] = net.AddNode(12159000 + c * 250, 2509000 + r * 250);
+    std::vector<int> links;
+    for (int r = 0; r < kN; ++r)
+        for (int c = 0; c < kN; ++c) {
+            MemLinkProps p;
+            p.roadClass = (r == 4 || c == 4) ? 3 : 6;
+            p.oneWay = ((r + c) % 5 == 0) ? kOneWayForward : kBothWays;
+            if (c + 1 < kN) links.push_back(net.AddLink(node[r][c], node[r][c + 1], p));
+            p.oneWay = kBothWays;
+            if (r + 1 < kN) links.push_back(net.AddLink(node[r][c], node[r + 1][c], p));
+            if (r + 1 < kN && c + 1 < kN && r == c) {
+                MemLinkProps fast;
+                fast.roadClass = 1;
+                fast.kind = 3;
+                fast.speedLimit = 100;
+                links.push_back(net.AddLink(node[r][c], node[r + 1][c + 1], fast));
+            }
+        }
+    net.Finish();
+    CPathFinder kept(&net);
+    int found = 0;
+    for (int i = 0; i < int(links.size()); i += 7)
+        for (int j = int(links.size()) - 1; j >= 0; j -= 11) {
+            if (i == j) continue;
+            const int code = int((i + j) % 5);
+            kept.SetRouteMethod(code);
+            CPathFinder fresh(&net);
+            fresh.SetRouteMethod(code);
+            const int a = Find(net, kept, links[i], links[j]);
+            const int b = Find(net, fresh, links[i], links[j]);
+            ASSERT_EQ(a, b) << i << " -> " << j << " method " << code;
+            ASSERT_EQ(Ids(net, kept), Ids(net, fresh)) << i << " -> " << j << " method " << code;
+            ASSERT_EQ(kept.GetRouteDistance(), fresh.GetRouteDistance());
+            ASSERT_EQ(kept.GetRouteTime(), fresh.GetRouteTime());
+            ASSERT_EQ(kept.GetStatus(), fresh.GetStatus());
+            found += a > 0 && kept.GetStatus() == 0;
+        }
+    EXPECT_GT(found, 20);
+}
+
 TEST(PathFinder, CrossesCellBorders) {
     // A road from one cell into the next and on into a third.
     CMemoryNetwork net;

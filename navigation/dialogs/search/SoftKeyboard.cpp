@@ -1,5 +1,7 @@
 #include "SoftKeyboard.h"
 
+#include <unistd.h>
+
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -8,6 +10,7 @@
 
 #include "ClickSound.h"
 #include "display/ce_display.h"
+#include "kernel/ce_path.h"
 #include "gwords.h"
 #include "skinpack.h"
 
@@ -472,6 +475,14 @@ void CSoftKeyboard::StartHandwritingPad() {
     std::u16string path(module, n);
     size_t cut = path.rfind(u'\\');
     path = (cut == std::u16string::npos ? std::u16string() : path.substr(0, cut)) + u"\\Penpad.exe";
+
+    // The shell opens a file that is not a program with whatever the host
+    // opens that kind of file with; the pad is only ever a program.
+    std::string host;
+    if (!ce::HostPath(std::u16string_view(path), host) || access(host.c_str(), X_OK) != 0) {
+        ce::DebugLog("handwriting pad not started: %s cannot be run (no such program)", ce::ToUtf8(path).c_str());
+        return;
+    }
 
     SHELLEXECUTEINFO sei{};
     sei.cbSize = sizeof sei;

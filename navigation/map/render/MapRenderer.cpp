@@ -105,9 +105,10 @@ void CMapRenderer::DrawLayers() {
 
 void CMapRenderer::DrawRoute() {
     if (!m_RoutePoints || m_RoutePointCount < 2 || !m_RouteVisible) return;
-    // The junction close-up of the split view is drawn by its own pass, which
-    // is not part of this renderer yet.
-    if (m_Split) return;
+    if (m_Split) {
+        DrawCloseUp();
+        return;
+    }
     CDxDraw* dx = GetDxDraw();
     if (!dx || !m_Res) return;
     const bool aa = m_Res->m_AntiAlias && !m_Res->m_Dragging;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "AreaDrawer.h"
+#include "JunctionCloseUp.h"
 #include "LabelGrid.h"
 #include "MapLayout.h"
 #include "MapProjection.h"
@@ -56,6 +57,20 @@ public:
 
     void DrawLayers();
     void DrawRoute();
+    // The junction close-up (split view): the corridor and the guide arrow.
+    void DrawCloseUp();
+    bool DrawGuideArrow();
+    // The car's link, kept up to date by the map screen each frame.
+    void SetCarLink(int cell, int link) {
+        m_CarCell = cell;
+        m_CarLink = link;
+    }
+    void BuildCorridor(std::vector<CorridorLink>& corridor);
+    // What the last close-up frame drew (read by the tests).
+    const std::vector<std::vector<POINT>>& GetCloseUpLines() const { return m_CloseUpLines; }
+    const std::vector<int>& GetArrowItems() const { return m_ArrowItems; }
+    POINT GetArrowHead() const { return m_ArrowHead; }
+    int GetArrowAngle() const { return m_ArrowAngle; }
     void DrawRoadNames();
     void DrawShields();
     void DrawAreaNames();
@@ -70,6 +85,9 @@ public:
 
 private:
     bool Dragging() const;
+    int FindCarItem() const;
+    CorridorLink RouteItemAt(int i) const;
+    void LinkLine(const CorridorLink& l, bool travelOrder, std::vector<POINT>& out);
 
     HWND m_Owner = nullptr;
     CMapData* m_Data = nullptr;
@@ -89,4 +107,11 @@ private:
     const unsigned char* m_RouteLinks = nullptr;
     int m_RouteLinkCount = 0;
     CMapProjection m_CloseUp;
+    int m_CarCell = -1, m_CarLink = -1;
+    std::vector<std::vector<POINT>> m_CloseUpLines;
+    std::vector<POINT> m_CloseUpQuads;
+    std::vector<DiscShape> m_EndDiscs, m_MiddleDiscs;
+    std::vector<int> m_ArrowItems;
+    POINT m_ArrowHead{0, 0};
+    int m_ArrowAngle = 0;
 };

@@ -9,6 +9,7 @@
 #include "MapData.h"
 #include "MapDataNetwork.h"
 #include "MapMatcher.h"
+#include "MapOverlay.h"
 #include "NaviApp.h"
 #include "NaviGuide.h"
 #include "NaviState.h"
@@ -18,16 +19,12 @@
 
 CMapScreen* g_pMapScreen = nullptr;
 
-namespace {
-
-int Estimate(POINT a, POINT b) {
+int CMapScreen::Estimate(POINT a, POINT b) {
     int64_t dx = std::llabs(int64_t(a.x) - b.x), dy = std::llabs(int64_t(a.y) - b.y);
     int64_t big = dx > dy ? dx : dy, small = dx > dy ? dy : dx;
     int64_t e = (big + small / 2) * 9 / 10;
     return e > 99999999 ? 99999999 : static_cast<int>(e);
 }
-
-}  // namespace
 
 CMapScreen::CMapScreen(HWND mainWindow, const CString& folder, CMapData* data) : m_Main(mainWindow) {
     m_SelectedPlace = PlaceRecord{};
@@ -43,9 +40,22 @@ CMapScreen::CMapScreen(HWND mainWindow, const CString& folder, CMapData* data) :
     m_Ready = m_Renderer.Init(mainWindow, data, &m_Resources);
     m_Follow = 0;
     m_ViewMode = 2;
+    ResetFreewayAhead();
+}
+
+void CMapScreen::ResetFreewayAhead() {
+    std::memset(m_FreewayAhead.name, 0, sizeof m_FreewayAhead.name);
+    m_FreewayAhead.minDistance = 999999999;
+    m_FreewayAhead.growth = 0;
+}
+
+void CMapScreen::GetCarRoad(int& cell, int& link) const {
+    cell = g_CarRoadPosition.area;
+    link = g_CarRoadPosition.link;
 }
 
 CMapScreen::~CMapScreen() {
+    if (CMapOverlay* o = FindMapOverlay()) o->ForgetScreen(this);
     m_Renderer.SetRoutePoints(nullptr, 0);
     m_Renderer.SetRouteLinks(nullptr, 0);
     m_Guide.reset();
@@ -224,7 +234,7 @@ void CMapScreen::DrawCenterCursor() {
     cursor.MaskBitBlt(w / 2 - 16, h / 2 - 16, 0x808000);
 }
 
-void CMapScreen::DrawMapScreen(const RECT& r, unsigned char /*overlay*/) {
+void CMapScreen::DrawMapScreen(const RECT& r, unsigned char overlay) {
     CDxDraw* dx = GetDxDraw();
     if (!dx) return;
     NaviAppValues* app = GetNaviAppValues();
@@ -312,17 +322,22 @@ void CMapScreen::DrawMapScreen(const RECT& r, unsigned char /*overlay*/) {
         m_Renderer.SetView(K);
         dx->SetActiveRect(&K);
         FillBackground();
+        m_Renderer.SetCarLink(g_CarRoadPosition.area, g_CarRoadPosition.link);
         CMapProjection& cu = m_Renderer.GetCloseUpProjection();
         cu.SetCenter(m_CarPosition);
         cu.UpdateBox();
         m_Renderer.DrawRoute();
         DrawCar();
     }
-    // 8. The overlay is drawn here once it is part of the program. Until
-    // then the strip it would cover (the panel or the freeway column) shows
-    // the bare map background instead of what an earlier frame left there.
+    // 8. What the map leaves of r beside its viewport (the panel's strip,
+    // the freeway column) is the map background, not the last frame; the
+    // overlay then draws over it all, unless the map is being dragged.
     dx->SetActiveRect(&r);
     if (!m_Split) FillOutside(r, m_Renderer.GetMainProjectionConst().GetViewRect());
+    if (!m_Resources.m_Dragging) {
+        GetMapOverlay()->SetScreen(this);
+        GetMapOverlay()->Draw(r.left, r.top, r.right, r.bottom, overlay, freeway ? 1 : 0);
+    }
     // 9.
     dx->Flip(nullptr, 0, 20);
     // Start-up is timed up to the first frame on the screen (the benchmark

@@ -62,7 +62,21 @@ public:
     // Hands the guidance engine's route to the renderer (or none).
     void ShowRoute(bool on);
     bool IsFreewayPanelShown() const;
+    // What the freeway panel remembers of the first facility ahead.
+    struct FreewayAhead {
+        char name[50];
+        int minDistance;
+        int growth;
+    };
+    FreewayAhead& GetFreewayAhead() { return m_FreewayAhead; }
+    void ResetFreewayAhead();
+    CMapData* GetMapData() const { return m_Data; }
+    // The car's road (cell, link) as the main window last published it.
+    void GetCarRoad(int& cell, int& link) const;
     static POINT RotateVector(int dx, int dy, float angle);
+    // The distance estimate of the map screen: (larger axis distance + half
+    // the smaller) x 9 / 10, at most 99999999.
+    static int Estimate(POINT a, POINT b);
 
     void DrawMapScreen(const RECT& r, unsigned char overlay);
     void DrawWhileDragging(POINT from, POINT to);
@@ -97,6 +111,7 @@ private:
     int m_Follow = 0;
     PlaceRecord m_SelectedPlace{};
     unsigned char m_StartFlag = 0;
+    FreewayAhead m_FreewayAhead{};
     unsigned char m_Split = 0;
     POINT m_CarPosition{0, 0};
     CMapData* m_Data = nullptr;

@@ -156,6 +156,38 @@ TEST(CoreCollections, ListPositionsSurviveInsertAndRemove) {
     EXPECT_EQ(words.Find(u"丁"), nullptr);
 }
 
+// Nodes live in blocks: slots freed in the middle are reused, a list that is
+// emptied and filled again starts clean, and elements with their own heap
+// memory are destroyed whichever way the list goes (the sanitizer build
+// sees any node left behind or destroyed twice).
+TEST(CoreCollections, ListBlocksReuseSlotsAndDestroyEveryElement) {
+    auto texts = [](const CStringList& l) {
+        std::vector<std::u16string> v;
+        for (POSITION p = l.GetHeadPosition(); p;) v.push_back(l.GetNext(p).str());
+        return v;
+    };
+    const std::u16string longText(40, u'長');  // beyond any small-string buffer
+    for (int round = 0; round < 3; ++round) {
+        CStringList l(3);
+        for (int i = 0; i < 7; ++i) l.AddTail(CString(longText + char16_t(u'0' + i)));
+        // Free two slots inside the first block, then fill them again.
+        l.RemoveAt(l.FindIndex(1));
+        l.RemoveAt(l.FindIndex(1));
+        l.InsertAfter(l.GetHeadPosition(), CString(u"b"));
+        l.AddHead(CString(u"a"));
+        ASSERT_EQ(l.GetCount(), 7);
+        EXPECT_EQ(texts(l)[0], u"a");
+        EXPECT_EQ(texts(l)[2], u"b");
+        EXPECT_EQ(texts(l)[6], longText + u'6');
+        if (round == 1) l.RemoveAll();  // then refilled below
+        if (round == 2) {
+            while (!l.IsEmpty()) l.RemoveHead();
+        }
+        for (int i = 0; i < 4; ++i) l.AddTail(CString(longText));
+        EXPECT_EQ(texts(l).back(), longText);
+    }
+}
+
 TEST(CoreCollections, ArrayGrowsInsertsAndRemoves) {
     CArray<int, int> a;
     a.Add(1);

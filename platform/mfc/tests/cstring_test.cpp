@@ -40,3 +40,36 @@ TEST(CString, FormatBuffersAndNarrowText) {
     EXPECT_TRUE(line.Tokenize(u"=", pos).IsEmpty());
     EXPECT_EQ(pos, -1);
 }
+
+// A string over a static text shares it until it is changed; a change makes
+// a copy of its own and leaves the text and the other copies alone.
+TEST(CString, BorrowedTextIsSharedUntilChanged) {
+    static const std::u16string text(u"中山路一段");
+    CString a = CString::FromStatic(text);
+    CString b = a;
+    CString c;
+    c = b;
+    EXPECT_EQ(a.GetString(), text.c_str());
+    EXPECT_EQ(c.GetString(), text.c_str());
+    EXPECT_EQ(c.GetLength(), 5);
+    EXPECT_EQ(c, CString(u"中山路一段"));
+    b += u"東";
+    c.SetAt(0, u'忠');
+    a.MakeReverse();
+    EXPECT_EQ(b, CString(u"中山路一段東"));
+    EXPECT_EQ(c, CString(u"忠山路一段"));
+    EXPECT_EQ(a, CString(u"段一路山中"));
+    EXPECT_EQ(text, u"中山路一段");
+    CString d = CString::FromStatic(text);
+    d = u"別";
+    EXPECT_EQ(d, CString(u"別"));
+    CString e = CString::FromStatic(text);
+    e.Empty();
+    EXPECT_TRUE(e.IsEmpty());
+    CString f = CString::FromStatic(text);
+    WCHAR* buf = f.GetBuffer(8);
+    buf[0] = u'X';
+    f.ReleaseBuffer();
+    EXPECT_EQ(f, CString(u"X山路一段"));
+    EXPECT_EQ(text, u"中山路一段");
+}

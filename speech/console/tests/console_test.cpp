@@ -16,19 +16,12 @@
 #include "base/ce_text.h"
 #include "testing/ce_testing.h"
 #include "testing/device_root.h"
+#include "test_windows.h"
 
 using namespace talk;
 
 namespace {
 
-struct Owner : CWndBase {
-    const WCHAR* GetClassName() override { return u"TalkButtonOwner"; }
-    DWORD GetStyle() override { return DWORD(WS_POPUP); }
-    int GetWidth() override { return 300; }
-    int GetHeight() override { return 150; }
-    void OnCommand(WPARAM id) override { commands.push_back(int(id)); }
-    std::vector<int> commands;
-};
 
 class ButtonTest : public ::testing::Test {
 protected:
@@ -39,7 +32,7 @@ protected:
     }
     void TearDown() override { DestroyAllWindows(); }
     ce::testing::Ui ui;
-    Owner owner;
+    TestHostWnd owner;
     CDrawButton button;
 };
 
@@ -49,7 +42,7 @@ TEST_F(ButtonTest, ClickSendsOnePartCommand) {
     EXPECT_EQ(ui.Color(60, 30), ColorFromIndex(41));
     EXPECT_EQ(ui.Color(20, 20), ColorFromIndex(4));
     ui.Tap(50, 40);
-    EXPECT_EQ(owner.commands, std::vector<int>{7});
+    EXPECT_EQ(owner.partCommands, std::vector<int>{7});
     EXPECT_EQ(button.GetState(), CDrawButton::kIdle);
     // Out and back in while held, released inside: one more click.
     ui.Press(50, 40);
@@ -59,29 +52,29 @@ TEST_F(ButtonTest, ClickSendsOnePartCommand) {
     ui.Move(60, 45);
     EXPECT_EQ(button.GetState(), CDrawButton::kInsideCaptured);
     ui.Release(60, 45);
-    EXPECT_EQ(owner.commands, (std::vector<int>{7, 7}));
+    EXPECT_EQ(owner.partCommands, (std::vector<int>{7, 7}));
     // Released outside: no click, and the button goes back to idle.
     ui.Press(50, 40);
     ui.Move(200, 100);
     EXPECT_EQ(button.GetState(), CDrawButton::kOutsideCaptured);
     ui.Release(200, 100);
     EXPECT_EQ(button.GetState(), CDrawButton::kIdle);
-    EXPECT_EQ(owner.commands.size(), 2u);
+    EXPECT_EQ(owner.partCommands.size(), 2u);
     // The right and bottom edges are outside.
     ui.Tap(120, 40);
     ui.Tap(50, 60);
-    EXPECT_EQ(owner.commands.size(), 2u);
+    EXPECT_EQ(owner.partCommands.size(), 2u);
 }
 
 TEST_F(ButtonTest, CheckedAndDisabledButtonsIgnorePresses) {
     button.Check();
     ui.Tap(50, 40);
-    EXPECT_TRUE(owner.commands.empty());
+    EXPECT_TRUE(owner.partCommands.empty());
     button.Uncheck();
     button.m_flags = 0;
     for (UINT m : {UINT(WM_LBUTTONDOWN), UINT(WM_MOUSEMOVE), UINT(WM_LBUTTONUP)})
         EXPECT_EQ(button.OnMouseMessage(m, MAKELPARAM(50, 40)), 0);
-    EXPECT_TRUE(owner.commands.empty());
+    EXPECT_TRUE(owner.partCommands.empty());
     // A null caption keeps the old one.
     button.SetText(nullptr);
     EXPECT_EQ(std::u16string(button.GetText()), u"OK");

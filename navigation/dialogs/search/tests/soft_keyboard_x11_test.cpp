@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -167,8 +169,19 @@ TEST_F(PadOnX, AMissingPadLeavesThePageAsItWasAndSaysWhy) {
     EXPECT_EQ(ce::ToUtf8(host.load()->keyboard.Composition().str()), "ㄅ");
     EXPECT_EQ(host.load()->keyboard.HighlightedKey(), softkbd::kZhuyinHandwriting);
     EXPECT_EQ(FindWindow(nullptr, u"Scrivel"), nullptr);
+    // A Penpad.exe that is no program is not handed to the host's opener.
+    char exe[4096];
+    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    ASSERT_GT(n, 0);
+    const std::string folder = std::string(tmpl) + std::string(exe, size_t(n)).substr(0, std::string(exe, size_t(n)).rfind('/'));
+    std::filesystem::create_directories(folder);
+    { std::ofstream(folder + "/Penpad.exe") << "not a program"; }
+    TapKey(softkbd::kZhuyinHandwriting);
+    EXPECT_EQ(DebugLines("Penpad.exe cannot be run"), 2);
+    EXPECT_EQ(Text(), u"ab");
     unsetenv("CE_ROOT");
-    rmdir(tmpl);
+    std::error_code ec;
+    std::filesystem::remove_all(tmpl, ec);
 }
 
 }  // namespace

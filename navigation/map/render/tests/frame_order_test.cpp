@@ -1,6 +1,6 @@
 // One whole map screen frame on the tiny set, followed through the drawing
 // calls: the layers first, then road names, shields, area names, points, the
-// car, the centre cursor, and the flip.
+// car, the centre cursor, the overlay, and the flip.
 #include <gtest/gtest.h>
 
 #include "MapScreen.h"
@@ -13,8 +13,8 @@ using rendertest::FrameTest;
 
 namespace {
 
-enum Kind { RoadName, Shield, AreaName, Point, Car, Cursor, Flip, Other };
-const char* const kKindNames[] = {"road name", "shield", "area name", "point", "car", "cursor", "flip", "other"};
+enum Kind { RoadName, Shield, AreaName, Point, Car, Cursor, Overlay, Flip, Other };
+const char* const kKindNames[] = {"road name", "shield", "area name", "point", "car", "cursor", "overlay", "flip", "other"};
 
 Kind KindOf(const Call& c) {
     if (c.op == "DrawStr") return c.type == 2 ? RoadName : AreaName;
@@ -59,6 +59,8 @@ TEST_F(FrameTest, MapScreenFrameDrawsItsPassesInOrder) {
         Call c = rendertest::ParseCall(s);
         if (c.op == "LoadBmp") continue;
         Kind k = KindOf(c);
+        // Everything after the centre cursor up to the flip is the overlay's.
+        if (last >= Cursor && k != Flip) k = Overlay;
         ++count[k];
         EXPECT_NE(k, Other) << s;
         EXPECT_GE(k, last) << kKindNames[k] << " after " << kKindNames[last] << ": " << s;

@@ -216,9 +216,10 @@ TEST_F(RenderTest, MapScreenCentreSplitViewAndBackground) {
     screen.SetCarPosition(c);
     RECT r{0, 0, 480, 234};
     screen.DrawMapScreen(r, 0);
-    // Map on the left 192 pixels, the close-up on the right 288 on its own green.
-    EXPECT_EQ(dx.PixelAt(470, 5) & 0xFFFFFF, 0x008040u);
-    EXPECT_EQ(dx.PixelAt(400, 230) & 0xFFFFFF, 0x008040u);
+    // Map on the left 192 pixels, the close-up on the right 288 on its own
+    // green (away from the overlay's speed sign, clock and bars).
+    EXPECT_EQ(dx.PixelAt(470, 70) & 0xFFFFFF, 0x008040u);
+    EXPECT_EQ(dx.PixelAt(300, 150) & 0xFFFFFF, 0x008040u);
     EXPECT_EQ(screen.GetRenderer().GetMainProjection().GetViewRect().right, 192);
     screen.SetSplitView(0);
     // The colour scheme overrides the day background.
