@@ -79,7 +79,9 @@ bool ParseWave(const void* bytes, size_t size, Wave& out) {
 namespace {
 
 std::atomic<WindowNotifier> g_notifier{nullptr};
-std::atomic<DWORD> g_volume{0xFFFFFFFFu};
+// The volume of each output device (low word left, high word right).
+constexpr UINT kDeviceCount = 1;
+std::atomic<DWORD> g_volume[kDeviceCount] = {0xFFFFFFFFu};
 
 std::string Describe(DWORD rate, WORD bits, WORD ch) {
     return std::to_string(rate) + "Hz " + std::to_string(bits) + "bit " + std::to_string(ch) + "ch";
@@ -115,24 +117,34 @@ void LogLine(const Setting& s, const std::string& line) {
     close(fd);
 }
 
-void ScaleVolume(std::string& buf, WORD bits, WORD channels) {
-    DWORD v = g_volume;
+// Applies a device's volume to samples of any width the player takes:
+// 8-bit unsigned, 16-, 24- (three bytes) and 32-bit signed, little endian.
+// The second channel follows the right volume, every other the left one.
+void ScaleVolume(std::string& buf, WORD bits, WORD channels, UINT device) {
+    DWORD v = g_volume[device < kDeviceCount ? device : 0];
     if (v == 0xFFFFFFFFu) return;
-    unsigned left = v & 0xFFFF, right = v >> 16;
-    if (bits == 16) {
-        size_t n = buf.size() / 2;
-        for (size_t i = 0; i < n; ++i) {
-            int16_t s;
-            memcpy(&s, &buf[i * 2], 2);
-            unsigned g = (channels == 2 && (i & 1)) ? right : left;
-            s = static_cast<int16_t>(static_cast<int32_t>(s) * static_cast<int32_t>(g) / 65535);
-            memcpy(&buf[i * 2], &s, 2);
+    const int64_t left = v & 0xFFFF, right = v >> 16;
+    const size_t width = bits / 8;
+    if (width < 1 || width > 4) return;
+    const size_t n = buf.size() / width;
+    auto* p = reinterpret_cast<unsigned char*>(buf.data());
+    for (size_t i = 0; i < n; ++i, p += width) {
+        int64_t gain = (channels >= 2 && i % channels == 1) ? right : left;
+        int64_t s;
+        if (width == 1) {
+            s = int64_t(p[0]) - 128;
+        } else {
+            uint32_t u = 0;
+            for (size_t b = 0; b < width; ++b) u |= uint32_t(p[b]) << (8 * b);
+            u <<= 8 * (4 - width);  // sign in the top bit
+            s = int64_t(static_cast<int32_t>(u)) >> (8 * (4 - width));
         }
-    } else if (bits == 8) {
-        for (size_t i = 0; i < buf.size(); ++i) {
-            unsigned g = (channels == 2 && (i & 1)) ? right : left;
-            int s = static_cast<unsigned char>(buf[i]) - 128;
-            buf[i] = static_cast<char>(s * static_cast<int>(g) / 65535 + 128);
+        s = s * gain / 65535;
+        if (width == 1) {
+            p[0] = static_cast<unsigned char>(s + 128);
+        } else {
+            uint32_t u = static_cast<uint32_t>(static_cast<int32_t>(s));
+            for (size_t b = 0; b < width; ++b) p[b] = static_cast<unsigned char>(u >> (8 * b));
         }
     }
 }
@@ -176,6 +188,8 @@ public:
         while (frames > 0) {
             snd_pcm_sframes_t r = snd_pcm_writei(h_, data, frames);
             if (r == -EAGAIN) continue;
+            // A stream stopped by a drop takes samples again once prepared.
+            if (r == -EBADFD && snd_pcm_prepare(h_) == 0) continue;
             if (r < 0) {
                 if (snd_pcm_recover(h_, static_cast<int>(r), 1) < 0) return;
                 continue;
@@ -185,7 +199,13 @@ public:
         }
     }
     void Drain() { snd_pcm_drain(h_); }
-    void Drop() { snd_pcm_drop(h_); }
+    // Stops at once, what the card still holds too, and leaves the stream
+    // ready for the next samples (a dropped stream takes none until
+    // prepared again).
+    void Drop() {
+        snd_pcm_drop(h_);
+        snd_pcm_prepare(h_);
+    }
 
 private:
     static void Quiet(const char*, int, const char*, int, const char*, ...) {}
@@ -224,7 +244,7 @@ bool Play(const Setting& s, Wave& w, unsigned myGen, bool sync, uint64_t endMs) 
     if (s.kind == Kind::Alsa) {
         auto pcm = Pcm::Open(w.rate, w.bits, w.channels);
         if (!pcm) return true;  // fell back to null: heard nothing, at once
-        ScaleVolume(w.data, w.bits, w.channels);
+        ScaleVolume(w.data, w.bits, w.channels, 0);  // the sound-file player plays on device 0
         size_t slice = static_cast<size_t>(w.rate / 50) * w.channels * (w.bits / 8);  // 20 ms
         if (slice == 0) slice = w.data.size();
         for (size_t at = 0; at < w.data.size(); at += slice) {
@@ -332,6 +352,7 @@ using ce::clock::WaitMutex;
 // One open device. Buffers are played in order by the device's own thread;
 // each finished buffer gets WHDR_DONE and a WOM_DONE notice.
 struct WaveOut {
+    UINT device = 0;
     WAVEFORMATEX fmt{};
     DWORD_PTR callback = 0;
     DWORD_PTR instance = 0;
@@ -412,7 +433,7 @@ void DeviceLoop(WaveOut* d) {
                              (loops > 1 ? " x" + std::to_string(loops) : std::string()));
         if (d->pcm) {
             std::string buf(hdr->lpData, hdr->dwBufferLength);
-            ScaleVolume(buf, d->fmt.wBitsPerSample, d->fmt.nChannels);
+            ScaleVolume(buf, d->fmt.wBitsPerSample, d->fmt.nChannels, d->device);
             size_t slice = static_cast<size_t>(d->fmt.nAvgBytesPerSec / 50);
             slice -= slice % (d->fmt.nBlockAlign ? d->fmt.nBlockAlign : 1);
             if (slice == 0) slice = buf.size();
@@ -475,6 +496,7 @@ extern "C" MMRESULT waveOutOpen(LPHWAVEOUT out, UINT device, LPCWAVEFORMATEX fmt
     WaveOut* d = nullptr;
     try {
         auto dev = std::make_unique<WaveOut>();
+        dev->device = 0;  // WAVE_MAPPER is device 0
         dev->fmt = *fmt;
         dev->fmt.cbSize = 0;
         dev->fmt.nBlockAlign = static_cast<WORD>(fmt->nChannels * fmt->wBitsPerSample / 8);
@@ -590,9 +612,26 @@ extern "C" MMRESULT waveOutRestart(HWAVEOUT h) {
     return MMSYSERR_NOERROR;
 }
 
+namespace {
+// The device a volume call means: an open device's handle, or a device
+// number in its place (null is device 0).
+bool VolumeDevice(HWAVEOUT h, UINT* device) {
+    auto id = reinterpret_cast<uintptr_t>(h);
+    if (id < kDeviceCount) {
+        *device = static_cast<UINT>(id);
+        return true;
+    }
+    WaveOut* d = Dev(h);
+    if (!d) return false;
+    *device = d->device;
+    return true;
+}
+}  // namespace
+
 extern "C" MMRESULT waveOutSetVolume(HWAVEOUT h, DWORD volume) {
-    if (h && !Dev(h)) return MMSYSERR_INVALHANDLE;
-    g_volume = volume;
+    UINT device;
+    if (!VolumeDevice(h, &device)) return MMSYSERR_INVALHANDLE;
+    g_volume[device] = volume;
     char b[32];
     snprintf(b, sizeof b, "volume 0x%08x", volume);
     LogLine(CurrentSetting(), b);
@@ -600,8 +639,9 @@ extern "C" MMRESULT waveOutSetVolume(HWAVEOUT h, DWORD volume) {
 }
 
 extern "C" MMRESULT waveOutGetVolume(HWAVEOUT h, LPDWORD volume) {
-    if (h && !Dev(h)) return MMSYSERR_INVALHANDLE;
+    UINT device;
+    if (!VolumeDevice(h, &device)) return MMSYSERR_INVALHANDLE;
     if (!volume) return MMSYSERR_INVALPARAM;
-    *volume = g_volume;
+    *volume = g_volume[device];
     return MMSYSERR_NOERROR;
 }

@@ -124,8 +124,9 @@ CE_API MMRESULT waveOutWrite(HWAVEOUT h, LPWAVEHDR hdr, UINT size);
 CE_API MMRESULT waveOutReset(HWAVEOUT h);
 CE_API MMRESULT waveOutPause(HWAVEOUT h);
 CE_API MMRESULT waveOutRestart(HWAVEOUT h);
-// The device's volume (low word left, high word right); a null handle
-// means the device itself. It applies to every sound, PlaySound's too.
+// The volume of a device (low word left, high word right): h is an open
+// device's handle or a device number (null: device 0, the only one, where
+// PlaySound plays too). It scales samples of every width.
 CE_API MMRESULT waveOutSetVolume(HWAVEOUT h, DWORD volume);
 CE_API MMRESULT waveOutGetVolume(HWAVEOUT h, LPDWORD volume);
 }

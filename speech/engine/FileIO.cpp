@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -24,17 +25,53 @@ namespace talk {
 struct FileBox {
     int fd;
     bool failReads;  // the platform's failing-card test hook (kernel/ce_read.h)
+    // Reads go through a block, so that line and character reads cost no
+    // system call each; writes and seeks first give back what was not used.
+    // The box stays one small request of the heap.
+    uint16_t pos = 0, len = 0;
+    uint8_t block[232];
 };
+static_assert(sizeof(FileBox) < 256, "a file box is a small request");
 
 namespace {
 // Every read of a file goes through here, so that a read error (a failing
-// card, or the test hook) reads as -1 and never as a short file.
+// card, or the test hook) reads as -1 and never as a short file. Short only
+// at the end of the file.
 ssize_t ReadFd(FileBox* f, void* buf, size_t n) {
     if (f->failReads) {
         errno = EIO;
         return -1;
     }
-    return ::read(f->fd, buf, n);
+    auto* out = static_cast<uint8_t*>(buf);
+    size_t got = 0;
+    while (got < n) {
+        if (f->pos < f->len) {
+            size_t k = std::min(n - got, size_t(f->len - f->pos));
+            std::memcpy(out + got, f->block + f->pos, k);
+            f->pos = uint16_t(f->pos + k);
+            got += k;
+            continue;
+        }
+        ssize_t r;
+        if (n - got >= sizeof f->block) {
+            r = ::read(f->fd, out + got, n - got);
+            if (r > 0) got += size_t(r);
+        } else {
+            r = ::read(f->fd, f->block, sizeof f->block);
+            f->pos = 0;
+            f->len = r > 0 ? uint16_t(r) : 0;
+        }
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) return got ? ssize_t(got) : -1;
+        if (r == 0) break;
+    }
+    return ssize_t(got);
+}
+
+// Puts the file position back where the reader stands.
+void Unread(FileBox* f) {
+    if (f->pos < f->len) ::lseek(f->fd, -off_t(f->len - f->pos), SEEK_CUR);
+    f->pos = f->len = 0;
 }
 }  // namespace
 
@@ -108,6 +145,7 @@ long FileWrite(const void* buf, size_t size, size_t count, FileBox* f) {
     if (size == 0) return 0;
     size_t want = size * count, put = 0;
     auto* p = static_cast<const char*>(buf);
+    Unread(f);
     while (put < want) {
         ssize_t r = ::write(f->fd, p + put, want - put);
         if (r < 0 && errno == EINTR) continue;
@@ -120,6 +158,7 @@ long FileWrite(const void* buf, size_t size, size_t count, FileBox* f) {
 int FileSeek(FileBox* f, long offset, int origin) {
     if (!f) return 1;
     int whence = origin == 0 ? SEEK_SET : origin == 2 ? SEEK_END : SEEK_CUR;
+    Unread(f);
     return ::lseek(f->fd, offset, whence) < 0 ? 1 : 0;
 }
 

@@ -118,7 +118,12 @@ TEST(PathFinder, CostsPerMethod) {
     pf.LinkCosts(cc, cl, L, W);
     EXPECT_EQ(L / W, 100);
     ASSERT_EQ(Find(n.net, pf, first, fw), 2);
-    EXPECT_EQ(pf.GetRouteItems()[1].distance, pf.GetRouteItems()[1].distance);
+    // The route accumulates: the freeway link adds its own length and, with
+    // "no freeway", its time of 100.
+    const auto& items = pf.GetRouteItems();
+    EXPECT_EQ(L, 1000);
+    EXPECT_EQ(items[1].distance - items[0].distance, L);
+    EXPECT_EQ(items[1].time - items[0].time, L / W);
 }
 
 TEST(PathFinder, ForbiddenTurnAndOneWayAreRespected) {

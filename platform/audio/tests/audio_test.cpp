@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -114,18 +115,29 @@ TEST_F(SoundLogTest, SynchronousAndAsynchronousPlaysInOrder) {
 
 struct Notices {
     std::mutex m;
+    std::condition_variable cv;
     std::vector<std::pair<UINT, WAVEHDR*>> got;
     std::vector<DWORD> flagsAtDone;
     void Add(UINT msg, WAVEHDR* h) {
         std::lock_guard<std::mutex> l(m);
         got.emplace_back(msg, h);
-        if (msg == WOM_DONE) flagsAtDone.push_back(h->dwFlags);
+        if (msg == WOM_DONE || msg == MM_WOM_DONE) flagsAtDone.push_back(h->dwFlags);
+        cv.notify_all();
     }
-    size_t Count(UINT msg) {
-        std::lock_guard<std::mutex> l(m);
+    size_t CountLocked(UINT msg) {
         size_t n = 0;
         for (auto& g : got) n += g.first == msg;
         return n;
+    }
+    size_t Count(UINT msg) {
+        std::lock_guard<std::mutex> l(m);
+        return CountLocked(msg);
+    }
+    // Waits for the notice that makes n of them (the time limit only ends a
+    // test that would hang).
+    bool WaitCount(UINT msg, size_t n) {
+        std::unique_lock<std::mutex> l(m);
+        return cv.wait_for(l, std::chrono::seconds(10), [&] { return CountLocked(msg) >= n; });
     }
 };
 
@@ -155,7 +167,7 @@ TEST_F(SoundLogTest, WaveOutBuffersComeBackDoneInOrder) {
         ASSERT_EQ(waveOutPrepareHeader(wo, &hdr[i], sizeof hdr[i]), static_cast<MMRESULT>(MMSYSERR_NOERROR));
         ASSERT_EQ(waveOutWrite(wo, &hdr[i], sizeof hdr[i]), static_cast<MMRESULT>(MMSYSERR_NOERROR));
     }
-    ASSERT_TRUE(Eventually([&] { return n.Count(WOM_DONE) == 3; }));
+    ASSERT_TRUE(n.WaitCount(WOM_DONE, 3));
     for (auto& h : hdr) {
         EXPECT_TRUE(h.dwFlags & WHDR_DONE);
         EXPECT_FALSE(h.dwFlags & WHDR_INQUEUE);
@@ -174,13 +186,14 @@ TEST_F(SoundLogTest, WaveOutBuffersComeBackDoneInOrder) {
     waveOutGetVolume(wo, &vol);
     EXPECT_EQ(vol, 0x80008000u);
 
-    // Paused, nothing comes back; a reset hands the queued buffers back done.
+    // Paused before they were written, nothing is taken up; a reset hands
+    // the queued buffers back done.
     EXPECT_EQ(waveOutPause(wo), static_cast<MMRESULT>(MMSYSERR_NOERROR));
     for (auto& h : hdr) {
         waveOutPrepareHeader(wo, &h, sizeof h);
         waveOutWrite(wo, &h, sizeof h);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    for (auto& h : hdr) EXPECT_TRUE(h.dwFlags & WHDR_INQUEUE);
     EXPECT_EQ(n.Count(WOM_DONE), 3u);
     EXPECT_EQ(waveOutClose(wo), static_cast<MMRESULT>(WAVERR_STILLPLAYING));
     EXPECT_EQ(waveOutReset(wo), static_cast<MMRESULT>(MMSYSERR_NOERROR));
@@ -189,7 +202,7 @@ TEST_F(SoundLogTest, WaveOutBuffersComeBackDoneInOrder) {
     // Restart plays what is written afterwards.
     waveOutRestart(wo);
     waveOutWrite(wo, &hdr[2], sizeof hdr[2]);
-    ASSERT_TRUE(Eventually([&] { return n.Count(WOM_DONE) == 7; }));
+    ASSERT_TRUE(n.WaitCount(WOM_DONE, 7));
     EXPECT_EQ(waveOutClose(wo), static_cast<MMRESULT>(MMSYSERR_NOERROR));
     EXPECT_EQ(n.Count(WOM_CLOSE), 1u);
     EXPECT_EQ(waveOutWrite(wo, &hdr[0], sizeof hdr[0]), static_cast<MMRESULT>(MMSYSERR_INVALHANDLE));
@@ -218,7 +231,7 @@ TEST_F(SoundLogTest, ASetNotifierTakesThePlaceOfPosting) {
     h.dwLoops = 3;
     waveOutPrepareHeader(wo, &h, sizeof h);
     waveOutWrite(wo, &h, sizeof h);
-    ASSERT_TRUE(Eventually([&] { return n.Count(MM_WOM_DONE) == 1; }));
+    ASSERT_TRUE(n.WaitCount(MM_WOM_DONE, 1));
     EXPECT_EQ(Log(), (std::vector<std::string>{"buffer 17640 bytes 22050Hz 16bit 2ch x3"}));
     EXPECT_EQ(waveOutClose(wo), static_cast<MMRESULT>(MMSYSERR_NOERROR));
     ce::audio::SetWindowNotifier(nullptr);
@@ -295,6 +308,96 @@ TEST_F(SoundCard, AlsaWithoutACardFallsBackAndStillAnswers) {
     EXPECT_EQ(WaitForSingleObject(ev, 0), WAIT_OBJECT_0);
     CloseHandle(ev);
     setenv("CE_AUDIO", "null", 1);
+}
+
+// The ALSA sink over ALSA's own null device, with the file plugin in front of
+// it keeping every sample the stream took: a wave-out buffer plays, a reset
+// cuts the stream, and what is written afterwards plays again; the volume
+// scales samples of every width.
+class AlsaNull : public ce::testing::DeviceRoot {
+protected:
+    void SetUp() override {
+        DeviceRoot::SetUp();
+        raw_ = root_ + "/heard.raw";
+        std::ofstream(root_ + "/asound.conf") << "pcm.!default { type file slave { pcm { type null } } file \""
+                                              << raw_ << "\" format raw }\n";
+        setenv("ALSA_CONFIG_PATH", (root_ + "/asound.conf").c_str(), 1);
+        setenv("CE_AUDIO", "alsa", 1);
+    }
+    void TearDown() override {
+        waveOutSetVolume(nullptr, 0xFFFFFFFFu);
+        unsetenv("ALSA_CONFIG_PATH");
+        setenv("CE_AUDIO", "null", 1);
+        DeviceRoot::TearDown();
+    }
+    std::string Heard() {
+        std::ifstream f(raw_, std::ios::binary);
+        return {std::istreambuf_iterator<char>(f), {}};
+    }
+    std::string raw_;
+};
+
+TEST_F(AlsaNull, PlaysResetsAndPlaysAgain) {
+    WAVEFORMATEX fmt{WAVE_FORMAT_PCM, 1, 8000, 8000, 1, 8, 0};
+    Notices n;
+    HWAVEOUT wo = nullptr;
+    ASSERT_EQ(waveOutOpen(&wo, WAVE_MAPPER, &fmt, reinterpret_cast<DWORD_PTR>(&OnWave),
+                          reinterpret_cast<DWORD_PTR>(&n), CALLBACK_FUNCTION),
+              static_cast<MMRESULT>(MMSYSERR_NOERROR));
+    // Half a second each, told apart by their samples.
+    std::string first(4000, '\x11'), cut(4000, '\x22'), again(4000, '\x33');
+    WAVEHDR h[3] = {};
+    std::string* data[3] = {&first, &cut, &again};
+    for (int i = 0; i < 3; ++i) {
+        h[i].lpData = data[i]->data();
+        h[i].dwBufferLength = 4000;
+        ASSERT_EQ(waveOutPrepareHeader(wo, &h[i], sizeof h[i]), static_cast<MMRESULT>(MMSYSERR_NOERROR));
+    }
+    waveOutWrite(wo, &h[0], sizeof h[0]);
+    ASSERT_TRUE(n.WaitCount(WOM_DONE, 1));
+    // Paused, then reset: the second buffer comes back unplayed.
+    waveOutPause(wo);
+    waveOutWrite(wo, &h[1], sizeof h[1]);
+    EXPECT_EQ(waveOutReset(wo), static_cast<MMRESULT>(MMSYSERR_NOERROR));
+    ASSERT_TRUE(n.WaitCount(WOM_DONE, 2));
+    waveOutWrite(wo, &h[2], sizeof h[2]);
+    ASSERT_TRUE(n.WaitCount(WOM_DONE, 3));
+    EXPECT_EQ(waveOutClose(wo), static_cast<MMRESULT>(MMSYSERR_NOERROR));
+    std::string heard = Heard();
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), '\x22'), 0);
+    // The stream took the last buffer after the reset (the file plugin
+    // passes on whole periods; what it holds back at the end is less).
+    EXPECT_GT(std::count(heard.begin(), heard.end(), '\x33'), 3000);
+    EXPECT_GT(std::count(heard.begin(), heard.end(), '\x11'), 3000);
+}
+
+TEST_F(AlsaNull, TheDevicesVolumeScalesEverySampleWidth) {
+    EXPECT_EQ(waveOutSetVolume(nullptr, 0x40004000u), static_cast<MMRESULT>(MMSYSERR_NOERROR));
+    DWORD v = 0;
+    EXPECT_EQ(waveOutGetVolume(nullptr, &v), static_cast<MMRESULT>(MMSYSERR_NOERROR));
+    EXPECT_EQ(v, 0x40004000u);
+    // A device number past the only device is no device.
+    EXPECT_EQ(waveOutSetVolume(reinterpret_cast<HWAVEOUT>(1), 0), static_cast<MMRESULT>(MMSYSERR_INVALHANDLE));
+    struct Case {
+        uint16_t bits;
+        std::string sample, scaled;  // one full-scale sample, and at a quarter (0x4000 / 0xFFFF)
+    } cases[] = {
+        {8, "\xFF", std::string(1, char(0x80 + 127 * 0x4000 / 0xFFFF))},
+        {16, std::string("\x00\x80", 2), Le16(static_cast<uint16_t>(int64_t(-32768) * 0x4000 / 0xFFFF))},
+        {24, std::string("\x00\x00\x80", 3), Le32(static_cast<uint32_t>(int64_t(-8388608) * 0x4000 / 0xFFFF)).substr(0, 3)},
+        {32, std::string("\x00\x00\x00\x80", 4), Le32(static_cast<uint32_t>(int64_t(INT32_MIN) * 0x4000 / 0xFFFF))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bits);
+        std::string samples;
+        for (int i = 0; i < 8000; ++i) samples += c.sample;  // one second
+        Put("loud.wav", WaveBytes(8000, c.bits, 1, samples));
+        ASSERT_TRUE(PlaySound(u"\\loud.wav", nullptr, SND_FILENAME | SND_SYNC));
+        std::string heard = Heard();
+        ASSERT_GE(heard.size(), c.scaled.size() * 4000);
+        EXPECT_EQ(heard.substr(0, c.scaled.size()), c.scaled);
+        EXPECT_EQ(heard.find(c.sample), std::string::npos);  // nothing at full scale
+    }
 }
 
 }  // namespace

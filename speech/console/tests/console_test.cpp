@@ -11,6 +11,7 @@
 #include "ConsoleResources.h"
 #include "DialogBase.h"
 #include "DrawButton.h"
+#include "GdiHelpers.h"
 #include "Progress.h"
 #include "TextView.h"
 #include "base/ce_text.h"
@@ -350,6 +351,85 @@ TEST(Dialog, RunsTemplatesOfTheLibrary) {
     ASSERT_EQ(ui.MessageBoxes().size(), 1u);
     EXPECT_NE(ui.MessageBoxes()[0].text.find(u"resource name cannot be found"), std::u16string::npos);
     EXPECT_EQ(LiveDialogs().GetCount(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- drawing kit -----------------------------------------------------------------
+HBITMAP TwoColourBitmap(HDC like) {
+    // 4 x 2: black on the left half (the key), red on the right.
+    HBITMAP b = CreateCompatibleBitmap(like, 4, 2);
+    HDC m = CreateCompatibleDC(like);
+    HGDIOBJ old = SelectObject(m, b);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 4; ++x) SetPixel(m, x, y, x < 2 ? 0x000000 : 0x0000FF);
+    SelectObject(m, old);
+    DeleteDC(m);
+    return b;
+}
+
+TEST(DrawingKit, TransparentCopyKeepsTheBackgroundUnderBlack) {
+    HDC screen = GetDC(nullptr);
+    CMemoryBitmap target;
+    ASSERT_EQ(target.CreateForDC(screen, 8, 4), 1);
+    HDC dc = target.GetMemoryDC();
+    RECT all{0, 0, 8, 4};
+    FillRectWithColor(dc, all, 0x00010001);  // blue
+    HBITMAP src = TwoColourBitmap(screen);
+    // Cut to a rectangle 3 wide: the fourth column is not copied.
+    TransparentBlit(dc, src, 1, 1, 4, 4);
+    EXPECT_EQ(GetPixel(dc, 1, 1) & 0xFFFFFF, ColorFromIndex(1));  // under a black pixel
+    EXPECT_EQ(GetPixel(dc, 3, 1) & 0xFFFFFF, 0x0000FFu);         // red copied
+    EXPECT_EQ(GetPixel(dc, 3, 2) & 0xFFFFFF, 0x0000FFu);
+    EXPECT_EQ(GetPixel(dc, 4, 1) & 0xFFFFFF, ColorFromIndex(1));  // outside the rectangle
+    EXPECT_EQ(GetPixel(dc, 3, 3) & 0xFFFFFF, ColorFromIndex(1));  // below the bitmap
+    // Tiling fills row by row and cuts the last copies.
+    CMemoryBitmap tile;
+    ASSERT_EQ(tile.SelectBitmapForDC(screen, src), 1);
+    EXPECT_EQ(tile.m_width, 4);
+    RECT area{0, 0, 6, 3};
+    TileMemoryBitmap(tile, dc, &area);
+    EXPECT_EQ(GetPixel(dc, 4, 0) & 0xFFFFFF, 0x000000u);  // the second copy begins
+    EXPECT_EQ(GetPixel(dc, 2, 2) & 0xFFFFFF, 0x0000FFu);  // the second row
+    EXPECT_EQ(GetPixel(dc, 6, 0) & 0xFFFFFF, ColorFromIndex(1));
+    // The key mask: white wherever the key colour is not.
+    CMemoryBitmap mask;
+    ASSERT_EQ(MakeKeyMask(mask, dc, RECT{0, 0, 4, 1}, 0x000000), 1);
+    EXPECT_EQ(GetPixel(mask.GetMemoryDC(), 0, 0) & 0xFFFFFF, 0x000000u);
+    EXPECT_EQ(GetPixel(mask.GetMemoryDC(), 2, 0) & 0xFFFFFF, 0xFFFFFFu);
+    ReleaseDC(nullptr, screen);
+    int w = 0, h = 0;
+    GetBitmapSize(nullptr, &w, &h);
+    EXPECT_EQ(w + h, 0);
+}
+
+class LinkedConsoles : public ce::testing::DeviceRoot {
+protected:
+    void TearDown() override {
+        DestroyAllWindows();
+        DeviceRoot::TearDown();
+    }
+    ce::testing::Ui ui;
+};
+
+TEST_F(LinkedConsoles, AReadIntoAnotherConsoleHandsBackItsRowAndBreak) {
+    Put("l/t.txt", "one\ntwo\n");
+    Console outer, inner;
+    ASSERT_EQ(outer.Create(nullptr, 0, 0), 1);
+    outer.Print(u"first\nsecond\n");
+    int start = outer.m_row;
+    EXPECT_EQ(inner.ReadTextFileLinked(&outer, u"\\l\\t.txt", nullptr, 0), 1);
+    EXPECT_EQ(inner.GetHwnd(), outer.GetHwnd());  // printed into the outer window
+    EXPECT_EQ(inner.lines, (std::vector<std::u16string>{u"one", u"two"}));
+    EXPECT_GT(outer.m_row, start);
+    EXPECT_EQ(outer.m_row, inner.m_row);
+    // Esc in the inner read stops the outer one too.
+    PostMessage(outer.GetHwnd(), WM_KEYDOWN, 27, 0);
+    EXPECT_EQ(inner.ReadTextFileLinked(&outer, u"\\l\\t.txt", nullptr, 0), 0);
+    EXPECT_EQ(outer.m_break, 1);
+    inner.m_hwnd = nullptr;  // the window is the outer console's
 }
 
 }  // namespace

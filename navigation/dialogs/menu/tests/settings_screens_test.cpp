@@ -6,6 +6,7 @@
 #include "FunctionSetDlg.h"
 #include "MainMenuDlg.h"
 #include "RouteMethodDlg.h"
+#include "SystemSetDlg.h"
 #include "VolumeDlg.h"
 #include "menu_fixture.h"
 
@@ -267,4 +268,59 @@ TEST_F(SettingsScreens, RouteMethodByKeysAndTaps) {
     ui.Join();
     EXPECT_EQ(r, IDOK);
     EXPECT_EQ(GetNaviState()->m_RouteMethod, 3);
+}
+
+// The system settings: a choice is written and the settings page comes
+// back; BACK pops, MAP and F13 end; the volume screen opens from it.
+TEST_F(SettingsScreens, SystemSettingsKeepEachChoiceAndComeBack) {
+    std::atomic<CSystemSetDlg*> dlg{nullptr};
+    std::atomic<INT_PTR> r{-5};
+    auto open = [&] {
+        ui.Start([&] {
+            CSystemSetDlg d;
+            dlg = &d;
+            r = d.DoModal();
+            dlg = nullptr;
+        });
+    };
+    auto centre = [](RECT rc) { return POINT{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2}; };
+    open();
+    EXPECT_TRUE(Blitted("IDB_SET_SYSTEM_D", 9, 5));
+    EXPECT_TRUE(Blitted("IDB_SET_VERSIONINFO", 323, 62));
+    EXPECT_TRUE(Blitted("IDB_BTN_PAGE_2_MAP", 240, 176));
+    POINT p = centre(CSystemSetDlg::Button(1));
+    Tap(p.x, p.y);  // day and night
+    EXPECT_EQ(dlg.load()->GetPage(), CDisplayChoices::kDayNight);
+    p = centre(CSystemSetDlg::Button(2));
+    Tap(p.x, p.y);  // automatic
+    EXPECT_EQ(dlg.load()->GetPage(), CSystemSetDlg::kSettingsPage);
+    EXPECT_EQ(Stored("AutoDayNight"), 2);
+    EXPECT_EQ(app.m_DayNightMode, 2);
+    // Car colour by keys, then BACK without a choice.
+    Key(VK_RIGHT);
+    Key(VK_RETURN);
+    EXPECT_EQ(dlg.load()->GetPage(), CDisplayChoices::kCarColour);
+    p = centre(CSystemSetDlg::BackButton());
+    Tap(p.x, p.y);
+    EXPECT_EQ(dlg.load()->GetPage(), CSystemSetDlg::kSettingsPage);
+    EXPECT_EQ(Stored("CarType"), 0);
+    // The volume screen and back.
+    p = centre(CSystemSetDlg::Button(3));
+    Tap(p.x, p.y);
+    EXPECT_NE(ui.TopWindow(), dlg.load()->m_hWnd);
+    Key(VK_F13);
+    EXPECT_EQ(ui.TopWindow(), dlg.load()->m_hWnd);
+    Key(VK_F13);
+    ui.Join();
+    EXPECT_EQ(r, IDOK);
+    open();
+    p = centre(CSystemSetDlg::MapButton());
+    Tap(p.x, p.y);
+    ui.Join();
+    EXPECT_EQ(r, IDCANCEL);
+    open();
+    p = centre(CSystemSetDlg::BackButton());
+    Tap(p.x, p.y);
+    ui.Join();
+    EXPECT_EQ(r, IDCANCEL);
 }
