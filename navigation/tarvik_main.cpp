@@ -4,6 +4,7 @@
 #include "MainMenuDlg.h"
 #include "NaviApp.h"
 #include "NaviDialogs.h"
+#include "PoiClassDlg.h"
 
 static CNaviApp theApp;
 
@@ -11,6 +12,10 @@ int main(int argc, char** argv) {
     SetScreenOpener(NaviScreen::kMainMenu, [](CWnd* parent, const ScreenArgs&) {
         CMainMenuDlg menu(parent);
         return menu.DoModal();
+    });
+    SetScreenOpener(NaviScreen::kNearbyPlaces, [](CWnd* parent, const ScreenArgs&) {
+        CPoiClassDlg nearby(parent);
+        return nearby.ShowModal();
     });
     return AfxWinMain(argc, argv);
 }

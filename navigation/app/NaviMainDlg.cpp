@@ -192,6 +192,8 @@ BOOL CNaviMainDlg::StartupLoad() {
             return g_pGpsReceiver ? g_pGpsReceiver->GetMatchedPosition() : r;
         });
         guide->SetMessageSink([this](const CString& a, const CString& b) { ShowPopup(a, b); });
+        // The route calculation shows its progress in the overlay's box.
+        guide->SetProgressSink([](int percent, const char* big5) { GetMapOverlay()->DrawRouteProgress(percent, big5); });
     }
     // 14.
     CarPositionRecord rec = g_pGpsReceiver->GetMatchedPosition();

@@ -433,3 +433,85 @@ TEST_F(LinkedConsoles, AReadIntoAnotherConsoleHandsBackItsRowAndBreak) {
 }
 
 }  // namespace
+
+namespace {
+
+struct BlockReader : Console {
+    std::vector<int> blocks;
+    int refuse = 0;
+    int BeginBinary(FileBox*) override { return refuse ? 0 : 1; }
+    int WantProgress(unsigned) override { return 1; }
+};
+
+void CountBlock(CTextFileConsole* c, uint8_t*, int size) { static_cast<BlockReader*>(c)->blocks.push_back(size); }
+
+TEST_F(ConsoleTest, BinaryFilesGoBlockByBlock) {
+    Put("b/data.bin", std::string(150000, '\x01'));
+    BlockReader c;
+    ASSERT_EQ(c.Create(nullptr, 0, 0), 1);
+    // Blocks are at most 64000 bytes, whatever is asked.
+    EXPECT_EQ(c.ReadBinaryFile(u"\\b\\data.bin", 100000, CountBlock), 1);
+    EXPECT_EQ(c.blocks, (std::vector<int>{64000, 64000, 22000}));
+    EXPECT_TRUE(c.Shows(u"   Bytes :    150000"));
+    c.refuse = 1;
+    c.blocks.clear();
+    EXPECT_EQ(c.ReadBinaryFile(u"\\b\\data.bin", 1000, CountBlock), 0);
+    EXPECT_TRUE(c.blocks.empty());
+    // A binary copy through the block writer.
+    c.refuse = 0;
+    EXPECT_EQ(c.CreateBinaryCopy(u"\\b\\data.bin", u"\\b\\copy.bin", 50000,
+                                 [](CTextFileConsole* k, uint8_t* b, int n) { k->WriteBlock(k->m_out, b, n); }),
+              1);
+    EXPECT_EQ(Get("b/copy.bin"), std::string(150000, '\x01'));
+}
+
+TEST_F(ConsoleTest, ProgressOfAFileReadShowsAndGoes) {
+    Put("p/big.txt", std::string(60000, 'a'));
+    Put("p/tiny.txt", "a");
+    struct Refusing : Console {
+        int ConfirmSmallFile() override { return 0; }
+    } c;
+    ASSERT_EQ(c.Create(nullptr, 0, 0), 1);
+    int before = ce::window::WindowCount();
+    std::u16string name = u"\\p\\big.txt";
+    std::copy(name.begin(), name.end() + 1, c.m_fileName);
+    c.StartProgress();
+    ASSERT_NE(c.m_progress.GetHwnd(), nullptr);
+    EXPECT_EQ(c.m_small, 0);
+    EXPECT_EQ(c.m_progress.m_total, 60000);
+    WCHAR title[32] = {};
+    GetWindowText(c.m_progress.GetHwnd(), title, 32);
+    EXPECT_EQ(std::u16string(title), u"\\p\\big.txt");
+    c.m_progress.Close(0);
+    EXPECT_EQ(c.m_progress.GetHwnd(), nullptr);
+    // A small file the console does not confirm gets no progress window.
+    std::u16string tiny = u"\\p\\tiny.txt";
+    std::copy(tiny.begin(), tiny.end() + 1, c.m_fileName);
+    c.StartProgress();
+    EXPECT_EQ(c.m_small, 1);
+    EXPECT_EQ(c.m_progress.GetHwnd(), nullptr);
+    EXPECT_EQ(ce::window::WindowCount(), before);
+}
+
+TEST(Progress, AttachedAndStripGeometry) {
+    ce::testing::Ui ui;
+    struct Base : CWndBase {
+        const WCHAR* GetClassName() override { return u"TalkProgressBase"; }
+        int GetWidth() override { return 360; }
+        int GetY() override { return 150; }
+    } base;
+    CAttachedProgressWnd& p = AttachedProgress();
+    EXPECT_EQ(p.GetWidth(), 300);
+    EXPECT_EQ(p.GetHeight(), 40);
+    p.m_sitOn = &base;
+    EXPECT_EQ(p.GetWidth(), 360);
+    EXPECT_EQ(p.GetHeight(), 15);
+    EXPECT_EQ(p.GetY(), 150 - p.GetFrameHeight());
+    CProgressStrip& s = ProgressStrip();
+    EXPECT_EQ(s.GetWidth(), 360);
+    EXPECT_EQ(s.GetHeight(), 20);
+    EXPECT_EQ(s.GetY(), p.GetY() - s.GetFrameHeight());
+    p.m_sitOn = nullptr;
+}
+
+}  // namespace

@@ -535,7 +535,9 @@ TEST_F(MenuTest, ItemsOfScreensNotBuiltAreRefused) {
     EXPECT_EQ(Page(), 3);
     TapAt(kBack2);
     TapAt(MainItem(0));
-    for (int item : {1, 2, 3, 7}) {
+    // The address search (1) and the coordinates (7) are built: their
+    // dialogs' own tests open them through these services.
+    for (int item : {2, 3}) {
         TapAt(Grid3(item));
         EXPECT_EQ(Page(), 2) << item;
     }
