@@ -402,13 +402,22 @@ TEST_F(SideMenus, PlaceSources) {
         EXPECT_NE(g_debug.back().find("not built"), std::string::npos) << g_debug.back();
     }
 #endif
-    // The crossroads search cancelled: back in the menu.
-    TapRow(1);
-    ui.Idle();
-    EXPECT_NE(ui.TopWindow(), M().GetSafeHwnd());
-    Back4();  // the crossroads search's BACK on its first page
-    EXPECT_EQ(ui.TopWindow(), M().GetSafeHwnd());
-    EXPECT_TRUE(ui.Running());
+    // Each search cancelled on its first page: back in the menu.
+    for (int row : {0, 1, 2}) {
+        SCOPED_TRACE(row);
+        TapRow(row);
+        ui.Idle();
+#if !__has_include("PoiSearchDlg.h")
+        if (row == 0) continue;
+#endif
+#if !__has_include("AddressSearchDlg.h")
+        if (row == 2) continue;
+#endif
+        EXPECT_NE(ui.TopWindow(), M().GetSafeHwnd());
+        Key(VK_F13);
+        EXPECT_EQ(ui.TopWindow(), M().GetSafeHwnd());
+        EXPECT_TRUE(ui.Running());
+    }
     ce::SetDebugSink(nullptr);
     Key(VK_DOWN);
     Key(VK_DOWN);
