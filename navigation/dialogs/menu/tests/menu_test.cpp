@@ -589,3 +589,23 @@ TEST_F(MenuTest, CrossroadsAreNamedAfterBothRoads) {
     EXPECT_NE(name.find(ce::ToBig5(u" 交叉口")), std::string::npos);
     EXPECT_EQ(GetNaviState()->m_CrossRoadSearchActive, 0);  // cleared when the menu goes
 }
+
+// Refusals that are messages: no favourites, a plan without a destination.
+TEST_F(MenuTest, EmptyFavouritesAndAPlanWithoutDestinationAreMessages) {
+    FakeServices fake;
+    menu::SetServices(&fake);
+    Open();
+    TapAt(MainItem(0));
+    TapAt(Grid3(2));
+    EXPECT_TRUE(Dismiss(u"無最愛資料"));
+    EXPECT_EQ(Page(), 2);
+    TapAt(kBack2);
+    TapAt(MainItem(2));
+    TapAt(Grid3(3));
+    ASSERT_EQ(Page(), 22);
+    TapAt(kExtra);
+    EXPECT_TRUE(Dismiss(u"請設定目的地!"));
+    EXPECT_EQ(Page(), 22);
+    EXPECT_EQ(GetNaviState()->m_PlanRequest, 0);
+    EXPECT_EQ(app.m_MenuCommand, 0);
+}
