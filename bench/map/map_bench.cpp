@@ -133,29 +133,38 @@ void BM_KeywordSearch(benchmark::State& state) {
     }
     CZoneSearch z(GetAppFolder(), &m);
     NameList& names = AllNames(m);
-    const std::u16string key = u"中山";
-    double worst = 0, total = 0;
+    // From a word no name holds through rare and common words to the
+    // commonest character of road names; each search the driver starts
+    // looks at roads and places of the whole island.
+    const std::u16string words[] = {u"龘龘", u"圓環", u"光復", u"中山", u"站", u"路"};
+    double worst = 0, worstRef = 0, total = 0, totalRef = 0;
     for (auto _ : state) {
-        auto t = Clock::now();
-        int count = 0, flag = 0;
-        z.SearchByKeyword(key.c_str(), 0, true, count, flag, 0);
-        z.SearchByKeyword(key.c_str(), 0, false, count, flag, 0);
-        double s = Seconds(t);
-        total += s;
-        worst = std::max(worst, s);
-        benchmark::DoNotOptimize(count);
+        for (const std::u16string& key : words) {
+            auto t = Clock::now();
+            int count = 0, flag = 0;
+            z.SearchByKeyword(key.c_str(), 0, true, count, flag, 0);
+            int places = 0;
+            z.SearchByKeyword(key.c_str(), 0, false, places, flag, 0);
+            double s = Seconds(t);
+            total += s;
+            worst = std::max(worst, s);
+            benchmark::DoNotOptimize(count);
+            auto r = Clock::now();
+            size_t hits = 0;
+            for (const auto& n : names.names) hits += n.find(key) != std::u16string::npos;
+            double ref = Seconds(r);
+            totalRef += ref;
+            worstRef = std::max(worstRef, ref);
+            benchmark::DoNotOptimize(hits);
+        }
     }
-    auto t = Clock::now();
-    size_t hits = 0;
-    for (const auto& n : names.names) hits += n.find(key) != std::u16string::npos;
-    double ref = Seconds(t);
-    benchmark::DoNotOptimize(hits);
     state.counters["worst_ms"] = worst * 1000;
+    state.counters["plain_scan_worst_ms"] = worstRef * 1000;
     state.counters["names"] = double(names.names.size());
-    state.counters["ratio_to_plain_scan"] = (total / double(state.iterations())) / ref;
+    state.counters["ratio_to_plain_scan"] = totalRef > 0 ? total / totalRef : 0;
     // A report, not a verdict: an error here would hide the figures above and
     // fail a run on a busy machine.
-    state.counters["within_200ms"] = worst <= 0.2;
+    state.counters["within_50ms"] = worst <= 0.05;
 }
 BENCHMARK(BM_KeywordSearch)->Unit(benchmark::kMillisecond)->Iterations(5);
 
