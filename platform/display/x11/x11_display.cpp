@@ -47,6 +47,7 @@
 #include <thread>
 #include <vector>
 
+#include "../../base/ce_debug.h"
 #include "../../window/ce_icon.h"
 #include "../../window/ce_window.h"
 #include "../../window/ce_window_view.h"
@@ -1165,6 +1166,16 @@ private:
     static bool TextTarget(HWND h) { return ce::window::IsTextBox(h); }
     static HWND TopOf(HWND h) { return ce::window::TopLevelWindowOf(h); }
 
+    // A window that names the programs it hears from (ce_display.h) hears
+    // from no one else.
+    bool Accepts(HWND h, pid_t pid, const char* what) {
+        HWND top = TopOf(h);
+        if (!top || ce::display::RemoteSenderAccepted(top, static_cast<DWORD>(pid))) return true;
+        ce::DebugLog("x11: %s from process %d refused: the window takes it only from the program it started", what,
+                     int(pid));
+        return false;
+    }
+
     void Serve(Window mailbox, uint32_t serial) {
         // Only a program of this user on this display is served; anyone else
         // hears a plain refusal, so that it does not wait.
@@ -1208,10 +1219,10 @@ private:
                 out.U32(ok);
             }
         } else if (q.op == kOpPost) {
-            out.U32(q.msg == kPadCancelled &&
+            out.U32(q.msg == kPadCancelled && Accepts(h, pid, "a posted message") &&
                     PostMessage(h, q.msg, static_cast<WPARAM>(q.wp), static_cast<LPARAM>(q.lp)));
         } else if (q.op == kOpSetText) {
-            if (!TextTarget(h)) fail();
+            if (!TextTarget(h) || !Accepts(h, pid, "a text")) fail();
             else out.U32(SendMessage(h, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(q.text.c_str())) ? 1 : 0);
         } else if (q.op == kOpGetText) {
             if (!TextTarget(h)) {

@@ -282,7 +282,14 @@ TEST_F(MenuTest, HomeComesFromHomeDat) {
     Put("Home.dat", std::string(40, 'x'));  // cut short
     Open();
     TapAt(MainItem(1));
-    EXPECT_TRUE(Dismiss(u"請先設定Home"));
+    EXPECT_TRUE(Drew(u"請先設定Home"));
+    // While the message is in front the menu does not paint over it.
+    ClearLog();
+    ::InvalidateRect(Menu().m_hWnd, nullptr, FALSE);
+    ui.Idle();
+    EXPECT_FALSE(Blitted("IDB_BACKGROUND1", 0, 0));
+    Tap(235, 162);
+    EXPECT_EQ(ui.TopWindow(), Menu().m_hWnd);
     EXPECT_EQ(Page(), 0);
     uint8_t rec[80];
     Place(u"我的家", 12150000, 2503000).Store(rec);
