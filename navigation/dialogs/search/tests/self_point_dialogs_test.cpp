@@ -446,3 +446,25 @@ TEST_F(SideMenus, PlaceSources) {
 }
 
 }  // namespace
+
+namespace {
+
+// A stored point that has gone by the time its editor opens: said, and the
+// editor ends without touching the store.
+TEST_F(SelfPoints, EditingAPointThatIsGoneEndsWithAMessage) {
+    ASSERT_TRUE(Store().Add(Point(u"家", 0, 1, 1)));
+    const std::string before = Get("prog/SelfPoint.dat");
+    ClearLog();
+    ui.Start([this] {
+        CSelfPointEditDlg d;
+        result = d.ShowModal(1, 1, 1, 0, 5, 1);
+    });
+    ui.Idle();
+    EXPECT_TRUE(Drew(u"找不到這個最愛"));
+    Tap(kOneX, kButtonY);
+    ui.Join();
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_EQ(Get("prog/SelfPoint.dat"), before);
+}
+
+}  // namespace
