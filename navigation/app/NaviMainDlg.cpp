@@ -402,6 +402,7 @@ void CNaviMainDlg::Tick() {
 
 void CNaviMainDlg::OnFix(const GpsFixRecord& fix) {
     if (!m_PositionsAccepted || fix.x <= 0 || fix.y <= 0 || !g_pMapScreen) return;
+    m_Fix = fix;  // the fix the guidance step's speed checks read
     CNaviState* state = GetNaviState();
     int mode = state->GetMode();
     CNaviGuide* guide = g_pMapScreen->GetGuide();
