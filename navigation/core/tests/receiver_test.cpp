@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <pty.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -61,6 +62,14 @@ public:
         char name[256];
         EXPECT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
         path = name;
+        // A serial line carries bytes as they are from the start. A line
+        // left in the terminal's cooked mode edits and echoes what is
+        // written before the reader has set the port up, and its switch to
+        // raw mode under a stream of input can garble a line.
+        termios t{};
+        EXPECT_EQ(tcgetattr(slave, &t), 0);
+        cfmakeraw(&t);
+        EXPECT_EQ(tcsetattr(slave, TCSANOW, &t), 0);
     }
     ~Pty() {
         StopRepeat();

@@ -204,6 +204,12 @@ struct Talker {
         Stop();
         pty.Close();
     }
+    // The rate the program on the far end set the line to (a pseudo-terminal
+    // shows the slave's settings through the master).
+    speed_t LineSpeed() const {
+        termios t{};
+        return tcgetattr(pty.master, &t) == 0 ? cfgetispeed(&t) : B0;
+    }
     ce::testing::Pty pty;
     std::string bytes;
     std::atomic<bool> stop{false};
@@ -359,17 +365,24 @@ TEST_F(PortSearch, AVanishingPortAndNothingFound) {
         ui.Advance(100);
         ce::testing::WaitFor([] { return false; }, 5, 1);
     }
-    ASSERT_EQ(ListLines(list).size(), 4u);  // COM1, COM2 listed; COM3 under way
+    ASSERT_EQ(ListLines(list).size(), 4u);  // COM1, COM2 listed; COM3 next
     ui.Advance(1000);
+    // Pulled out only once the probe has the line open and set to the
+    // search's rate: before that, the port would merely fail to open.
+    ASSERT_TRUE(ce::testing::WaitFor([&] { return chatter.LineSpeed() == B4800; }, 30000));
     chatter.PullOut();
-    ASSERT_TRUE(ce::testing::WaitFor([&] { return ListLines(list).size() >= 5; }));
+    ASSERT_TRUE(ce::testing::WaitFor([&] { return ListLines(list).size() >= 5; }, 30000));
     EXPECT_EQ(ListLines(list)[4], "COM3: Not GPS");
-    std::vector<std::string> lines;
-    for (int i = 0; i < 200; ++i) {
+    // The ports left fail to open at once; each probe runs on a thread of its
+    // own, so after each step of the clock that started one, its line is
+    // waited for before the clock moves on.
+    HWND progress = ::GetDlgItem(dlg, CGpsPortSearchDlg::IDC_PROGRESS);
+    std::vector<std::string> lines = ListLines(list);
+    for (int i = 0; i < 200 && lines.back() != "End Search GPS port !!"; ++i) {
         ui.Advance(100);
-        ce::testing::WaitFor([&] { return false; }, 2, 1);
+        size_t started = static_cast<size_t>(::SendMessage(progress, PBM_GETPOS, 0, 0));
+        ASSERT_TRUE(ce::testing::WaitFor([&] { return ListLines(list).size() >= 2 + started; }, 30000));
         lines = ListLines(list);
-        if (lines.back() == "End Search GPS port !!") break;
     }
     EXPECT_EQ(lines.size(), 13u);
     EXPECT_EQ(lines[11], "COM10: Open Fail");
