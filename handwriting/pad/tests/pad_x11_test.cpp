@@ -65,6 +65,18 @@ TEST(PadHandBack, OkWritesIntoTheCallersFocusedEditBox) {
     // The "-" key goes in at the caret (the start of the copied text), then
     // a character written with the pen after it.
     padx11::TapDash();
+    // The pen goes down only once the pad has taken the tap: the key holds
+    // the pointer from its press to its release, and a press that reaches
+    // the pad before that release has been handled goes to the key.
+    auto padText = [](WCHAR* into) {
+        GUITHREADINFO gi{};
+        gi.cbSize = sizeof gi;
+        if (!GetForegroundInfo(&gi) || !gi.hwndFocus) return std::u16string();
+        GetWindowText(gi.hwndFocus, into, 81);
+        return std::u16string(into);
+    };
+    WCHAR dashed[81] = {};
+    ASSERT_TRUE(WaitFor([&] { return padText(dashed) == u"-ab"; })) << ce::ToUtf8(dashed);
     Stroke({{40, 102}, {200, 102}});
     Stroke({{120, 28}, {120, 200}});
     HWND padEdit = nullptr;
