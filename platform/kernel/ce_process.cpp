@@ -180,7 +180,8 @@ extern "C" BOOL GetExitCodeProcess(HANDLE h, LPDWORD code) {
     return TRUE;
 }
 
-extern "C" BOOL TerminateProcess(HANDLE h, UINT code) {
+// The process ends by SIGKILL, so its exit code is the signal's.
+extern "C" BOOL TerminateProcess(HANDLE h, UINT /*code*/) {
     auto p = LookupAs<Process>(h);
     if (!p) {
         SetLastError(ERROR_INVALID_HANDLE);
