@@ -1,5 +1,5 @@
 // One whole map screen frame (layers, route, names, shields, area names,
-// points, car, flip) on the demo set and on the map maker's large set (the
+// points, car, overlay, flip) on the demo set and on the map maker's large set (the
 // whole island with street grids everywhere towns are), flat and bird view,
 // at every zoom index, over a town centre and over open country; each median
 // reported as a share of the 13 ms in which the simulated tick redraws. Also
@@ -26,7 +26,10 @@
 
 #include "DrawSurface.h"
 #include "MapData.h"
+#include "MapOverlay.h"
 #include "MapScreen.h"
+#include "NaviApp.h"
+#include "NaviGuide.h"
 #include "NaviState.h"
 #include "base/ce_text.h"
 #include "display/ce_display.h"
@@ -105,6 +108,28 @@ World& TheWorld(Set set) {
 }
 
 const POINT kTown{12151700, 2504780};
+
+// The time of each frame of a run, reported against the 13 ms tick as its
+// slowest frame and its 99th percentile (on a shared machine the slowest one
+// also holds the times the process was not running at all).
+class FrameTimes {
+public:
+    template <class F>
+    void Time(F&& frame) {
+        auto t0 = std::chrono::steady_clock::now();
+        frame();
+        m_ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    }
+    void Report(benchmark::State& state) {
+        if (m_ms.empty()) return;
+        std::sort(m_ms.begin(), m_ms.end());
+        state.counters["worst_of_13ms"] = m_ms.back() / 13.0;
+        state.counters["p99_of_13ms"] = m_ms[std::min(m_ms.size() - 1, m_ms.size() * 99 / 100)] / 13.0;
+    }
+
+private:
+    std::vector<double> m_ms;
+};
 const POINT kCountry{12135000, 2480000};
 
 void MapFrame(benchmark::State& state, Set set) {
@@ -124,10 +149,14 @@ void MapFrame(benchmark::State& state, Set set) {
     w.screen->SetCarPosition(where);
     w.screen->DrawMapScreen(r, 1);  // warm the block cache
     const uint64_t reads0 = w.data.GetBlockReads();
+    FrameTimes times;
     for (auto _ : state) {
-        w.screen->SetMapCenter(where);
-        w.screen->DrawMapScreen(r, 1);
+        times.Time([&] {
+            w.screen->SetMapCenter(where);
+            w.screen->DrawMapScreen(r, 1);
+        });
     }
+    times.Report(state);
     // Blocks read from the file per frame: 0 when the frame's blocks stay in
     // the cache from one frame to the next.
     state.counters["block_reads"] =
@@ -159,6 +188,130 @@ double MedianOf13ms(const std::vector<double>& v) {
 BENCHMARK(BM_MapFrame)->Apply(FrameArgs)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true)
     ->ComputeStatistics("of_13ms", MedianOf13ms);
 BENCHMARK(BM_MapFrameLarge)->Apply(FrameArgs)->Unit(benchmark::kMillisecond)->Repetitions(5)
+    ->ReportAggregatesOnly(true)->ComputeStatistics("of_13ms", MedianOf13ms);
+
+// The overlay of a town frame at zoom 7, its bitmaps loaded.
+CMapOverlay* OverlayOverTown(World& w) {
+    RECT r{0, 0, 480, 234};
+    w.screen->SetZoomIndex(7);
+    w.screen->SetMapCenter(kTown);
+    w.screen->DrawMapScreen(r, 1);
+    CMapOverlay* overlay = GetMapOverlay();
+    overlay->SetScreen(w.screen);
+    overlay->RefreshStatusBlock(nullptr, r);
+    return overlay;
+}
+
+// The per-tick refresh of the overlay's GPS and clock blocks alone.
+void StatusRefresh(benchmark::State& state, Set set) {
+    World& w = TheWorld(set);
+    RECT r{0, 0, 480, 234};
+    CMapOverlay* overlay = OverlayOverTown(w);
+    FrameTimes times;
+    for (auto _ : state) times.Time([&] { overlay->RefreshStatusBlock(nullptr, r); });
+    times.Report(state);
+}
+void BM_StatusRefresh(benchmark::State& state) { StatusRefresh(state, Set::kDemo); }
+void BM_StatusRefreshLarge(benchmark::State& state) { StatusRefresh(state, Set::kLarge); }
+BENCHMARK(BM_StatusRefresh)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true)
+    ->ComputeStatistics("of_13ms", MedianOf13ms);
+BENCHMARK(BM_StatusRefreshLarge)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true)
+    ->ComputeStatistics("of_13ms", MedianOf13ms);
+
+// The overlay's own share of a frame: everything it draws over the map.
+void OverlayDraw(benchmark::State& state) {
+    CMapOverlay* overlay = OverlayOverTown(TheWorld(Set::kDemo));
+    FrameTimes times;
+    for (auto _ : state) times.Time([&] { overlay->Draw(0, 0, 480, 234, 1, 0); });
+    times.Report(state);
+}
+void BM_OverlayDraw(benchmark::State& state) { OverlayDraw(state); }
+BENCHMARK(BM_OverlayDraw)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true)
+    ->ComputeStatistics("of_13ms", MedianOf13ms);
+
+// Pen to screen while the map is dragged: from the pen's move reaching the
+// map screen to the shifted frame flipped, 10 pixels a move, in both views.
+void DragToScreen(benchmark::State& state, Set set) {
+    World& w = TheWorld(set);
+    w.screen->m_ViewMode = state.range(0) ? 3 : 2;
+    w.screen->SetZoomIndex(7);
+    w.screen->SetMapCenter(kTown);
+    w.screen->GetResources().m_Dragging = 1;
+    POINT from{240, 117};
+    int step = 0;
+    w.screen->DrawWhileDragging(from, POINT{250, 117});
+    FrameTimes times;
+    for (auto _ : state) {
+        POINT to{240 + (step % 2 ? -10 : 10), 117};
+        ++step;
+        times.Time([&] { w.screen->DrawWhileDragging(from, to); });
+    }
+    w.screen->GetResources().m_Dragging = 0;
+    times.Report(state);
+    state.SetLabel(state.range(0) ? "bird" : "flat");
+}
+void BM_DragToScreen(benchmark::State& state) { DragToScreen(state, Set::kDemo); }
+void BM_DragToScreenLarge(benchmark::State& state) { DragToScreen(state, Set::kLarge); }
+BENCHMARK(BM_DragToScreen)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true)
+    ->ComputeStatistics("of_13ms", MedianOf13ms);
+BENCHMARK(BM_DragToScreenLarge)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(3)
+    ->ReportAggregatesOnly(true)->ComputeStatistics("of_13ms", MedianOf13ms);
+
+// A frame while a planned route is followed on the demo set: the route, its
+// flags, the top bar and trip block, and in the split view the junction
+// close-up with its guide arrow.
+void RouteFrame(benchmark::State& state) {
+    World& w = TheWorld(Set::kDemo);
+    CNaviGuide* guide = w.screen->GetGuide();
+    if (!guide) {
+        state.SkipWithError("no guidance engine");
+        return;
+    }
+    static bool planned = false;
+    if (!planned) {
+        PlaceRecord from{}, to{};
+        from.x = kTown.x, from.y = kTown.y;
+        to.x = kTown.x + 3000, to.y = kTown.y + 2000;
+        guide->GetRoutePoints()->Clear();
+        guide->GetRoutePoints()->SetStart(from);
+        guide->GetRoutePoints()->SetDestination(to);
+        const int methods[3] = {1, 1, 1};
+        planned = guide->PlanRoute(methods, false);
+    }
+    if (!planned || guide->GetRouteItemCount() < 3) {
+        state.SkipWithError("no route planned");
+        return;
+    }
+    w.screen->ShowRoute(true);
+    // The car on the route's third item, followed in 2D.
+    const RouteItem& item = guide->GetRouteItems()[2];
+    std::vector<POINT> pts;
+    w.data.GetNaviData().GetLinkPoints(item.cell, item.link, pts);
+    POINT car = pts.empty() ? kTown : pts.front();
+    g_CarRoadPosition.area = item.cell;
+    g_CarRoadPosition.link = item.link;
+    w.screen->SetCarPosition(car);
+    w.screen->m_ViewMode = 2;
+    w.screen->SetZoomIndex(static_cast<int>(state.range(0)));
+    GetNaviState()->SetMode(1);
+    SetOpenInterSection(true);
+    w.screen->SetSplitView(state.range(1) ? 1 : 0);
+    RECT r{0, 0, 480, 234};
+    w.screen->DrawMapScreen(r, 1);
+    const uint64_t reads0 = w.data.GetBlockReads();
+    FrameTimes times;
+    for (auto _ : state) times.Time([&] { w.screen->DrawMapScreen(r, 1); });
+    times.Report(state);
+    state.counters["block_reads"] =
+        benchmark::Counter(double(w.data.GetBlockReads() - reads0), benchmark::Counter::kAvgIterations);
+    state.SetLabel(state.range(1) ? "route split" : "route");
+    w.screen->SetSplitView(0);
+    w.screen->ShowRoute(false);
+    GetNaviState()->SetMode(2);
+    g_CarRoadPosition = CarRoadPosition{};
+}
+void BM_MapFrameRoute(benchmark::State& state) { RouteFrame(state); }
+BENCHMARK(BM_MapFrameRoute)->ArgsProduct({{3, 7, 9}, {0, 1}})->Unit(benchmark::kMillisecond)->Repetitions(3)
     ->ReportAggregatesOnly(true)->ComputeStatistics("of_13ms", MedianOf13ms);
 
 void StartupToFirstFrame(benchmark::State& state, Set set) {

@@ -14,38 +14,15 @@
 #include "AddressDB.h"
 #include "MapData.h"
 #include "ZoneSearch.h"
+#include "large_set.h"
 #include "base/ce_text.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-const std::string& LargeDir() {
-    static std::string dir = [] {
-        std::string d = MAP_LARGE_DIR;
-        struct stat st {}, maker {};
-        // made again when missing or older than the maker
-        bool stale = ::stat((d + "/MapData.dat").c_str(), &st) != 0 ||
-                     (::stat(MAPMAKER_PATH, &maker) == 0 && maker.st_mtime > st.st_mtime);
-        if (stale) {
-            ::mkdir(d.c_str(), 0755);
-            pid_t pid = ::fork();
-            if (pid == 0) {
-                const char* argv[] = {MAPMAKER_PATH, "large", d.c_str(), nullptr};
-                ::execv(MAPMAKER_PATH, const_cast<char* const*>(argv));
-                ::_exit(127);
-            }
-            int status = 0;
-            ::waitpid(pid, &status, 0);
-        }
-        std::string dev = d;
-        for (char& c : dev)
-            if (c == '/') c = '\\';
-        navmap::SetAppFolder(CString(ce::FromUtf8(dev)));
-        return d;
-    }();
-    return dir;
-}
+using benchset::AllNames;
+using benchset::LargeDir;
+using benchset::NameList;
 
 double Seconds(Clock::time_point a) { return std::chrono::duration<double>(Clock::now() - a).count(); }
 
@@ -107,23 +84,6 @@ void BM_LoadEveryBlock(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadEveryBlock)->Unit(benchmark::kMillisecond);
 
-// The plain scan: every road and place name of the map in memory as UTF-16,
-// one substring search each.
-struct NameList {
-    std::vector<std::u16string> names;
-};
-
-NameList& AllNames(CMapData& m) {
-    static NameList list;
-    if (!list.names.empty()) return list;
-    CNaviData& nd = m.GetNaviData();
-    for (int c = 0; c < m.GetCellCount(); ++c) {
-        for (int k = 0, n = nd.GetLinkCount(c); k < n; ++k) list.names.push_back(nd.GetRoadName(c, k).str());
-        for (int i = 0, n = m.GetRecordCount(c, 5); i < n; ++i) list.names.push_back(m.GetPointName(c, i).str());
-    }
-    return list;
-}
-
 void BM_KeywordSearch(benchmark::State& state) {
     LargeDir();
     CMapData m;
@@ -133,29 +93,38 @@ void BM_KeywordSearch(benchmark::State& state) {
     }
     CZoneSearch z(GetAppFolder(), &m);
     NameList& names = AllNames(m);
-    const std::u16string key = u"中山";
-    double worst = 0, total = 0;
+    // From a word no name holds through rare and common words to the
+    // commonest character of road names; each search the driver starts
+    // looks at roads and places of the whole island.
+    const std::u16string words[] = {u"龘龘", u"圓環", u"光復", u"中山", u"站", u"路"};
+    double worst = 0, worstRef = 0, total = 0, totalRef = 0;
     for (auto _ : state) {
-        auto t = Clock::now();
-        int count = 0, flag = 0;
-        z.SearchByKeyword(key.c_str(), 0, true, count, flag, 0);
-        z.SearchByKeyword(key.c_str(), 0, false, count, flag, 0);
-        double s = Seconds(t);
-        total += s;
-        worst = std::max(worst, s);
-        benchmark::DoNotOptimize(count);
+        for (const std::u16string& key : words) {
+            auto t = Clock::now();
+            int count = 0, flag = 0;
+            z.SearchByKeyword(key.c_str(), 0, true, count, flag, 0);
+            int places = 0;
+            z.SearchByKeyword(key.c_str(), 0, false, places, flag, 0);
+            double s = Seconds(t);
+            total += s;
+            worst = std::max(worst, s);
+            benchmark::DoNotOptimize(count);
+            auto r = Clock::now();
+            size_t hits = 0;
+            for (const auto& n : names.names) hits += n.find(key) != std::u16string::npos;
+            double ref = Seconds(r);
+            totalRef += ref;
+            worstRef = std::max(worstRef, ref);
+            benchmark::DoNotOptimize(hits);
+        }
     }
-    auto t = Clock::now();
-    size_t hits = 0;
-    for (const auto& n : names.names) hits += n.find(key) != std::u16string::npos;
-    double ref = Seconds(t);
-    benchmark::DoNotOptimize(hits);
     state.counters["worst_ms"] = worst * 1000;
+    state.counters["plain_scan_worst_ms"] = worstRef * 1000;
     state.counters["names"] = double(names.names.size());
-    state.counters["ratio_to_plain_scan"] = (total / double(state.iterations())) / ref;
+    state.counters["ratio_to_plain_scan"] = totalRef > 0 ? total / totalRef : 0;
     // A report, not a verdict: an error here would hide the figures above and
     // fail a run on a busy machine.
-    state.counters["within_200ms"] = worst <= 0.2;
+    state.counters["within_50ms"] = worst <= 0.05;
 }
 BENCHMARK(BM_KeywordSearch)->Unit(benchmark::kMillisecond)->Iterations(5);
 

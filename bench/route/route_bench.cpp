@@ -1,7 +1,9 @@
 // What a driver waits for in the navigation core: a route plan for each of
 // the five methods against a reference Dijkstra over the same links, turns
-// and costs; fixes matched a second on a logged drive; sentences parsed a
-// second. Each figure is reported beside its reference from the same run.
+// and costs; the guidance engine's whole plan (snaps, search, guide records,
+// road list) against the same reference, and its step of a simulated drive
+// as a share of the 13 ms simulation tick; fixes matched a second on a
+// logged drive; sentences parsed a second. Each figure is reported beside its reference from the same run.
 //
 // The network is the map maker's large set (ROUTE_BENCH_MAP or the build's
 // mapdata/large) read through the map database; without one, a synthetic
@@ -31,6 +33,7 @@
 #include "MapMatcher.h"
 #include "MemoryNetwork.h"
 #include "NmeaGen.h"
+#include "NaviGuide.h"
 #include "PathFinder.h"
 
 namespace {
@@ -533,6 +536,142 @@ void BM_PathFinder(benchmark::State& state) {
     state.SetLabel(nw.name);
 }
 BENCHMARK(BM_PathFinder)->DenseRange(0, 4)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The guidance engine's plan of a trip from the start link's leaving end to
+// the end link, by the recommended method (time first), end to end: the two
+// snaps, the path search, the guide records and shape lists, the road list.
+// Beside it the reference Dijkstra on the same pair in the same metric.
+const char* const kPlanBands[3] = {"short", "medium", "long"};
+
+PlaceRecord PlaceAt(POINT p) {
+    PlaceRecord r{};
+    r.x = p.x;
+    r.y = p.y;
+    return r;
+}
+
+const PairSet& ThePairs() {
+    static PairSet pairs = MakePairs();
+    return pairs;
+}
+
+// The guidance engine over the benchmark's network, with its cameras when
+// the network is the map database's.
+struct GuideBench {
+    Network& nw = TheNetwork();
+    INaviNetwork& net = *nw.net;
+    CRoadSnapper snapper{&net};
+    std::unique_ptr<CMapGuideData> data = nw.map ? std::make_unique<CMapGuideData>(nw.map.get()) : nullptr;
+    CNaviGuide guide{&net, &snapper, data.get()};
+};
+
+void BM_GuidancePlan(benchmark::State& state) {
+    GuideBench b;
+    Network& nw = b.nw;
+    INaviNetwork& net = b.net;
+    const PairSet& pairSet = ThePairs();
+    CNaviGuide& guide = b.guide;
+    CPathFinder costs(&net);
+    costs.SetRouteMethod(1);
+    static RefGraph graph(net);
+    Reference ref(graph, costs, 1);
+    std::vector<double> planMs, refMs, bandPlan[3], bandRef[3];
+    int failed = 0;
+    const int methods[3] = {1, 1, 1};
+    for (auto _ : state) {
+        for (const Pair& p : pairSet.pairs) {
+            int band = std::min(p.band, 2);  // trips over 150 km count as long
+            int s = net.GetOneWay(p.sc, p.sl) == kOneWayBackward ? 0 : 1;
+            int g = net.GetOneWay(p.ec, p.el) == kOneWayForward ? 0 : 1;
+            POINT from = net.GetLinkPoint(p.sc, p.sl, net.GetLinkPointCount(p.sc, p.sl) / 2);
+            POINT to = net.GetLinkPoint(p.ec, p.el, net.GetLinkPointCount(p.ec, p.el) / 2);
+            CRoutePoints* rp = guide.GetRoutePoints();
+            rp->Clear();
+            rp->SetPoint(0, PlaceAt(from));
+            rp->SetPoint(3, PlaceAt(to));
+            auto t0 = std::chrono::steady_clock::now();
+            bool ok = guide.PlanRoute(methods, false);
+            int n = 0;
+            benchmark::DoNotOptimize(guide.BuildRouteRoadList(n));
+            auto t1 = std::chrono::steady_clock::now();
+            failed += !ok;
+            int g1 = net.GetOneWay(p.ec, p.el) == kBothWays ? 1 - g : -1;
+            int64_t best = ref.Run(p.sc, p.sl, s, p.ec, p.el, g, g1);
+            auto t2 = std::chrono::steady_clock::now();
+            benchmark::DoNotOptimize(best);
+            planMs.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+            refMs.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
+            bandPlan[band].push_back(planMs.back());
+            bandRef[band].push_back(refMs.back());
+        }
+    }
+    auto median = [](std::vector<double> v) {
+        if (v.empty()) return 0.0;
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    state.counters["plan_median_ms"] = median(planMs);
+    state.counters["ref_median_ms"] = median(refMs);
+    state.counters["median_ratio"] = median(refMs) > 0 ? median(planMs) / median(refMs) : 0;
+    for (int b = 0; b < 3; ++b) {
+        state.counters[std::string(kPlanBands[b]) + "_median_ms"] = median(bandPlan[b]);
+        state.counters[std::string(kPlanBands[b]) + "_ratio"] = median(bandRef[b]) > 0 ? median(bandPlan[b]) / median(bandRef[b]) : 0;
+    }
+    state.counters["failed_share"] = pairSet.pairs.empty() ? 0 : double(failed) / double(pairSet.pairs.size());
+    state.SetLabel(nw.name);
+}
+BENCHMARK(BM_GuidancePlan)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// One step of a simulated drive as the main tick runs it without drawing:
+// the next walk point, the guidance check and the speed-camera test, over a
+// whole planned medium trip; its mean as a share of the 13 ms tick.
+void BM_GuidanceStep(benchmark::State& state) {
+    GuideBench b;
+    Network& nw = b.nw;
+    INaviNetwork& net = b.net;
+    const PairSet& pairSet = ThePairs();
+    CNaviGuide& guide = b.guide;
+    const int methods[3] = {1, 1, 1};
+    bool planned = false;
+    for (const Pair& p : pairSet.pairs) {
+        if (p.band != 1) continue;
+        CRoutePoints* rp = guide.GetRoutePoints();
+        rp->Clear();
+        rp->SetPoint(0, PlaceAt(net.GetLinkPoint(p.sc, p.sl, 0)));
+        rp->SetPoint(3, PlaceAt(net.GetLinkPoint(p.ec, p.el, 0)));
+        if ((planned = guide.PlanRoute(methods, false))) break;
+    }
+    if (!planned) {
+        state.SkipWithError("no medium trip could be planned");
+        return;
+    }
+    double total = 0;
+    long steps = 0;
+    for (auto _ : state) {
+        guide.ResetWalk();
+        guide.ResetPrompts();
+        auto t0 = std::chrono::steady_clock::now();
+        for (;;) {
+            CarLinkPosition w;
+            guide.NextWalkPoint(w);
+            if (w.x < 0) break;
+            RoadSnapResult pos{int16_t(w.area), int16_t(w.link), 0, int16_t(1 - w.direction), w.x, w.y};
+            g_CarRoadPosition = CarRoadPosition{w.area, w.link, 1 - w.direction, w.x, w.y};
+            PromptRecord* prompt = nullptr;
+            GuidanceInfo info;
+            benchmark::DoNotOptimize(guide.UpdateGuidance(pos, &prompt, info, true));
+            benchmark::DoNotOptimize(guide.CheckSpeedCamera(w.x, w.y));
+            ++steps;
+        }
+        total += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
+    }
+    double mean = steps ? total / double(steps) : 0;
+    state.counters["step_us"] = mean;
+    state.counters["share_of_13ms"] = mean / 13000.0;
+    state.counters["steps"] = double(steps) / double(state.iterations());
+    state.SetLabel(nw.name);
+}
+BENCHMARK(BM_GuidanceStep)->Unit(benchmark::kMillisecond);
 
 // A logged drive: along a planned route of the map set, or a staircase of
 // the island's streets.

@@ -15,6 +15,7 @@
 #include "PopupMsgDlg.h"
 #include "Talk32.h"
 #include "audio/ce_audio.h"
+#include "base/ce_text.h"
 
 HANDLE g_hVoiceQuit = nullptr;
 HANDLE g_hVoiceThread = nullptr;
@@ -69,7 +70,7 @@ void PlayDirection(int code, int roadKind, bool asNext) {
         if (!asNext) PlayDir(roadKind == 4 ? 22 : 23, SND_SYNC);
         PlayDir(19, SND_SYNC);
         break;
-    case 20: Speak(StringToBig5(u"請上汐五高架")); break;
+    case 20: Speak(ce::ToBig5(std::u16string_view(u"請上汐五高架")).c_str()); break;
     case 21: PlayDir(26, SND_SYNC); break;
     case 22: PlayDir(27, SND_SYNC); break;
     case 23: PlayDir(23, SND_SYNC); PlayDir(26, SND_SYNC); break;
@@ -159,10 +160,10 @@ void CNaviMainDlg::PlayManoeuvre(const VoicePrompt& v) {
         if (v.junctionText[0]) {
             spoken = true;
             char say[100];
-            // StringToBig5 answers one buffer: the sentence is built piece by piece.
-            std::string s = StringToBig5(u"請往");
+            // Converted here, not through the UI thread's one shared buffer.
+            std::string s = ce::ToBig5(std::u16string_view(u"請往"));
             s += v.junctionText;
-            s += StringToBig5(u"方向");
+            s += ce::ToBig5(std::u16string_view(u"方向"));
             navmap::CopyBig5(say, sizeof say, s.c_str(), s.size() + 1);
             Speak(say);
         }

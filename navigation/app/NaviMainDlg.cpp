@@ -13,6 +13,7 @@
 #include "MapScreen.h"
 #include "NaviApp.h"
 #include "NaviState.h"
+#include "SelfPointStore.h"
 #include "Talk32.h"
 #include "ThreadList.h"
 #include "TrigTable.h"
@@ -191,6 +192,8 @@ BOOL CNaviMainDlg::StartupLoad() {
             return g_pGpsReceiver ? g_pGpsReceiver->GetMatchedPosition() : r;
         });
         guide->SetMessageSink([this](const CString& a, const CString& b) { ShowPopup(a, b); });
+        // The route calculation shows its progress in the overlay's box.
+        guide->SetProgressSink([](int percent, const char* big5) { GetMapOverlay()->DrawRouteProgress(percent, big5); });
     }
     // 14.
     CarPositionRecord rec = g_pGpsReceiver->GetMatchedPosition();
@@ -199,6 +202,7 @@ BOOL CNaviMainDlg::StartupLoad() {
     g_pMapScreen->SetMapCenter(POINT{rec.gpsX, rec.gpsY});
     // 15. - 17.
     StartTicks(1);
+    g_pSelfPointStore = new CSelfPointStore(folder);
     ReadSettingsSecondHalf();
     // 18.
     std::memset(&m_Fix, 0, sizeof m_Fix);
@@ -491,6 +495,8 @@ void CNaviMainDlg::OnDestroy() {
     g_pGpsReceiver = nullptr;
     if (g_hGpsStopEvent) CloseHandle(g_hGpsStopEvent);
     g_hGpsStopEvent = nullptr;
+    delete g_pSelfPointStore;
+    g_pSelfPointStore = nullptr;
     for (HANDLE& e : g_hVoiceEvents) {
         if (e) CloseHandle(e);
         e = nullptr;

@@ -109,6 +109,20 @@ void CGpsReceiver::SetMatchedPosition(const CarPositionRecord& rec) {
     m_carPos = rec;
 }
 
+void CGpsReceiver::SetListener(HWND wnd) {
+    std::lock_guard<std::mutex> g(m_sentenceMutex);
+    m_forListener.clear();
+    m_listener.store(wnd);
+}
+
+bool CGpsReceiver::TakeSentence(std::string& out) {
+    std::lock_guard<std::mutex> g(m_sentenceMutex);
+    if (m_forListener.empty()) return false;
+    out = std::move(m_forListener.front());
+    m_forListener.pop_front();
+    return true;
+}
+
 std::string CGpsReceiver::GetLastSentence() {
     std::lock_guard<std::mutex> g(m_sentenceMutex);
     return m_lastSentence;
@@ -237,11 +251,17 @@ void CGpsReceiver::OnSentence(const char* line, size_t len) {
     }
     if (!m_receiving.load()) Post(m_mainWindow, WM_GPS_STATUS, kFirstSentence, m_threadPort);
     m_receiving.store(true);
+    HWND listener = nullptr;
     {
         std::lock_guard<std::mutex> g(m_sentenceMutex);
         m_lastSentence.assign(line, len);
+        listener = m_listener.load();
+        if (listener) {
+            if (m_forListener.size() >= kListenerQueue) m_forListener.pop_front();
+            m_forListener.emplace_back(line, len);
+        }
     }
-    Post(m_listener.load(), WM_GPS_SENTENCE, 0, 0);
+    Post(listener, WM_GPS_SENTENCE, 0, 0);
     // The port setting is written back only for a line that proves a GPS is
     // on this port (a correct checksum), not for any noise starting with '$'.
     if (!m_comPortWritten.load()) {
@@ -302,13 +322,16 @@ int CSerialProbe::Probe(int port, int baud) {
     case CSerialPort::kTimeoutsFailed: return 2;
     case CSerialPort::kOpened: break;
     }
-    // Listen for a few seconds of the line (or until it falls silent).
-    sp.SetPlainReads(DWORD(m_listenMs < 3000 ? m_listenMs : 3000));
+    // Listen for a few seconds of the line, in short reads so that a cancel
+    // is seen; a line that fails (pulled out) ends it at once.
+    m_cancel.store(false);
+    sp.SetPlainReads(100);
     std::string line;
     uint64_t until = ce::clock::NowMs() + uint64_t(m_listenMs);
-    while (ce::clock::NowMs() < until) {
+    while (ce::clock::NowMs() < until && !m_cancel.load()) {
         uint8_t b;
         auto r = sp.ReadByte(b);
+        if (r == CSerialPort::kTimeout) continue;
         if (r != CSerialPort::kByte) break;
         if (b == '\n' || b == '\r') {
             if (line.rfind("$GPGGA", 0) == 0) return 3;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -63,9 +64,14 @@ public:
     // The stop event: the reader ends with status 5 at its next look, and a
     // reader waiting on a silent line wakes at once.
     void SignalStop();
-    void SetListener(HWND wnd) { m_listener.store(wnd); }
-    void ClearListener() { m_listener.store(nullptr); }
+    // The listener is posted WM_GPS_SENTENCE once for each sentence and
+    // takes each as a copy of its own, oldest first (at most kListenerQueue
+    // wait; a flood drops the oldest). Setting or clearing it empties the queue.
+    void SetListener(HWND wnd);
+    void ClearListener() { SetListener(nullptr); }
+    bool TakeSentence(std::string& out);
     std::string GetLastSentence();
+    static constexpr size_t kListenerQueue = 200;
 
     // NMEA parsing into the working fix (reader thread, or tests).
     bool ParseGGA(const WCHAR* s);
@@ -127,6 +133,7 @@ private:
     GpsFixRecord m_published;
     CarPositionRecord m_carPos;
     std::string m_lastSentence;
+    std::deque<std::string> m_forListener;
 
     // Reader thread only.
     GpsFixRecord m_work;
@@ -147,5 +154,10 @@ public:
     // 0 the port could not be opened, 1 setting the port state failed, 2
     // setting the time-outs failed, 3 a "$GPGGA" sentence was found, 4 none.
     int Probe(int port, int baud);
+    // Thread-safe: a probe in progress gives up within a read slice (4).
+    void Cancel() { m_cancel.store(true); }
     int m_listenMs = 3000;
+
+private:
+    std::atomic<bool> m_cancel{false};
 };

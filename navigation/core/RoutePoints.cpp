@@ -63,11 +63,12 @@ void CRoutePoints::RemoveReachedWaypoint() {
     SaveCurrent();
 }
 
+// The points as they are now, edits included, turned round; the saved copy
+// stays as it was so that cancelling still puts the trip back.
 void CRoutePoints::ReverseForReturn() {
-    std::swap(m_saved[0], m_saved[3]);
+    std::swap(m_points[0], m_points[3]);
     auto set = [](const PlaceRecord& r) { return r.x > 0 && r.y > 0; };
-    if (set(m_saved[1]) && set(m_saved[2])) std::swap(m_saved[1], m_saved[2]);
-    for (int i = 0; i < kSlots; ++i) m_points[i] = m_saved[i];
+    if (set(m_points[1]) && set(m_points[2])) std::swap(m_points[1], m_points[2]);
 }
 
 bool CRoutePoints::NextLeg(PlaceRecord*& from, PlaceRecord*& to) {

@@ -211,10 +211,14 @@ Manoeuvre CNaviGuide::ClassifyManoeuvre(const RouteItem& from, const RouteItem& 
 
 // ---------------------------------------------------------------------------
 void CNaviGuide::BuildGuideRecords(const RouteItem* items, int count) {
-    CString folder = m_Folder.IsEmpty() ? GetAppFolder() : m_Folder;
-    if (!m_RoadBranch.Load(folder + u"\\RoadBranch.dat", 36)) OutputDebugStringA("Guidance: no road branch table\r\n");
-    if (!m_FreewayBranch.Load(folder + u"\\FreeWayBranch.dat", 128))
-        OutputDebugStringA("Guidance: no freeway branch table\r\n");
+    // The tables do not change while the program runs: read once.
+    if (!m_TablesRead) {
+        m_TablesRead = true;
+        CString folder = m_Folder.IsEmpty() ? GetAppFolder() : m_Folder;
+        if (!m_RoadBranch.Load(folder + u"\\RoadBranch.dat", 36)) OutputDebugStringA("Guidance: no road branch table\r\n");
+        if (!m_FreewayBranch.Load(folder + u"\\FreeWayBranch.dat", 128))
+            OutputDebugStringA("Guidance: no freeway branch table\r\n");
+    }
     m_Guide.assign(size_t(std::max(0, count)), GuideRecord{});
     m_Walk.clear();
     m_Line.clear();

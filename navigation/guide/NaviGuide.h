@@ -152,7 +152,10 @@ public:
     void SetMessageSink(std::function<void(const CString&, const CString&)> fn) { m_Message = std::move(fn); }
     void SetProgressSink(std::function<void(int, const char*)> fn) { m_Progress = std::move(fn); }
     // Where the branch tables are read from (the program folder unless set).
-    void SetDataFolder(const CString& folder) { m_Folder = folder; }
+    void SetDataFolder(const CString& folder) {
+        m_Folder = folder;
+        m_TablesRead = false;
+    }
 
     // The parameters read from the settings.
     int m_VoiceRange = 200, m_OutWayRange = 100, m_NextVoiceMaxDis = 200, m_NextVoiceOmitDis = 50;
@@ -235,6 +238,7 @@ private:
     int m_LegStartItem[kLegs] = {};
 
     CBranchTable m_RoadBranch, m_FreewayBranch;
+    bool m_TablesRead = false;
     CString m_Folder;
     std::function<CarPositionRecord()> m_CarSource;
     std::function<void(const CString&, const CString&)> m_Message;

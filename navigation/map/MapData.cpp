@@ -399,6 +399,18 @@ uint16_t CMapData::GetPointNameId(int cell, int item) {
     return RdU16(b + size_t(item) * size_t(GetRecordSize(0, 5)) + 8);
 }
 
+int CMapData::ReadPointNames(int cell, std::vector<PointName>& out) {
+    out.clear();
+    Scope s(this);
+    int n = 0;
+    const uint8_t* b = Ensure(cell, 0, 5, &n);
+    if (!b || n <= 0) return 0;
+    const size_t size = size_t(GetRecordSize(0, 5));
+    out.resize(size_t(n));
+    for (int i = 0; i < n; ++i) out[size_t(i)] = {RdI32(b + size_t(i) * size + 16), RdU16(b + size_t(i) * size + 8)};
+    return n;
+}
+
 CString CMapData::GetPointName(int cell, int item) {
     char buf[40];
     GetPointNameBig5(cell, item, buf, sizeof buf);

@@ -148,6 +148,13 @@ public:
     CString GetPointName(int cell, int item);
     size_t GetPointNameBig5(int cell, int item, char* buf, size_t cap);
     uint16_t GetPointNameId(int cell, int item);
+    // The town code and name id of every point of a cell (what GetPointTown
+    // and GetPointNameId answer), in one locked pass.
+    struct PointName {
+        int town;
+        uint16_t nameId;
+    };
+    int ReadPointNames(int cell, std::vector<PointName>& out);
     CString GetPointAddress(int cell, int item);
     CString GetPointPhone(int cell, int item);
     CString GetAreaName(int cell, int item);

@@ -461,6 +461,19 @@ int CNaviData::ConnectionsOf(int cell, int link, const Link& l, int end, NaviCon
     return n;
 }
 
+int CNaviData::ReadLinkNames(int cell, std::vector<LinkName>& out) {
+    out.clear();
+    Guard g(m_owner);
+    CellRoads c;
+    if (!GetCellRoads(cell, c)) return 0;
+    out.resize(size_t(c.linkCount));
+    for (int k = 0; k < c.linkCount; ++k) {
+        const uint8_t* r = RecordOf(c, k);
+        out[size_t(k)] = {RoadNameIdOf(c, k), r ? GetZipCodeEntry(int((RdU32(r + 8) >> 9) & 0x1FF), nullptr) : 0};
+    }
+    return c.linkCount;
+}
+
 int CNaviData::ReadLinkInfos(int cell, int first, int count, LinkInfo* out) {
     Guard g(m_owner);
     RoadBlock* b = Road(cell);

@@ -103,6 +103,15 @@ public:
     };
     int ReadLinkInfos(int cell, int first, int count, LinkInfo* out);
 
+    // The road name id and postal code of every link of a cell (what
+    // GetRoadNameId and GetLinkZipCode answer), in one locked pass: a name
+    // search over the island asks this of every cell.
+    struct LinkName {
+        uint16_t nameId;
+        int zip;
+    };
+    int ReadLinkNames(int cell, std::vector<LinkName>& out);
+
     // Every accessor below loads what it needs and answers 0 (or an empty
     // result) for a cell, link or node that does not exist.
     int GetLinkCount(int cell);

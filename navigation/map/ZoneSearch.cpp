@@ -379,18 +379,29 @@ PlaceRecord* CZoneSearch::SearchByKeyword(const WCHAR* keyword, int county, bool
         return count >= kMaxResults;
     };
     const std::u16string empty;
+    std::vector<CNaviData::LinkName> names;
+    std::vector<CMapData::PointName> points;
+    std::vector<std::string> roadNames;
     for (int cell : cells) {
         if (roads) {
-            int n = nd.GetLinkCount(cell);
+            const int n = nd.ReadLinkNames(cell, names);
             for (int k = 0; k < n; ++k) {
-                int zip = nd.GetLinkZipCode(cell, k);
+                const int zip = names[size_t(k)].zip;
                 if (zip <= 0 || (county != 0 && zip / 1000 != county)) continue;
-                uint16_t id = nd.GetRoadNameId(cell, k);
+                const uint16_t id = names[size_t(k)].nameId;
                 if (id == 0xFFFF || !RoadNameMatch(id, key)) continue;
-                char name[64], tn[21];
-                nd.GetRoadNameBig5(id, name, sizeof name);
+                // A common word matches most links of the island, under few
+                // names: each name is built once a search.
+                if (id >= roadNames.size()) roadNames.resize(size_t(id) + 1);
+                std::string& built = roadNames[id];
+                if (built.empty()) {
+                    char name[64];
+                    nd.GetRoadNameBig5(id, name, sizeof name);
+                    built.assign(1, '\x01').append(name);  // marked as built, even when empty
+                }
+                char tn[21];
                 GetTownName(zip, tn);
-                std::string text = name;
+                std::string text = built.substr(1);
                 if (tn[0]) text += open + tn + close;
                 PlaceRecord r;
                 FillRecord(r, -1, cell, k, text.c_str(), nd.GetLinkPoint(cell, k, 0), zip);
@@ -399,11 +410,11 @@ PlaceRecord* CZoneSearch::SearchByKeyword(const WCHAR* keyword, int county, bool
                 if (full()) goto done;
             }
         } else {
-            int n = m_map->GetRecordCount(cell, 5);
+            const int n = m_map->ReadPointNames(cell, points);
             for (int i = 0; i < n; ++i) {
-                int town = m_map->GetPointTown(cell, i);
+                const int town = points[size_t(i)].town;
                 if (town <= 0 || (county != 0 && town / 1000 != county)) continue;
-                uint16_t id = m_map->GetPointNameId(cell, i);
+                const uint16_t id = points[size_t(i)].nameId;
                 if (id == 0xFFFF) continue;
                 if (id >= m_placeMatch.size()) m_placeMatch.resize(size_t(id) + 1, -1);
                 char name[60];

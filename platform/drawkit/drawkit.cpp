@@ -154,37 +154,114 @@ void AALine(CDxSurface& s, double fx0, double fy0, double fx1, double fy1, uint3
     }
 }
 
+// ceil(p / q) for q > 0.
+inline int64_t CeilDiv(int64_t p, int64_t q) { return p >= 0 ? (p + q - 1) / q : -((-p) / q); }
+
+// Even-odd fill over pixel centres: a row takes the spans between the edge
+// crossings at y + 0.5, a crossing at x taking the pixels from ceil(x - 0.5).
+// Edges come in order of their first row and each keeps its crossing in
+// exact integer steps from row to row, so a row costs a few additions per
+// edge that crosses it (two for a convex shape, which need no sort), and a
+// crossing that falls exactly between two pixel centres always goes the
+// same way.
 void FillPolygon(CDxSurface& s, const POINT* pts, int n, uint32_t px, int a) {
     if (!pts || n < 3) return;
     Clip c = ClipOf(s);
-    int ymin = INT32_MAX, ymax = INT32_MIN;
-    for (int i = 0; i < n; ++i) {
-        ymin = std::min<int>(ymin, pts[i].y);
-        ymax = std::max<int>(ymax, pts[i].y);
+    struct Edge {
+        int top, bottom;  // rows [top, bottom) cross it
+        int64_t x0, y0;   // its upper end
+        int64_t dx, dy;   // to its lower end, dy > 0
+    };
+    // The crossing of row y is ceil(N / Q) with N = 4 dy x0 + (4 (y - y0) + 2) dx - 2 dy
+    // and Q = 4 dy; kept as x = ceil(N / Q) and the rest r = x Q - N, 0 <= r < Q.
+    struct Walk {
+        int bottom;
+        int64_t x, r, q, stepWhole, stepPart;  // a row adds 4 dx = stepWhole Q + stepPart
+    };
+    Edge localEdges[64];
+    Walk localWalks[64];
+    std::vector<Edge> bigEdges;
+    std::vector<Walk> bigWalks;
+    Edge* edges = localEdges;
+    Walk* walks = localWalks;
+    if (n > 64) {
+        bigEdges.resize(static_cast<size_t>(n));
+        bigWalks.resize(static_cast<size_t>(n));
+        edges = bigEdges.data();
+        walks = bigWalks.data();
+    }
+    int ne = 0, ymin = INT32_MAX, ymax = INT32_MIN;
+    for (int i = 0, j = n - 1; i < n; j = i++) {
+        const POINT& p = pts[j];
+        const POINT& q = pts[i];
+        if (p.y == q.y) continue;  // a row centre never lies on it
+        const POINT& up = p.y < q.y ? p : q;
+        const POINT& down = p.y < q.y ? q : p;
+        edges[ne++] = Edge{up.y, down.y, up.x, up.y, int64_t(down.x) - up.x, int64_t(down.y) - up.y};
+        ymin = std::min<int>(ymin, up.y);
+        ymax = std::max<int>(ymax, down.y - 1);
     }
     ymin = std::max(ymin, c.t);
     ymax = std::min(ymax, c.b - 1);
-    if (ymin > ymax) return;
-    int xs[64];
-    std::vector<int> big;
+    if (ne == 0 || ymin > ymax) return;
+    std::sort(edges, edges + ne, [](const Edge& l, const Edge& r) { return l.top < r.top; });
+    int xsLocal[64];
+    std::vector<int> xsBig;
+    int* xs = xsLocal;
+    if (ne > 64) {
+        xsBig.resize(static_cast<size_t>(ne));
+        xs = xsBig.data();
+    }
+    // This row's crossing; the walk moves on to the next row.
+    auto Step = [](Walk& w) {
+        const int64_t x = w.x;
+        w.x += w.stepWhole;
+        if (w.stepPart > w.r) {
+            w.x += 1;
+            w.r = w.q - (w.stepPart - w.r);
+        } else {
+            w.r -= w.stepPart;
+        }
+        return x;
+    };
+    auto clampX = [](int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, -(int64_t(1) << 30), int64_t(1) << 30)); };
+    int na = 0, next = 0;
     for (int y = ymin; y <= ymax; ++y) {
-        int cnt = 0;
-        int* out = xs;
-        if (n > 64) {
-            big.resize(static_cast<size_t>(n));
-            out = big.data();
+        while (next < ne && edges[next].top <= y) {
+            const Edge& e = edges[next++];
+            if (e.bottom <= y) continue;
+            Walk& w = walks[na++];
+            w.bottom = e.bottom;
+            w.q = 4 * e.dy;
+            // Far-off vertices (a map line thrown off the screen) can take N
+            // past 64 bits; the crossing and the rest always fit.
+            const __int128 N = __int128(4 * e.dy) * e.x0 + __int128(4 * (int64_t(y) - e.y0) + 2) * e.dx - 2 * e.dy;
+            __int128 x = N / w.q;
+            if (x * w.q < N) ++x;  // ceil; truncation already rounds a negative N up
+            w.x = static_cast<int64_t>(x);
+            w.r = static_cast<int64_t>(x * w.q - N);
+            const int64_t S = 4 * e.dx;
+            w.stepWhole = S >= 0 ? S / w.q : -CeilDiv(-S, w.q);
+            w.stepPart = S - w.stepWhole * w.q;
         }
-        // Pixel centres: a row takes the spans between edge crossings at y + 0.5.
-        int64_t yc2 = 2 * static_cast<int64_t>(y) + 1;
-        for (int i = 0, j = n - 1; i < n; j = i++) {
-            int64_t ay = 2 * static_cast<int64_t>(pts[j].y), by = 2 * static_cast<int64_t>(pts[i].y);
-            if ((ay <= yc2) == (by <= yc2)) continue;
-            double t = double(yc2 - ay) / double(by - ay);
-            double x = pts[j].x + t * (pts[i].x - pts[j].x);
-            out[cnt++] = static_cast<int>(std::ceil(x - 0.5));
+        for (int k = 0; k < na;) {
+            if (walks[k].bottom <= y) {
+                walks[k] = walks[--na];
+                continue;
+            }
+            ++k;
         }
-        std::sort(out, out + cnt);
-        for (int k = 0; k + 1 < cnt; k += 2) HSpan(s, c, y, out[k], out[k + 1], px, a);
+        if (na == 2) {
+            // A convex shape's row: its two crossings kept in registers.
+            int l = clampX(Step(walks[0])), r = clampX(Step(walks[1]));
+            if (l > r) std::swap(l, r);
+            HSpan(s, c, y, l, r, px, a);
+            continue;
+        }
+        for (int k = 0; k < na; ++k) xs[k] = clampX(Step(walks[k]));
+        for (int i = 1; i < na; ++i)
+            for (int k = i; k > 0 && xs[k - 1] > xs[k]; --k) std::swap(xs[k - 1], xs[k]);
+        for (int k = 0; k + 1 < na; k += 2) HSpan(s, c, y, xs[k], xs[k + 1], px, a);
     }
 }
 

@@ -482,3 +482,51 @@ TEST_F(MainWindowInput, HistoryKeepsSixteenPlacesNewestFirstWithoutDuplicates) {
     EXPECT_NE(all.find("P2 "), std::string::npos);
     EXPECT_EQ(Get(kDir + "/HisDest.dat").size(), 16u * 80);
 }
+
+// While a route is simulated every key but zoom, volume and view first asks
+// whether to stop: "否" goes on at 30 knots with six satellites, "是" puts the
+// map back where it was and follows the car again.
+TEST_F(MainWindowInput, KeysDuringASimulationAskWhetherToStopIt) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    const POINT saved = Centre();
+    dlg.m_SavedCenter = saved;
+    dlg.m_SavedCar = g_pMapScreen->GetCarPosition();
+    g_pMapScreen->SetMapCenter(POINT{saved.x + 500, saved.y + 500});
+    GetNaviState()->SetMode(5);
+    // Zoom is not asked about.
+    int zoom = g_pMapScreen->GetZoomIndex();
+    Key(VK_F4);
+    EXPECT_EQ(g_pMapScreen->GetZoomIndex(), zoom + 1);
+    EXPECT_EQ(ui.TopWindow(), hwnd);
+    // Any other key: the question, answered "否" (the second button).
+    {
+        std::lock_guard<std::mutex> l(m);
+        drawn.clear();
+    }
+    Key(VK_F9);
+    ASSERT_NE(ui.TopWindow(), hwnd);
+    EXPECT_TRUE(Drew(u"行程模擬中"));
+    EXPECT_EQ(GetNaviState()->GetMode(), 1);  // the simulation holds still meanwhile
+    Key(VK_RIGHT);
+    ui.Key(VK_RETURN);  // looked at before the next simulated step
+    EXPECT_EQ(ui.TopWindow(), hwnd);
+    EXPECT_EQ(GetNaviState()->GetMode(), 5);
+    GpsFixRecord fix = g_pGpsReceiver->GetFix();
+    EXPECT_EQ(fix.speed, 30.0f);
+    EXPECT_EQ(fix.satsUsed, 6);
+    EXPECT_EQ(fix.valid, 1);
+    // (With no route to walk, the next step ends the simulation.)
+    Step();
+    // Answered "是": back to where the simulation started, following the car.
+    g_pMapScreen->SetMapCenter(POINT{saved.x + 500, saved.y + 500});
+    GetNaviState()->SetMode(5);
+    Key(VK_UP);
+    ASSERT_NE(ui.TopWindow(), hwnd);
+    Key(VK_RETURN);
+    EXPECT_EQ(ui.TopWindow(), hwnd);
+    EXPECT_EQ(GetNaviState()->GetMode(), 1);
+    EXPECT_EQ(Centre().x, saved.x);
+    EXPECT_EQ(Centre().y, saved.y);
+    EXPECT_EQ(g_pGpsReceiver->GetFix().satsUsed, 0);
+    EXPECT_TRUE(ui.Running());
+}

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
+#include <sstream>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -129,6 +131,27 @@ Box Unlike(const Shot& s, uint32_t colour) {
 }
 
 // Replaces a linked file of the tree by a copy of its own, changed by edit.
+// Replays a drive into a pseudo-terminal; its device path, empty when the
+// replayer gave none. The replayer's process id goes to root/replay.pid.
+std::string StartReplay(const std::string& root, const std::string& log, bool loop) {
+    std::string ptyFile = root + "/pty";
+    std::string cmd = std::string(TARVIK_NMEA) + " replay " + log + " --speed 4" + (loop ? " --loop" : "") + " > " +
+                      ptyFile + " & echo $! > " + root + "/replay.pid";
+    if (std::system(cmd.c_str()) != 0) return std::string();
+    std::string pty;
+    for (int i = 0; i < 100 && pty.empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::ifstream(ptyFile) >> pty;
+    }
+    return pty;
+}
+
+void StopReplay(const std::string& root) {
+    int rp = 0;
+    std::ifstream(root + "/replay.pid") >> rp;
+    if (rp > 0) kill(rp, SIGTERM);
+}
+
 void ReplaceFile(const std::string& path, const std::function<void(std::string&)>& edit) {
     std::string bytes;
     {
@@ -182,15 +205,7 @@ TEST(TarvikRun, StartsFollowsTheDriveAndShutsDownInOrder) {
     WriteCarInfo(dev, kTownX, kTownY);
     std::string log = root + "/drive.nmea";
     ASSERT_EQ(std::system((std::string(TARVIK_NMEA) + " make -o " + log + " >/dev/null").c_str()), 0);
-    std::string ptyFile = root + "/pty";
-    std::string cmd = std::string(TARVIK_NMEA) + " replay " + log + " --speed 4 --loop > " + ptyFile + " & echo $! > " +
-                      root + "/replay.pid";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
-    std::string pty;
-    for (int i = 0; i < 100 && pty.empty(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        std::ifstream(ptyFile) >> pty;
-    }
+    std::string pty = StartReplay(root, log, true);
     ASSERT_FALSE(pty.empty());
     std::string s1 = root + "/first.png", s2 = root + "/later.png";
     pid_t pid = Spawn(root, WriteScript(root, "wait 2500\nshot " + s1 + "\nwait 2500\nshot " + s2 + "\nquit\n"),
@@ -200,9 +215,7 @@ TEST(TarvikRun, StartsFollowsTheDriveAndShutsDownInOrder) {
     std::string other = root + "/second.png";
     RunResult second = Wait(Spawn(root, WriteScript(root + "/..", "wait 800\nshot " + other + "\nquit\n"), {}), 20);
     RunResult first = Wait(pid, 60);
-    int rp = 0;
-    std::ifstream(root + "/replay.pid") >> rp;
-    if (rp > 0) kill(rp, SIGTERM);
+    StopReplay(root);
     ASSERT_TRUE(second.exited);
     EXPECT_EQ(second.status, 0);
     EXPECT_LT(second.seconds, 0.8);
@@ -436,4 +449,77 @@ TEST(TarvikRun, MissingOrDamagedSplashLeavesItsPlaceEmptyAndTheProgramRunning) {
         // Once the load goes on, the map frame is the one of the intact run.
         EXPECT_TRUE(Differing(runs[i].after, runs[0].after).Empty()) << Differing(runs[i].after, runs[0].after).Text();
     }
+}
+
+// The run command's trip: the end of the replayed drive as the last trip,
+// the offer answered with Enter, the route planned and the drive guided
+// with its prompts in the sound log.
+TEST(TarvikRun, ResumesTheLastTripAndGuidesTheReplayedDrive) {
+    std::string root = MakeTree("resume", true);
+    std::string dev = root + "/SDMMC/tarvik";
+    std::string log = root + "/drive.nmea";
+    ASSERT_EQ(std::system((std::string(TARVIK_NMEA) + " make --map " + dev +
+                           " --from 121.55887,25.03800 --to 121.54000,25.05000 --speed 30 -o " + log + " >/dev/null")
+                              .c_str()),
+              0);
+    // First and last fix of the drive, as the run command takes them.
+    std::vector<std::pair<int, int>> fixes;
+    {
+        std::ifstream in(log);
+        std::string line;
+        while (std::getline(in, line)) {
+            if (line.find("RMC") == std::string::npos) continue;
+            std::vector<std::string> f;
+            std::stringstream ss(line);
+            for (std::string part; std::getline(ss, part, ',');) f.push_back(part);
+            if (f.size() < 7 || f[2] != "A") continue;
+            auto deg = [](const std::string& v) {
+                double d = std::floor(std::stod(v) / 100);
+                return d + (std::stod(v) - d * 100) / 60;
+            };
+            fixes.push_back({int(std::lround(deg(f[5]) * 100000)), int(std::lround(deg(f[3]) * 100000))});
+        }
+    }
+    ASSERT_GT(fixes.size(), 10u);
+    WriteCarInfo(dev, fixes.front().first, fixes.front().second);
+    {
+        std::vector<uint8_t> trip(4480, 0);
+        auto put = [&](size_t at, int32_t v) { std::memcpy(&trip[at], &v, 4); };
+        put(8, 2);
+        put(112, fixes.front().first);
+        put(116, fixes.front().second);
+        put(120, 0);
+        put(112 + 112, fixes.back().first);
+        put(116 + 112, fixes.back().second);
+        put(120 + 112, 3);
+        std::ofstream(dev + "/PathDest.dat", std::ios::binary).write(reinterpret_cast<const char*>(trip.data()), 4480);
+    }
+    std::string pty = StartReplay(root, log, false);
+    ASSERT_FALSE(pty.empty());
+    std::string sound = root + "/sound.log", shot = root + "/route.png";
+    pid_t pid = Spawn(root, WriteScript(root, "wait 3000\nkey 13\nwait 15000\nshot " + shot + "\nquit\n"),
+                      {"CE_COM1=" + pty, "CE_AUDIO=log:" + sound});
+    RunResult r = Wait(pid, 60);
+    StopReplay(root);
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.status, 0);
+    // Manoeuvre prompts: a distance class followed by its direction.
+    std::ifstream in(sound);
+    std::vector<std::string> played;
+    for (std::string line; std::getline(in, line);) {
+        size_t slash = line.find_last_of('\\');
+        if (line.rfind("play ", 0) == 0 && slash != std::string::npos) played.push_back(line.substr(slash + 1, line.find('"', slash) - slash - 1));
+    }
+    int prompts = 0;
+    for (size_t i = 0; i + 1 < played.size(); ++i)
+        if (played[i].rfind("Level", 0) == 0 && played[i + 1].rfind("Dir", 0) == 0) ++prompts;
+    EXPECT_GE(prompts, 1) << "no manoeuvre prompt was played";
+    // The trip was planned and saved again at its plan (its save counter
+    // went up), or ended at its arrival.
+    std::ifstream saved(dev + "/PathDest.dat", std::ios::binary);
+    int32_t head[2] = {0, 0};
+    saved.read(reinterpret_cast<char*>(head), 8);
+    EXPECT_GE(head[1], 1) << "the trip was not saved by a plan";
+    Shot s;
+    EXPECT_TRUE(s.Read(shot));
 }

@@ -25,7 +25,8 @@ inline std::string MakeTree(const std::string& name, bool withConfig) {
     fs::create_directories(dev);
     for (const auto& e : fs::directory_iterator(TARVIK_DEVICE_DIR)) {
         std::string n = e.path().filename().string();
-        if (n == "Config.ini" || n == "CarInfo.dat" || n == "BestPath.trk" || n == "HisDest.dat" || n == "Home.dat")
+        if (n == "Config.ini" || n == "CarInfo.dat" || n == "BestPath.trk" || n == "HisDest.dat" || n == "Home.dat" ||
+            n == "PathDest.dat")
             continue;
         if (e.is_directory()) fs::copy(e.path(), dev / n, fs::copy_options::recursive | fs::copy_options::create_hard_links);
         else fs::create_hard_link(e.path(), dev / n);

@@ -358,3 +358,36 @@ TEST_F(ReceiverTest, GeneratedDriveThroughPtyIsPublishedAndMatched) {
     // On the last street, which runs north-south.
     EXPECT_EQ(car.matchedX, end.x);
 }
+
+// Each sentence reaches the listener as a copy of its own: a burst read
+// before the listener gets to it loses none; a flood keeps the newest 200;
+// a new listener starts empty.
+TEST_F(ReceiverTest, ListenerTakesEverySentenceOfABurst) {
+    CGpsReceiver rx(Wnd(1), GpsSettings{});
+    rx.SetListener(Wnd(2));
+    auto feed = [&](const std::string& s) {
+        for (char c : s) rx.FeedByte(uint8_t(c));
+    };
+    feed("$GPAAA,1\r\n$GPBBB,2\r\n$GPCCC,3\r\n");
+    {
+        std::lock_guard<std::mutex> g(g_m);
+        EXPECT_EQ(Count(g_msgs, WM_GPS_SENTENCE), 3);
+    }
+    std::string s;
+    std::vector<std::string> got;
+    while (rx.TakeSentence(s)) got.push_back(s);
+    EXPECT_EQ(got, (std::vector<std::string>{"$GPAAA,1", "$GPBBB,2", "$GPCCC,3"}));
+    for (int i = 0; i < 250; ++i) feed("$GPXYZ," + std::to_string(i) + "\r\n");
+    ASSERT_TRUE(rx.TakeSentence(s));
+    EXPECT_EQ(s, "$GPXYZ,50");
+    int left = 1;
+    while (rx.TakeSentence(s)) ++left;
+    EXPECT_EQ(left, int(CGpsReceiver::kListenerQueue));
+    EXPECT_EQ(s, "$GPXYZ,249");
+    feed("$GPXYZ,old\r\n");
+    rx.SetListener(Wnd(3));
+    EXPECT_FALSE(rx.TakeSentence(s));
+    rx.ClearListener();
+    feed("$GPXYZ,nobody\r\n");
+    EXPECT_FALSE(rx.TakeSentence(s));
+}

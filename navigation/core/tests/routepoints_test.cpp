@@ -55,14 +55,21 @@ TEST(RoutePoints, ReturnTripAndReachedWaypoints) {
     rp.SetPoint(2, Place(3, 3, "W2"));
     rp.SetDestination(Place(4, 4, "T"));
     rp.SaveCurrent();
+    rp.SetPoint(2, Place(5, 5, "E"));  // an edit after the copy was taken
     rp.ReverseForReturn();
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(Name(rp.GetPoint(i)), Name(rp.GetSavedPoint(i)));
-    EXPECT_EQ(Name(rp.GetPoint(0)) + Name(rp.GetPoint(1)) + Name(rp.GetPoint(2)) + Name(rp.GetPoint(3)), "TW2W1S");
+    EXPECT_EQ(Name(rp.GetPoint(0)) + Name(rp.GetPoint(1)) + Name(rp.GetPoint(2)) + Name(rp.GetPoint(3)), "TEW1S");
+    // The saved copy is left for cancel.
+    EXPECT_EQ(Name(rp.GetSavedPoint(0)) + Name(rp.GetSavedPoint(1)) + Name(rp.GetSavedPoint(2)) +
+                  Name(rp.GetSavedPoint(3)),
+              "SW1W2T");
+    rp.ReverseForReturn();  // twice gives the first order back
+    EXPECT_EQ(Name(rp.GetPoint(0)) + Name(rp.GetPoint(1)) + Name(rp.GetPoint(2)) + Name(rp.GetPoint(3)), "SW1ET");
+    rp.ReverseForReturn();
 
     rp.ClearPoint(2);
     rp.SaveCurrent();
     rp.ReverseForReturn();  // a single waypoint keeps its slot
-    EXPECT_EQ(Name(rp.GetPoint(0)) + Name(rp.GetPoint(1)) + Name(rp.GetPoint(2)) + Name(rp.GetPoint(3)), "SW2-T");
+    EXPECT_EQ(Name(rp.GetPoint(0)) + Name(rp.GetPoint(1)) + Name(rp.GetPoint(2)) + Name(rp.GetPoint(3)), "SE-T");
 
     rp.RemoveReachedWaypoint();
     EXPECT_EQ(Name(rp.GetPoint(1)), "-");

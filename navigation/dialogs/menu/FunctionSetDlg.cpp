@@ -27,7 +27,8 @@ CFunctionSetDlg::Values CFunctionSetDlg::LiveValues() {
     v.smoothing = g_pMapScreen ? g_pMapScreen->GetResources().m_AntiAlias : 0;
     v.level = GetOptPathMatchLevel();
     int32_t t = 0;
-    v.speedLimitType = g_pConfig && g_pConfig->GetInt("SpeedLimitType", t) ? t : 0;
+    // Missing or not one of the two types: off.
+    v.speedLimitType = g_pConfig && g_pConfig->GetInt("SpeedLimitType", t) && t == 1 ? 1 : 0;
     v.speedCamera = GetOpenSpeedPhotoVoice();
     v.restArea = GetOpenServiceVoice();
     v.toll = GetOpenTollVoice();

@@ -2,8 +2,10 @@
 
 #include <cstring>
 
+#include "AddressSearchDlg.h"
 #include "ClickSound.h"
 #include "DrawSurface.h"
+#include "LatLonDlg.h"
 #include "MapScreen.h"
 #include "NaviGuide.h"
 #include "NaviApp.h"
@@ -111,9 +113,17 @@ public:
         count = 0;
         return Guide() ? Guide()->BuildRouteRoadList(count) : nullptr;
     }
-    INT_PTR AddressSearch(int, int) override { return Refuse("the address search"); }
+    INT_PTR AddressSearch(int purpose, int argument) override {
+        CAddressSearchDlg dlg;
+        return dlg.ShowModal(purpose, argument);
+    }
     INT_PTR KeywordSearch(int, int) override { return Refuse("the keyword search"); }
-    INT_PTR LatLon(POINT&) override { return Refuse("the coordinates search"); }
+    INT_PTR LatLon(POINT& position) override {
+        CLatLonDlg dlg;
+        const INT_PTR r = dlg.DoModal();
+        if (r == IDOK) position = dlg.GetPosition();
+        return r;
+    }
     INT_PTR PlaceSource(CWnd*) override { return Refuse("the place-source menu"); }
     INT_PTR RoutePointAction(CWnd*, int&) override { return Refuse("the route-point action menu"); }
     int SelfPointTotal() override {

@@ -1,12 +1,15 @@
 #include "MenuScreens.h"
 
 #include "FunctionSetDlg.h"
+#include "GpsStatusDlg.h"
 #include "VolumeDlg.h"
-#include "base/ce_debug.h"
 
 namespace menu {
 
-void OpenGpsStatus(CWnd*) { ce::DebugLog("menu: the GPS status screen is not part of this build; refused\n"); }
+void OpenGpsStatus(CWnd* parent) {
+    CGpsStatusDlg dlg(parent);
+    dlg.DoModal();
+}
 
 void OpenFunctionSettings(CWnd* parent) {
     CFunctionSetDlg dlg(parent);

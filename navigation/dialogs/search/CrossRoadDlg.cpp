@@ -7,22 +7,18 @@ using namespace search;
 
 namespace {
 
-const CE_DLGITEM kItems[] = {
-    {u"BUTTON", u"尋  找", WS_CHILD | BS_PUSHBUTTON, 300, 190, 80, 40, CCrossRoadDlg::IDC_FIND, 0},
-    {u"BUTTON", u"取  消", WS_CHILD | BS_PUSHBUTTON, 390, 190, 80, 40, CCrossRoadDlg::IDC_CANCEL, 0},
-};
-const CE_DLGTEMPLATE kTemplate = {CCrossRoadDlg::IDD, u"", WS_POPUP, 0, 0, 480, 234, kItems, 2, 0};
+const HiddenButtonsTemplate kTemplate(CCrossRoadDlg::IDD, CCrossRoadDlg::IDC_FIND, u"尋  找",
+                                        CCrossRoadDlg::IDC_CANCEL, u"取  消");
 
 }  // namespace
 
-CCrossRoadDlg::CCrossRoadDlg(CWnd* parent) : CSearchDlg(&kTemplate, parent) {}
+CCrossRoadDlg::CCrossRoadDlg(CWnd* parent) : CSearchDlg(&kTemplate.tpl, parent) {}
 
 BOOL CCrossRoadDlg::OnInitDialog() {
     CSearchDlg::OnInitDialog();
     // While set, the road listing leaves out roads that begin with a digit
     // and freeways, and names the district of a whole county's roads.
     GetNaviState()->m_CrossRoadSearchActive = 1;
-    ListOf(PAGE_COUNTY).count = kCountyCount;
     return TRUE;
 }
 
@@ -57,7 +53,7 @@ void CCrossRoadDlg::OnChoose(int index) {
     CZoneSearch* zone = ZoneSearch();
     switch (m_page) {
         case PAGE_COUNTY:
-            if (!ChooseCounty(index, true)) ShowNoData();
+            ChooseCounty(index, true);
             break;
         case PAGE_TOWN:
             m_townIndex = index;

@@ -11,6 +11,7 @@
 #include "NaviState.h"
 #include "PopupMsgDlg.h"
 #include "ZoneSearch.h"
+#include "base/ce_debug.h"
 #include "skinpack.h"
 
 namespace search {
@@ -73,6 +74,48 @@ const WCHAR* RouteMethodPicture(int method) {
 
 void Click() { PlayClickSound(); }
 
+HiddenButtonsTemplate::HiddenButtonsTemplate(int id, int button1, const WCHAR* text1, int button2,
+                                             const WCHAR* text2)
+    : items{{u"BUTTON", text1, WS_CHILD | BS_PUSHBUTTON, 300, 190, 80, 40, button1, 0},
+            {u"BUTTON", text2, WS_CHILD | BS_PUSHBUTTON, 390, 190, 80, 40, button2, 0}},
+      tpl{id, u"", WS_POPUP, 0, 0, 480, 234, items, 2, 0} {}
+
+const WCHAR* ClassPicture(int cell) {
+    static const WCHAR* const pictures[kClassCells] = {
+        u"IDB_CLASS_STREET", u"IDB_CLASS_AMUSEMENT", u"IDB_CLASS_RESTAURANT", u"IDB_CLASS_PETROL",
+        u"IDB_CLASS_PARK",   u"IDB_CLASS_BANK",      u"IDB_CLASS_GOVER",      u"IDB_CLASS_SCHOOL",
+        u"IDB_CLASS_HELP",   u"IDB_CLASS_TRAFFIC",   u"IDB_CLASS_TOPONYM",    u"IDB_CLASS_OTHER"};
+    return cell >= 0 && cell < kClassCells ? pictures[cell] : u"";
+}
+
+int ClassCode(int cell) {
+    static const int codes[kClassCells] = {0, 2, 1, 0, 0, 5, 6, 7, 4, 3, 8, 9};
+    return cell >= 0 && cell < kClassCells ? codes[cell] : 0;
+}
+
+int KindOfClass(int code) {
+    static const int kinds[10] = {0, 6, 5, 7, 2, 3, 1, 4, 8, 9};
+    return code >= 1 && code <= 9 ? kinds[code] : 0;
+}
+
+int TrafficSubKind(int nameIndex) {
+    static const int subs[5] = {1, 3, 4, 5, 6};
+    return nameIndex >= 0 && nameIndex < 5 ? subs[nameIndex] : 0;
+}
+
+int KeyAt(POINT p, int count, RECT (*rectOf)(int)) {
+    for (int k = 0; k < count; ++k) {
+        const RECT r = rectOf(k);
+        if (PtInRect(&r, p)) return k;
+    }
+    return -1;
+}
+
+void PostToMainWindow(WPARAM code, LPARAM arg) {
+    if (CWnd* main = AfxGetMainWnd()) main->PostMessage(kNaviCommand, code, arg);
+    else ce::DebugLog("search: no main window for command %d", int(code));
+}
+
 CZoneSearch* ZoneSearch() {
     CZoneSearch* zone = g_pMapScreen ? g_pMapScreen->GetZoneSearch() : nullptr;
     if (zone) {
@@ -128,6 +171,7 @@ BOOL CSearchDlg::OnInitDialog() {
     m_page = FirstPage();
     m_selection = 0;
     for (PageList& l : m_lists) l = PageList{};
+    ListOf(PAGE_COUNTY).count = kCountyCount;
     for (RECT& r : m_itemRects) SetRectEmpty(&r);
     for (RECT& r : m_pageButtons) SetRectEmpty(&r);
     for (RECT& r : m_strokeButtons) SetRectEmpty(&r);
@@ -355,7 +399,7 @@ void CSearchDlg::OnPaint() {
 
 // Draws one bitmap into a GDI DC, leaving out the key colour, row run by row
 // run (the layer offers no keyed blit).
-static void GdiBlitKeyed(CDC& dc, const WCHAR* name, int x, int y) {
+void CSearchDlg::GdiBlit(CDC& dc, const WCHAR* name, int x, int y) {
     CString n(name);
     HBITMAP bmp = GetBmp(n);
     if (!bmp) return;
@@ -497,6 +541,7 @@ void CSearchDlg::LayoutPageButtons() {
     const PageList& l = Current();
     const bool four = IsPaged(m_page) && l.count > l.perPage;
     for (RECT& r : m_pageButtons) SetRectEmpty(&r);
+    if (!ShowsPageBar(m_page)) return;
     if (four) {
         for (int i = 0; i < 4; ++i) m_pageButtons[i] = RECT{120 * i, top, 120 * i + 120, bottom};
     } else {
@@ -545,7 +590,7 @@ void CSearchDlg::DrawPageBar() {
 void CSearchDlg::DrawPageBarGdi(CDC& dc) {
     LayoutPageButtons();
     for (int i = 0; i < 4; ++i)
-        if (!IsRectEmpty(&m_pageButtons[i])) GdiBlitKeyed(dc, PageButtonPicture(i), m_pageButtons[i].left,
+        if (!IsRectEmpty(&m_pageButtons[i])) GdiBlit(dc, PageButtonPicture(i), m_pageButtons[i].left,
                                                           m_pageButtons[i].top);
 }
 
@@ -648,16 +693,17 @@ void CSearchDlg::DrawCountyGrid() {
     DrawGrid([](int i) { return CString(CountyName(i)); });
 }
 
-bool CSearchDlg::ChooseCounty(int county, bool allInFront) {
+void CSearchDlg::ChooseCounty(int county, bool allInFront) {
     CZoneSearch* zone = ZoneSearch();
-    if (!zone) return false;
+    int count = 0;
+    const TerritoryTown* towns = zone ? zone->GetCountyTowns(county + 1, count) : nullptr;
+    if (!towns) count = 0;
+    if (count == 0 && !allInFront) return ShowNoData();
     m_county = county;
-    m_townCount = 0;
-    m_towns = zone->GetCountyTowns(county + 1, m_townCount);
-    if (!m_towns) m_townCount = 0;
+    m_towns = towns;
+    m_townCount = count;
     m_allInFront = allInFront;
     Forward(PAGE_TOWN, m_townCount + (allInFront ? 1 : 0), kGridPerPage);
-    return true;
 }
 
 CString CSearchDlg::TownName(int i) const {

@@ -74,6 +74,33 @@ bool MatchStroke(const char* big5, int index);
 // The route method pictures in method order 0 .. 4.
 const WCHAR* RouteMethodPicture(int method);
 
+// The class grid of the place searches (12 cells, 9 to a page): the
+// picture of cells 1 .. 11 (cell 0 differs by dialog), the class code of a
+// cell (0 for the cells that search at once), the place kind (class group)
+// of a class code 1 .. 9, and the sub-kinds of the traffic class's names
+// (sub-kinds 0 and 2 have cells of their own).
+constexpr int kClassCells = 12;
+constexpr int kClassPerPage = 9;
+constexpr int kTrafficKind = 7;
+const WCHAR* ClassPicture(int cell);
+int ClassCode(int cell);
+int KindOfClass(int code);
+int TrafficSubKind(int nameIndex);
+
+// The key of a keypad under a point: keys 0 .. count - 1 with rectangles
+// rectOf(k); -1 for none.
+int KeyAt(POINT p, int count, RECT (*rectOf)(int));
+
+// Posts a command to the main window; a debug line when there is none.
+void PostToMainWindow(WPARAM code, LPARAM arg);
+
+// The template of a full-screen dialog whose two buttons stay hidden.
+struct HiddenButtonsTemplate {
+    HiddenButtonsTemplate(int id, int button1, const WCHAR* text1, int button2, const WCHAR* text2);
+    CE_DLGITEM items[2];
+    CE_DLGTEMPLATE tpl;
+};
+
 // The click before every press and handled key.
 void Click();
 
@@ -139,6 +166,8 @@ protected:
     // the page-button bar is added by the frame.
     virtual bool PaintsWithGdi(int /*page*/) const { return false; }
     virtual void PaintGdiPage(CDC& /*dc*/) {}
+    // A screen without pages (the coordinates dialog) shows no bar.
+    virtual bool ShowsPageBar(int /*page*/) const { return true; }
     // A page became current through BACK (edit boxes shown or hidden).
     virtual void OnPageRestored(int /*left*/, int /*restored*/) {}
     // Keys, presses and releases that a page of its own (kOwn) handles; true
@@ -180,13 +209,17 @@ protected:
     // The name cut with "..." to fit `width` pixels, measured on the
     // window's DC as the list rows are.
     CString Shorten(const CString& name, int width);
+    // A bitmap drawn into a GDI DC without its key colour (pages with edit
+    // boxes).
+    static void GdiBlit(CDC& dc, const WCHAR* name, int x, int y);
 
     // ---- the county and township grids the dialogs share
     // Page 11 as a grid of the 22 counties.
     void DrawCountyGrid();
     // The county's towns from the zone search, and page 12 (with "全 部"
-    // in front when asked); false (and the page stays) without a zone search.
-    bool ChooseCounty(int county, bool allInFront);
+    // in front when asked). Without a zone search, or with neither towns nor
+    // "全 部", the message of a search that found nothing, and the page stays.
+    void ChooseCounty(int county, bool allInFront);
     void DrawTownGrid();
     // Township item i: its caption and its town code (-1 for "全 部").
     CString TownName(int i) const;

@@ -60,16 +60,6 @@ int MonthDays(int m, int y) {
 
 }  // namespace
 
-bool IsSafeJunctionName(const char16_t* name) {
-    if (!name || !*name) return false;
-    std::u16string_view n(name);
-    if (n.size() > 48) return false;
-    if (n == u"." || n.find(u"..") != std::u16string_view::npos) return false;
-    for (char16_t c : n)
-        if (c == u'\\' || c == u'/' || c == u':' || c < 0x20) return false;
-    return true;
-}
-
 CMapOverlay* GetMapOverlay() {
     if (!g_pOverlay) g_pOverlay = new CMapOverlay();
     return g_pOverlay;
@@ -472,7 +462,11 @@ void CMapOverlay::DrawCarLocate(unsigned char F) {
 void CMapOverlay::DrawJunctionPicture(const RECT& r) {
     NaviAppValues& app = App();
     std::u16string name(app.m_JunctionPicture.str());
-    if (!IsSafeJunctionName(name.c_str())) {
+    // Guidance's rule for the picture's file: a plain name under "BunkiData".
+    char big5[50] = {};
+    navmap::CopyBig5(big5, sizeof big5, StringToBig5(name.c_str()), 255);
+    CString path;
+    if (!JunctionPicturePath(app.m_AppFolder, big5, sizeof big5, path)) {
         if (name != m_PictureName) {
             ce::DebugLog("junction picture name refused: %s", ce::ToUtf8(name).c_str());
             m_PictureName = name;
@@ -488,7 +482,6 @@ void CMapOverlay::DrawJunctionPicture(const RECT& r) {
         m_Picture->Initial(dx->GetDraw());
         CDibImage image;
         image.SetHeaderText(CString(kPictureHeader));
-        CString path = app.m_AppFolder + u"\\BunkiData\\" + CString(name.c_str()) + u".mpq";
         if (HBITMAP bmp = image.Load(path)) m_Picture->LoadBmp(bmp);
     }
     if (m_Picture->IsLoaded()) m_Picture->MaskBitBlt(r.right - r.left - 288, r.top + 35, kKey);

@@ -20,11 +20,6 @@ class CGpsReceiver;
 class CDibImage;
 class CMapScreen;
 
-// The junction picture name as guidance data give it: accepted only as a plain
-// file name (no separator, no "..", no drive or root part), so that the
-// picture is always read from the program's "BunkiData" folder.
-bool IsSafeJunctionName(const char16_t* name);
-
 // The turn of the next manoeuvre as the top bar shows it.
 struct OverlayTurn {
     int direction = 0;  // direction code of the next manoeuvre

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -107,10 +108,31 @@ void CMapProjection::InverseRotateStep(POINT& p) const {
     p.y = y;
 }
 
+namespace {
+// The perspective scale of a row distance, 300 / (d + 80), for the distances
+// of points on and near the screen, worked out once: a bird-view frame takes
+// it for every corner of every road quad and joint.
+constexpr int kScaleRows = 8192;
+const float* PerspectiveScales() {
+    static const std::vector<float> table = [] {
+        std::vector<float> t(kScaleRows);
+        for (int d = 0; d < kScaleRows; ++d) t[size_t(d)] = 300.0f / static_cast<float>(d - 70 + 80);
+        return t;
+    }();
+    return table.data();
+}
+}  // namespace
+
 void CMapProjection::PerspectiveStep(POINT& p) const {
     int d = m_Vanish.y - p.y;
-    float div = (d <= -70) ? 10.0f : static_cast<float>(d + 80);
-    float k = 300.0f / div;
+    float k;
+    if (d <= -70) {
+        k = 300.0f / 10.0f;
+    } else if (d - (-70) < kScaleRows) {
+        k = PerspectiveScales()[d + 70];
+    } else {
+        k = 300.0f / static_cast<float>(d + 80);
+    }
     p.x = m_Vanish.x + static_cast<int>(static_cast<float>(p.x - m_Vanish.x) * k);
     p.y = m_View.bottom - static_cast<int>(static_cast<float>(d) * k);
 }

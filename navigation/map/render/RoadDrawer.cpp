@@ -73,14 +73,84 @@ bool MakeDisc(POINT c, int radius, const CMapProjection* proj, DiscShape& out) {
     return true;
 }
 
+namespace {
+
+// The rows of the flat joint disc of each radius as spans from its centre,
+// worked out once as the polygon fill works them out (exact arithmetic, so
+// they do not depend on where the disc lies): a disc is a few row fills
+// instead of a polygon scan.
+
+struct DiscRows {
+    int top = 0;                           // first row, from the centre
+    std::vector<std::pair<int, int>> row;  // [x0, x1) from the centre; empty when x0 >= x1
+};
+
+// ceil(p / q) for q > 0.
+int64_t CeilDiv(int64_t p, int64_t q) { return p >= 0 ? (p + q - 1) / q : -((-p) / q); }
+
+DiscRows MakeDiscRows(int radius) {
+    DiscRows out;
+    DiscShape disc;
+    if (!MakeDisc(POINT{0, 0}, radius, nullptr, disc)) return out;
+    int ymin = 0, ymax = -1;
+    for (const POINT& p : disc.pts) ymin = std::min<int>(ymin, p.y), ymax = std::max<int>(ymax, p.y - 1);
+    out.top = ymin;
+    for (int y = ymin; y <= ymax; ++y) {
+        std::vector<int> xs;
+        const int64_t yc2 = 2 * int64_t(y) + 1;
+        for (int i = 0, j = 11; i < 12; j = i++) {
+            const POINT &pj = disc.pts[j], &pi = disc.pts[i];
+            const int64_t ay = 2 * int64_t(pj.y), by = 2 * int64_t(pi.y);
+            if ((ay <= yc2) == (by <= yc2)) continue;
+            // x = pj.x + (yc2 - ay) / (by - ay) * (pi.x - pj.x); the pixel is ceil(x - 1/2).
+            int64_t num = yc2 - ay, den = by - ay;
+            if (den < 0) num = -num, den = -den;
+            const int64_t twice = 2 * (int64_t(pj.x) * den + num * (int64_t(pi.x) - pj.x)) - den;
+            xs.push_back(int(CeilDiv(twice, 2 * den)));
+        }
+        std::sort(xs.begin(), xs.end());
+        // A convex shape: one span a row.
+        out.row.push_back(xs.size() >= 2 ? std::make_pair(xs.front(), xs.back()) : std::make_pair(0, 0));
+    }
+    return out;
+}
+
+const DiscRows& DiscRowsOf(int radius) {
+    static const std::vector<DiscRows> table = [] {
+        std::vector<DiscRows> t(15);
+        for (int r = 1; r <= 14; ++r) t[size_t(r)] = MakeDiscRows(r);
+        return t;
+    }();
+    return table[size_t(std::clamp(radius, 0, 14))];
+}
+
+}  // namespace
+
 void DrawJoints(CDxDraw* dx, const POINT* pts, int n, int radius, COLORREF fill, COLORREF /*edge*/,
-                const CMapProjection* proj, bool aa) {
+                const CMapProjection* proj, bool aa, const double* angles) {
     if (!dx || n < 2) return;
+    const bool flat = !(proj && proj->HasPerspective());
     for (int i = 0; i < n; ++i) {
         DiscShape disc;
         if (!MakeDisc(pts[i], radius, proj, disc)) return;
-        dx->FillAnyPolygon(disc.pts, 12, fill);
-        if (aa && !(proj && proj->HasPerspective())) dx->DrawAntiAliasEllipse(&disc.bounds, fill);
+        // With anti-aliased edges the disc also paints over the edge lines of
+        // the quads, so it is drawn even there.
+        const bool straight = flat && !aa && angles && i > 0 && i + 1 < n && angles[i - 1] == angles[i];
+        if (straight) {
+            // Covered by the quads on both sides.
+        } else if (flat) {
+            const DiscRows& rows = DiscRowsOf(radius);
+            for (size_t k = 0; k < rows.row.size(); ++k) {
+                const auto [x0, x1] = rows.row[k];
+                if (x0 >= x1) continue;
+                const int y = pts[i].y + rows.top + int(k);
+                RECT r{pts[i].x + x0, y, pts[i].x + x1, y + 1};
+                dx->FillRect(&r, fill, 0);
+            }
+        } else {
+            dx->FillAnyPolygon(disc.pts, 12, fill);
+        }
+        if (aa && flat) dx->DrawAntiAliasEllipse(&disc.bounds, fill);
     }
 }
 
@@ -235,7 +305,8 @@ void CRoadDrawer::Draw() {
             int n = static_cast<int>(s.pts.size());
             DrawThickSegments(dx, s.pts.data(), n, s.angles.data(), h, colour, m_Res->GetRoadColour(k, false), m_Proj,
                               edgeAA);
-            DrawJoints(dx, s.pts.data(), n, h, colour, m_Res->GetRoadColour(k, false), m_Proj, edgeAA);
+            DrawJoints(dx, s.pts.data(), n, h, colour, m_Res->GetRoadColour(k, false), m_Proj, edgeAA,
+                       s.angles.data());
         }
     }
 }

@@ -30,8 +30,11 @@ struct DiscShape {
 // segment i (atan2(dx, dy), radians).
 void DrawThickSegments(CDxDraw* dx, const POINT* pts, int n, const double* angles, int halfWidth, COLORREF fill,
                        COLORREF edge, const CMapProjection* proj, bool antiAlias);
+// A disc at every point of a polyline. With the segment angles and no
+// anti-aliased edges, a point where the road runs straight on gets no fill of
+// its own (the two quads cover it).
 void DrawJoints(CDxDraw* dx, const POINT* pts, int n, int radius, COLORREF fill, COLORREF edge,
-                const CMapProjection* proj, bool antiAlias);
+                const CMapProjection* proj, bool antiAlias, const double* angles = nullptr);
 bool MakeDisc(POINT centre, int radius, const CMapProjection* proj, DiscShape& out);
 void SegmentAngles(const std::vector<POINT>& pts, std::vector<double>& out);
 

@@ -2,7 +2,10 @@
 // in its size classes, clipping, bad input, Flip and GDI on one screen, PNG.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <random>
 #include <cstdio>
 #include <cstring>
 
@@ -246,6 +249,79 @@ TEST(Shapes, FillsLinesClipAndBadInput) {
     dx.DrawAntiAliasEllipse(&e, RGB(255, 0, 0));
     EXPECT_GT(dx.PixelAt(300, 120) >> 16, 100u);   // left end of the outline
     EXPECT_EQ(dx.PixelAt(330, 120), 0u);          // inside stays
+}
+
+// The polygon fill against a plain whole-polygon scan (every edge looked at
+// on every row, each crossing worked out on its own in exact arithmetic, the
+// crossings sorted): the same pixels for road quads, concave and
+// self-crossing shapes, shapes cut by the active rectangle and shapes far
+// off the screen.
+TEST(Shapes, PolygonFillMatchesTheWholePolygonScan) {
+    auto reference = [](std::vector<uint32_t>& pix, RECT clip, const std::vector<POINT>& pts, uint32_t px) {
+        const int n = int(pts.size());
+        int ymin = INT32_MAX, ymax = INT32_MIN;
+        for (const POINT& p : pts) ymin = std::min<int>(ymin, p.y), ymax = std::max<int>(ymax, p.y);
+        ymin = std::max<int>(ymin, clip.top);
+        ymax = std::min<int>(ymax, clip.bottom - 1);
+        for (int y = ymin; y <= ymax; ++y) {
+            std::vector<int> xs;
+            const int64_t yc2 = 2 * int64_t(y) + 1;
+            for (int i = 0, j = n - 1; i < n; j = i++) {
+                const int64_t ay = 2 * int64_t(pts[j].y), by = 2 * int64_t(pts[i].y);
+                if ((ay <= yc2) == (by <= yc2)) continue;
+                // x = xj + (yc2 - ay) / (by - ay) (xi - xj); the pixel is ceil(x - 1/2).
+                __int128 num = yc2 - ay, den = by - ay;
+                if (den < 0) num = -num, den = -den;
+                const __int128 twice = 2 * (__int128(pts[j].x) * den + num * (int64_t(pts[i].x) - pts[j].x)) - den;
+                __int128 q = twice / (2 * den);
+                if (q * 2 * den < twice) ++q;
+                xs.push_back(int(std::clamp<__int128>(q, -(1 << 30), 1 << 30)));
+            }
+            std::sort(xs.begin(), xs.end());
+            for (size_t k = 0; k + 1 < xs.size(); k += 2)
+                for (int x = std::max<int>(xs[k], clip.left); x < std::min<int>(xs[k + 1], clip.right); ++x)
+                    pix[size_t(y) * 480 + size_t(x)] = px;
+        }
+    };
+    std::mt19937 rng(11);
+    auto coord = [&](int lo, int hi) { return lo + int(rng() % uint32_t(hi - lo)); };
+    std::vector<std::vector<POINT>> shapes;
+    for (int i = 0; i < 300; ++i) {
+        // A thick road segment as the map draws it, at any angle and width.
+        POINT p{coord(-40, 520), coord(-40, 270)}, q{coord(-40, 520), coord(-40, 270)};
+        double ang = std::atan2(double(q.x - p.x), double(q.y - p.y));
+        int w = coord(1, 12), o = int(std::lround(w * std::cos(ang))), b = int(std::lround(w * std::sin(ang)));
+        shapes.push_back({{q.x - o, q.y + b}, {p.x - o, p.y + b}, {p.x + o, p.y - b}, {q.x + o, q.y - b}});
+    }
+    for (int i = 0; i < 200; ++i) {
+        // Any shape: a star of 3 to 90 points, self-crossing now and then.
+        POINT c{coord(0, 480), coord(0, 234)};
+        const int n = coord(3, 90);
+        std::vector<POINT> pts;
+        for (int k = 0; k < n; ++k) {
+            double r = coord(1, 120), a = (rng() % 3 == 0) ? coord(0, 628) / 100.0 : 6.2832 * k / n;
+            pts.push_back({c.x + int(r * std::cos(a)), c.y + int(r * std::sin(a))});
+        }
+        shapes.push_back(pts);
+    }
+    shapes.push_back({{-100000, -5}, {100000, 40}, {5, 100000}});
+    shapes.push_back({{-2000000000, -5}, {2000000000, 40}, {5, 2000000000}});
+    // Edges at 45 degrees put crossings exactly between two pixel centres.
+    shapes.push_back({{100, 50}, {150, 100}, {100, 150}, {50, 100}});
+    shapes.push_back({{7, 3}, {20, 16}, {9, 27}, {-4, 14}});
+    int rounds = 0;
+    for (const auto& pts : shapes) {
+        CDxDraw dx;
+        RECT clip{coord(0, 200), coord(0, 100), coord(250, 481), coord(120, 235)};
+        if (rounds % 2) dx.SetActiveRect(&clip);
+        else clip = RECT{0, 0, 480, 234};
+        std::vector<uint32_t> want(dx.GetDraw()->pixels.size(), 0);
+        reference(want, clip, pts, Px(RGB(10, 200, 30)));
+        if (pts.size() == 4 && rounds % 3 == 0) dx.FillConvexPolygon(pts.data(), 4, RGB(10, 200, 30), 0);
+        else dx.FillAnyPolygon(pts.data(), int(pts.size()), RGB(10, 200, 30));
+        ASSERT_EQ(dx.GetDraw()->pixels, want) << "shape " << rounds << " of " << pts.size() << " points";
+        ++rounds;
+    }
 }
 
 TEST(Screen, FlipAndGdiMeetOnOneScreen) {

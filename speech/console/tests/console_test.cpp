@@ -11,6 +11,7 @@
 #include "ConsoleResources.h"
 #include "DialogBase.h"
 #include "DrawButton.h"
+#include "GdiHelpers.h"
 #include "Progress.h"
 #include "TextView.h"
 #include "base/ce_text.h"
@@ -350,6 +351,167 @@ TEST(Dialog, RunsTemplatesOfTheLibrary) {
     ASSERT_EQ(ui.MessageBoxes().size(), 1u);
     EXPECT_NE(ui.MessageBoxes()[0].text.find(u"resource name cannot be found"), std::u16string::npos);
     EXPECT_EQ(LiveDialogs().GetCount(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- drawing kit -----------------------------------------------------------------
+HBITMAP TwoColourBitmap(HDC like) {
+    // 4 x 2: black on the left half (the key), red on the right.
+    HBITMAP b = CreateCompatibleBitmap(like, 4, 2);
+    HDC m = CreateCompatibleDC(like);
+    HGDIOBJ old = SelectObject(m, b);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 4; ++x) SetPixel(m, x, y, x < 2 ? 0x000000 : 0x0000FF);
+    SelectObject(m, old);
+    DeleteDC(m);
+    return b;
+}
+
+TEST(DrawingKit, TransparentCopyKeepsTheBackgroundUnderBlack) {
+    HDC screen = GetDC(nullptr);
+    CMemoryBitmap target;
+    ASSERT_EQ(target.CreateForDC(screen, 8, 4), 1);
+    HDC dc = target.GetMemoryDC();
+    RECT all{0, 0, 8, 4};
+    FillRectWithColor(dc, all, 0x00010001);  // blue
+    HBITMAP src = TwoColourBitmap(screen);
+    // Cut to a rectangle 3 wide: the fourth column is not copied.
+    TransparentBlit(dc, src, 1, 1, 4, 4);
+    EXPECT_EQ(GetPixel(dc, 1, 1) & 0xFFFFFF, ColorFromIndex(1));  // under a black pixel
+    EXPECT_EQ(GetPixel(dc, 3, 1) & 0xFFFFFF, 0x0000FFu);         // red copied
+    EXPECT_EQ(GetPixel(dc, 3, 2) & 0xFFFFFF, 0x0000FFu);
+    EXPECT_EQ(GetPixel(dc, 4, 1) & 0xFFFFFF, ColorFromIndex(1));  // outside the rectangle
+    EXPECT_EQ(GetPixel(dc, 3, 3) & 0xFFFFFF, ColorFromIndex(1));  // below the bitmap
+    // Tiling fills row by row and cuts the last copies.
+    CMemoryBitmap tile;
+    ASSERT_EQ(tile.SelectBitmapForDC(screen, src), 1);
+    EXPECT_EQ(tile.m_width, 4);
+    RECT area{0, 0, 6, 3};
+    TileMemoryBitmap(tile, dc, &area);
+    EXPECT_EQ(GetPixel(dc, 4, 0) & 0xFFFFFF, 0x000000u);  // the second copy begins
+    EXPECT_EQ(GetPixel(dc, 2, 2) & 0xFFFFFF, 0x0000FFu);  // the second row
+    EXPECT_EQ(GetPixel(dc, 6, 0) & 0xFFFFFF, ColorFromIndex(1));
+    // The key mask: white wherever the key colour is not.
+    CMemoryBitmap mask;
+    ASSERT_EQ(MakeKeyMask(mask, dc, RECT{0, 0, 4, 1}, 0x000000), 1);
+    EXPECT_EQ(GetPixel(mask.GetMemoryDC(), 0, 0) & 0xFFFFFF, 0x000000u);
+    EXPECT_EQ(GetPixel(mask.GetMemoryDC(), 2, 0) & 0xFFFFFF, 0xFFFFFFu);
+    ReleaseDC(nullptr, screen);
+    int w = 0, h = 0;
+    GetBitmapSize(nullptr, &w, &h);
+    EXPECT_EQ(w + h, 0);
+}
+
+class LinkedConsoles : public ce::testing::DeviceRoot {
+protected:
+    void TearDown() override {
+        DestroyAllWindows();
+        DeviceRoot::TearDown();
+    }
+    ce::testing::Ui ui;
+};
+
+TEST_F(LinkedConsoles, AReadIntoAnotherConsoleHandsBackItsRowAndBreak) {
+    Put("l/t.txt", "one\ntwo\n");
+    Console outer, inner;
+    ASSERT_EQ(outer.Create(nullptr, 0, 0), 1);
+    outer.Print(u"first\nsecond\n");
+    int start = outer.m_row;
+    EXPECT_EQ(inner.ReadTextFileLinked(&outer, u"\\l\\t.txt", nullptr, 0), 1);
+    EXPECT_EQ(inner.GetHwnd(), outer.GetHwnd());  // printed into the outer window
+    EXPECT_EQ(inner.lines, (std::vector<std::u16string>{u"one", u"two"}));
+    EXPECT_GT(outer.m_row, start);
+    EXPECT_EQ(outer.m_row, inner.m_row);
+    // Esc in the inner read stops the outer one too.
+    PostMessage(outer.GetHwnd(), WM_KEYDOWN, 27, 0);
+    EXPECT_EQ(inner.ReadTextFileLinked(&outer, u"\\l\\t.txt", nullptr, 0), 0);
+    EXPECT_EQ(outer.m_break, 1);
+    inner.m_hwnd = nullptr;  // the window is the outer console's
+}
+
+}  // namespace
+
+namespace {
+
+struct BlockReader : Console {
+    std::vector<int> blocks;
+    int refuse = 0;
+    int BeginBinary(FileBox*) override { return refuse ? 0 : 1; }
+    int WantProgress(unsigned) override { return 1; }
+};
+
+void CountBlock(CTextFileConsole* c, uint8_t*, int size) { static_cast<BlockReader*>(c)->blocks.push_back(size); }
+
+TEST_F(ConsoleTest, BinaryFilesGoBlockByBlock) {
+    Put("b/data.bin", std::string(150000, '\x01'));
+    BlockReader c;
+    ASSERT_EQ(c.Create(nullptr, 0, 0), 1);
+    // Blocks are at most 64000 bytes, whatever is asked.
+    EXPECT_EQ(c.ReadBinaryFile(u"\\b\\data.bin", 100000, CountBlock), 1);
+    EXPECT_EQ(c.blocks, (std::vector<int>{64000, 64000, 22000}));
+    EXPECT_TRUE(c.Shows(u"   Bytes :    150000"));
+    c.refuse = 1;
+    c.blocks.clear();
+    EXPECT_EQ(c.ReadBinaryFile(u"\\b\\data.bin", 1000, CountBlock), 0);
+    EXPECT_TRUE(c.blocks.empty());
+    // A binary copy through the block writer.
+    c.refuse = 0;
+    EXPECT_EQ(c.CreateBinaryCopy(u"\\b\\data.bin", u"\\b\\copy.bin", 50000,
+                                 [](CTextFileConsole* k, uint8_t* b, int n) { k->WriteBlock(k->m_out, b, n); }),
+              1);
+    EXPECT_EQ(Get("b/copy.bin"), std::string(150000, '\x01'));
+}
+
+TEST_F(ConsoleTest, ProgressOfAFileReadShowsAndGoes) {
+    Put("p/big.txt", std::string(60000, 'a'));
+    Put("p/tiny.txt", "a");
+    struct Refusing : Console {
+        int ConfirmSmallFile() override { return 0; }
+    } c;
+    ASSERT_EQ(c.Create(nullptr, 0, 0), 1);
+    int before = ce::window::WindowCount();
+    std::u16string name = u"\\p\\big.txt";
+    std::copy(name.begin(), name.end() + 1, c.m_fileName);
+    c.StartProgress();
+    ASSERT_NE(c.m_progress.GetHwnd(), nullptr);
+    EXPECT_EQ(c.m_small, 0);
+    EXPECT_EQ(c.m_progress.m_total, 60000);
+    WCHAR title[32] = {};
+    GetWindowText(c.m_progress.GetHwnd(), title, 32);
+    EXPECT_EQ(std::u16string(title), u"\\p\\big.txt");
+    c.m_progress.Close(0);
+    EXPECT_EQ(c.m_progress.GetHwnd(), nullptr);
+    // A small file the console does not confirm gets no progress window.
+    std::u16string tiny = u"\\p\\tiny.txt";
+    std::copy(tiny.begin(), tiny.end() + 1, c.m_fileName);
+    c.StartProgress();
+    EXPECT_EQ(c.m_small, 1);
+    EXPECT_EQ(c.m_progress.GetHwnd(), nullptr);
+    EXPECT_EQ(ce::window::WindowCount(), before);
+}
+
+TEST(Progress, AttachedAndStripGeometry) {
+    ce::testing::Ui ui;
+    struct Base : CWndBase {
+        const WCHAR* GetClassName() override { return u"TalkProgressBase"; }
+        int GetWidth() override { return 360; }
+        int GetY() override { return 150; }
+    } base;
+    CAttachedProgressWnd& p = AttachedProgress();
+    EXPECT_EQ(p.GetWidth(), 300);
+    EXPECT_EQ(p.GetHeight(), 40);
+    p.m_sitOn = &base;
+    EXPECT_EQ(p.GetWidth(), 360);
+    EXPECT_EQ(p.GetHeight(), 15);
+    EXPECT_EQ(p.GetY(), 150 - p.GetFrameHeight());
+    CProgressStrip& s = ProgressStrip();
+    EXPECT_EQ(s.GetWidth(), 360);
+    EXPECT_EQ(s.GetHeight(), 20);
+    EXPECT_EQ(s.GetY(), p.GetY() - s.GetFrameHeight());
+    p.m_sitOn = nullptr;
 }
 
 }  // namespace

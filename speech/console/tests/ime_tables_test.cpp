@@ -4,6 +4,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "ImeTables.h"
 #include "SyllableCodec.h"
@@ -254,6 +255,54 @@ TEST_F(ImeFiles, CangjieTable) {
     EXPECT_EQ(t.keys[g][1], 'I');
     EXPECT_EQ(LoadCangjieTable(t, u"\\absent"), -2);
     FreeCangjieTable(t);
+}
+
+}  // namespace
+
+namespace {
+
+// The tables of the device tree, by their device path (the device root of
+// the tests is the host's root).
+std::u16string Built(const char* name) {
+    std::string p = std::string(TALK_DEVICE_DIR) + "SPKTAB/IME/" + name;
+    for (char& c : p)
+        if (c == '/') c = '\\';
+    return ce::FromUtf8(p);
+}
+
+TEST(BuiltImeTables, TheMakersTablesLoadAndAgree) {
+    SpellingTable sp;
+    EXPECT_GT(LoadCodeSpellings(sp, Built("CJCODE.TXT").c_str()), 5000);
+    ASSERT_NE(GetSpelling(sp, Code(u"中")), nullptr);
+    EXPECT_STREQ(GetSpelling(sp, Code(u"中")), "L");
+    EXPECT_STREQ(GetSpelling(sp, Code(u"國")), "WIRM");
+    char quick[16];
+    TextToQuickKeys(sp, B5(u"中國").c_str(), quick, sizeof quick);
+    EXPECT_STREQ(quick, "L WM");
+    FreeSpellingTable(sp);
+
+    CangjieTable cj;
+    EXPECT_GT(LoadCangjieTable(cj, Built("CANGJIE.TXT").c_str()), 5000);
+    int g = CommonIndex(Code(u"國"));
+    EXPECT_EQ(cj.keys[g][0], 'W');
+    EXPECT_EQ(cj.keys[g][1], 'I');
+    FreeCangjieTable(cj);
+
+    KeyedTable frq;
+    std::u16string folder = Built("");
+    folder.pop_back();
+    int n = LoadFrequencyReport(frq, folder.c_str());
+    EXPECT_GT(n, 10000);
+    EXPECT_LE(n, kKeyedCapacity);
+    EXPECT_GT(GetFrequency(frq, B5(u"中國").c_str()), 0);
+    FreeFrequencyReport(frq);
+
+    std::vector<uint16_t> b5(kBig5Count), gb(kBig5Count);
+    CodeTablePair map{{b5.data(), kBig5Count, 0}, {gb.data(), kBig5Count, 0}};
+    EXPECT_EQ(LoadMappingPairs(map, Built("B5GB.TXT").c_str()), kBig5Count);
+    char out[8];
+    MapBig5Text(map.second, B5(u"中").c_str(), out, sizeof out);
+    EXPECT_EQ(std::string(out), "\xD6\xD0");  // 中 in GB2312
 }
 
 }  // namespace

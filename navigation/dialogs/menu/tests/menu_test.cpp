@@ -282,7 +282,14 @@ TEST_F(MenuTest, HomeComesFromHomeDat) {
     Put("Home.dat", std::string(40, 'x'));  // cut short
     Open();
     TapAt(MainItem(1));
-    EXPECT_TRUE(Dismiss(u"請先設定Home"));
+    EXPECT_TRUE(Drew(u"請先設定Home"));
+    // While the message is in front the menu does not paint over it.
+    ClearLog();
+    ::InvalidateRect(Menu().m_hWnd, nullptr, FALSE);
+    ui.Idle();
+    EXPECT_FALSE(Blitted("IDB_BACKGROUND1", 0, 0));
+    Tap(235, 162);
+    EXPECT_EQ(ui.TopWindow(), Menu().m_hWnd);
     EXPECT_EQ(Page(), 0);
     uint8_t rec[80];
     Place(u"我的家", 12150000, 2503000).Store(rec);
@@ -535,7 +542,9 @@ TEST_F(MenuTest, ItemsOfScreensNotBuiltAreRefused) {
     EXPECT_EQ(Page(), 3);
     TapAt(kBack2);
     TapAt(MainItem(0));
-    for (int item : {1, 2, 3, 7}) {
+    // The address search (1) and the coordinates (7) are built: their
+    // dialogs' own tests open them through these services.
+    for (int item : {2, 3}) {
         TapAt(Grid3(item));
         EXPECT_EQ(Page(), 2) << item;
     }

@@ -2,10 +2,14 @@
 // their own: what they write into "Config.ini" (byte for byte where it
 // matters), what holds after a restart, and what reaches the sound device.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include "FunctionSetDlg.h"
 #include "MainMenuDlg.h"
 #include "RouteMethodDlg.h"
+#include "SystemSetDlg.h"
 #include "VolumeDlg.h"
 #include "menu_fixture.h"
 
@@ -267,4 +271,125 @@ TEST_F(SettingsScreens, RouteMethodByKeysAndTaps) {
     ui.Join();
     EXPECT_EQ(r, IDOK);
     EXPECT_EQ(GetNaviState()->m_RouteMethod, 3);
+}
+
+// The system settings: a choice is written and the settings page comes
+// back; BACK pops, MAP and F13 end; the volume screen opens from it.
+TEST_F(SettingsScreens, SystemSettingsKeepEachChoiceAndComeBack) {
+    std::atomic<CSystemSetDlg*> dlg{nullptr};
+    std::atomic<INT_PTR> r{-5};
+    auto open = [&] {
+        ui.Start([&] {
+            CSystemSetDlg d;
+            dlg = &d;
+            r = d.DoModal();
+            dlg = nullptr;
+        });
+    };
+    auto centre = [](RECT rc) { return POINT{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2}; };
+    open();
+    EXPECT_TRUE(Blitted("IDB_SET_SYSTEM_D", 9, 5));
+    EXPECT_TRUE(Blitted("IDB_SET_VERSIONINFO", 323, 62));
+    EXPECT_TRUE(Blitted("IDB_BTN_PAGE_2_MAP", 240, 176));
+    POINT p = centre(CSystemSetDlg::Button(1));
+    Tap(p.x, p.y);  // day and night
+    EXPECT_EQ(dlg.load()->GetPage(), CDisplayChoices::kDayNight);
+    p = centre(CSystemSetDlg::Button(2));
+    Tap(p.x, p.y);  // automatic
+    EXPECT_EQ(dlg.load()->GetPage(), CSystemSetDlg::kSettingsPage);
+    EXPECT_EQ(Stored("AutoDayNight"), 2);
+    EXPECT_EQ(app.m_DayNightMode, 2);
+    // Car colour by keys, then BACK without a choice.
+    Key(VK_RIGHT);
+    Key(VK_RETURN);
+    EXPECT_EQ(dlg.load()->GetPage(), CDisplayChoices::kCarColour);
+    p = centre(CSystemSetDlg::BackButton());
+    Tap(p.x, p.y);
+    EXPECT_EQ(dlg.load()->GetPage(), CSystemSetDlg::kSettingsPage);
+    EXPECT_EQ(Stored("CarType"), 0);
+    // The volume screen and back.
+    p = centre(CSystemSetDlg::Button(3));
+    Tap(p.x, p.y);
+    EXPECT_NE(ui.TopWindow(), dlg.load()->m_hWnd);
+    Key(VK_F13);
+    EXPECT_EQ(ui.TopWindow(), dlg.load()->m_hWnd);
+    Key(VK_F13);
+    ui.Join();
+    EXPECT_EQ(r, IDOK);
+    open();
+    p = centre(CSystemSetDlg::MapButton());
+    Tap(p.x, p.y);
+    ui.Join();
+    EXPECT_EQ(r, IDCANCEL);
+    open();
+    p = centre(CSystemSetDlg::BackButton());
+    Tap(p.x, p.y);
+    ui.Join();
+    EXPECT_EQ(r, IDCANCEL);
+}
+
+// Settings files as they come: a key twice (the first is the one read and
+// the one written), values out of range (the default shown, a valid value
+// written only when the user chooses), a file that cannot be written (a
+// clear message, the dialog still closes).
+TEST_F(SettingsScreens, BadSettingsFilesGiveDefaultsAndWriteOnlyWhatIsChosen) {
+    std::string text = With(kConfig, "SoundVolume=5\r\n", "SoundVolume=5\r\nSoundVolume=8\r\n");
+    text = With(text, "SpeedLimitType=0", "SpeedLimitType=7");
+    Put("Config.ini", text);
+    delete g_pConfig;
+    g_pConfig = new CConfigFile(folder + u"\\Config.ini");
+    // A bad speed-limit type shows as off; cancel writes nothing.
+    ui.Start([] {
+        CFunctionSetDlg dlg;
+        dlg.DoModal();
+    });
+    Key(VK_LEFT);
+    Key(VK_LEFT);
+    EXPECT_TRUE(Drew(u"關閉"));
+    Key(VK_F13);
+    ui.Join();
+    EXPECT_EQ(Get("Config.ini"), text);
+    // The volume of a doubled key: the first line is read and rewritten.
+    ui.Start([] {
+        CVolumeDlg dlg;
+        dlg.DoModal();
+    });
+    Key(VK_RIGHT);
+    Key(VK_RETURN);
+    ui.Join();
+    EXPECT_EQ(Get("Config.ini"), With(text, "SoundVolume=5\r\n", "SoundVolume=6\r\n"));
+    EXPECT_EQ(Stored("SoundVolume"), 6);
+    // A day and night mode out of range opens on the first choice.
+    app.m_DayNightMode = 9;
+    ui.Start([this] {
+        CMainMenuDlg dlg;
+        menuDlg = &dlg;
+        menuResult = dlg.DoModal();
+        menuDlg = nullptr;
+    });
+    Tap(83, 192);
+    Tap(240, 31);
+    EXPECT_EQ(menuDlg.load()->GetSelection(), 0);
+    Key(VK_F13);
+    Key(VK_F13);
+    Key(VK_F13);
+    ui.Join();
+    EXPECT_EQ(Stored("AutoDayNight"), 0);
+    // A settings file that cannot be replaced: the message, and the dialog
+    // closes as confirmed.
+    std::vector<std::string> messages;
+    navmap::SetMessageSink([&](const CString& t) { messages.push_back(ce::ToUtf8(t.str())); });
+    std::filesystem::permissions(dir, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    ui.Start([] {
+        CVolumeDlg dlg;
+        dlg.DoModal();
+    });
+    Key(VK_RETURN);
+    ui.Join();
+    std::filesystem::permissions(dir, std::filesystem::perms::owner_all);
+    navmap::SetMessageSink(nullptr);
+    if (::geteuid() != 0) {
+        ASSERT_FALSE(messages.empty());
+        EXPECT_EQ(messages[0], "Can not Open Config.ini!");
+    }
 }

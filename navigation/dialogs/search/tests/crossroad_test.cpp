@@ -13,21 +13,9 @@ namespace {
 using searchtest::B5;
 using searchtest::U8;
 
-class CrossRoad : public searchtest::SearchFixture {
+class CrossRoad : public searchtest::DialogFixture<CCrossRoadDlg> {
 protected:
-    void Open() {
-        ui.Start([this] {
-            CCrossRoadDlg d;
-            dlg = &d;
-            result = d.ShowModal(2, 1);
-            dlg = nullptr;
-        });
-        ASSERT_TRUE(ui.Running());
-    }
-    CCrossRoadDlg& D() { return *dlg.load(); }
-    int Page() { return D().GetPage(); }
-    int Sel() { return D().GetSelection(); }
-    void TapItem(int k) { TapRect(D().GetItemRect(k)); }
+    void Open() { DialogFixture::Open(2, 1); }
     std::vector<std::string> Roads() {
         std::vector<std::string> v;
         for (int i = 0; i < D().GetRoadCount(); ++i) v.push_back(U8(Big5ToString(D().GetRoads()[i].name)));
@@ -38,7 +26,6 @@ protected:
         for (int i = 0; i < D().GetCrossingCount(); ++i) v.push_back(U8(Big5ToString(D().GetCrossings()[i].name)));
         return v;
     }
-    std::atomic<CCrossRoadDlg*> dlg{nullptr};
 };
 
 }  // namespace
@@ -100,13 +87,13 @@ TEST_F(CrossRoad, StrokeIndexEdges) {
     EXPECT_TRUE(Drew(u"三一劃"));
     EXPECT_TRUE(Drew(u"其他"));
     TapItem(1);  // 三一劃
-    EXPECT_TRUE(DismissPopup(u"查無資料", D().m_hWnd));
+    EXPECT_TRUE(NoData());
     EXPECT_EQ(Page(), PAGE_STROKE);
     EXPECT_EQ(Sel(), 31);
     ClearLog();
     Key(VK_RIGHT);
     Key(VK_RETURN);  // 其他
-    EXPECT_TRUE(DismissPopup(u"查無資料", D().m_hWnd));
+    EXPECT_TRUE(NoData());
     EXPECT_EQ(Page(), PAGE_STROKE);
     Key(VK_F10);
     Key(VK_F10);
@@ -169,7 +156,7 @@ TEST_F(CrossRoad, WholeCountyAndEmptyCounty) {
     ASSERT_EQ(Page(), PAGE_TOWN);
     EXPECT_EQ(D().GetItemCount(PAGE_TOWN), 1);
     Keys({VK_RETURN, VK_RETURN});  // 全 部, 全部
-    EXPECT_TRUE(DismissPopup(u"查無資料", D().m_hWnd));
+    EXPECT_TRUE(NoData());
     EXPECT_EQ(Page(), PAGE_STROKE);
     Map4();
     ui.Join();

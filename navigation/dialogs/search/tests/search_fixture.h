@@ -32,6 +32,7 @@ namespace searchtest {
 inline std::string U8(const CString& s) { return ce::ToUtf8(std::u16string(s.GetString(), size_t(s.GetLength()))); }
 inline std::string U8(const char16_t* s) { return ce::ToUtf8(s); }
 inline std::string B5(const char16_t* s) { return StringToBig5(s); }
+inline bool Empty(RECT r) { return IsRectEmpty(&r); }
 
 class SearchFixture : public ce::testing::DeviceRoot {
 protected:
@@ -154,6 +155,51 @@ protected:
     std::mutex m;
     std::vector<std::string> log;
     std::atomic<INT_PTR> result{-5};
+};
+
+// The fixture of one dialog class: opens it on its own UI thread and reads
+// its state while it runs.
+template <class Dlg>
+class DialogFixture : public SearchFixture {
+protected:
+    void Open(int purpose = 1, int backAllowed = 1) {
+        purpose_ = purpose;
+        back_ = backAllowed;
+        ui.Start([this] {
+            Dlg d;
+            dlg = &d;
+            result = Run(d);
+            dlg = nullptr;
+        });
+        ASSERT_TRUE(ui.Running());
+    }
+    virtual INT_PTR Run(Dlg& d) { return d.ShowModal(purpose_, back_); }
+    INT_PTR Finish() {
+        ui.Join();
+        return result;
+    }
+    Dlg& D() { return *dlg.load(); }
+    int Page() { return D().GetPage(); }
+    int Sel() { return D().GetSelection(); }
+    int PageNo() { return D().GetPageNumber(Page()); }
+    HWND Hwnd() { return D().m_hWnd; }
+    // Taps the centre of visible item k of the current page.
+    void TapItem(int k) { TapRect(D().GetItemRect(k)); }
+    bool NoData() { return DismissPopup(u"查無資料", Hwnd()); }
+    // Digits tapped on a keypad whose keys 0 .. 8 are "1" .. "9" and key 9 "0".
+    void TapDigits(const char* digits) {
+        for (const char* c = digits; *c; ++c) TapRect(Dlg::KeyRect(*c == '0' ? 9 : *c - '1'));
+    }
+    void TapKey(int k) { TapRect(Dlg::KeyRect(k)); }
+    // The text of an edit box of the dialog.
+    static std::string BoxText(HWND box) {
+        WCHAR buf[64] = {};
+        const int n = ::GetWindowText(box, buf, 64);
+        return ce::ToUtf8(std::u16string(buf, size_t(n)));
+    }
+
+    std::atomic<Dlg*> dlg{nullptr};
+    int purpose_ = 1, back_ = 1;
 };
 
 }  // namespace searchtest

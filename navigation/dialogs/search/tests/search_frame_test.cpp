@@ -11,7 +11,7 @@ namespace {
 
 using searchtest::B5;
 
-bool Empty(RECT r) { return IsRectEmpty(&r); }
+using searchtest::Empty;
 
 const CE_DLGTEMPLATE kTemplate = {9101, u"", WS_POPUP, 0, 0, 480, 234, nullptr, 0, 0};
 
@@ -23,11 +23,6 @@ class FrameDlg : public CSearchDlg {
 public:
     FrameDlg() : CSearchDlg(&kTemplate, nullptr) {
         for (const char16_t* n : kNames) names.push_back(B5(n));
-    }
-    BOOL OnInitDialog() override {
-        CSearchDlg::OnInitDialog();
-        ListOf(PAGE_COUNTY).count = search::kCountyCount;
-        return TRUE;
     }
     void PaintPage() override {
         if (m_page == PAGE_COUNTY) DrawCountyGrid();
@@ -57,29 +52,7 @@ public:
     std::vector<std::string> names;
 };
 
-class SearchFrame : public searchtest::SearchFixture {
-protected:
-    void Open(int purpose, int backAllowed = 1) {
-        ui.Start([this, purpose, backAllowed] {
-            FrameDlg d;
-            dlg = &d;
-            result = d.ShowModal(purpose, backAllowed);
-            dlg = nullptr;
-        });
-        ASSERT_TRUE(ui.Running());
-    }
-    INT_PTR Finish() {
-        ui.Join();
-        return result;
-    }
-    int Page() { return dlg.load()->GetPage(); }
-    int Sel() { return dlg.load()->GetSelection(); }
-    int PageNo() { return dlg.load()->GetPageNumber(Page()); }
-    HWND Hwnd() { return dlg.load()->m_hWnd; }
-    // Centre of visible item k of the current page.
-    void TapItem(int k) { TapRect(dlg.load()->GetItemRect(k)); }
-    std::atomic<FrameDlg*> dlg{nullptr};
-};
+using SearchFrame = searchtest::DialogFixture<FrameDlg>;
 
 }  // namespace
 
@@ -113,7 +86,7 @@ TEST_F(SearchFrame, GridPagingAtBothEnds) {
     Open(1);
     EXPECT_TRUE(Drew(u"基隆市"));
     EXPECT_FALSE(Drew(u"宜蘭縣"));
-    EXPECT_FALSE(Empty(dlg.load()->GetPageButtonRect(1)));  // UP and DOWN shown
+    EXPECT_FALSE(Empty(D().GetPageButtonRect(1)));  // UP and DOWN shown
     Keys({VK_RIGHT, VK_RIGHT, VK_RIGHT});
     EXPECT_EQ(Sel(), 3);
     Key(VK_F10);  // previous at page 1: nothing
@@ -207,7 +180,7 @@ TEST_F(SearchFrame, StrokeJumpsAndListPaging) {
     EXPECT_TRUE(Drew(u"英數"));
     EXPECT_TRUE(Drew(u"一劃"));
     EXPECT_TRUE(Drew(u"三劃"));
-    const RECT lower = dlg.load()->GetStrokeButtonRect(0), upper = dlg.load()->GetStrokeButtonRect(1);
+    const RECT lower = D().GetStrokeButtonRect(0), upper = D().GetStrokeButtonRect(1);
     EXPECT_EQ(lower.left, 380);
     EXPECT_EQ(lower.bottom, 171);
     EXPECT_EQ(upper.bottom, lower.top - 5);
@@ -242,7 +215,7 @@ TEST_F(SearchFrame, StrokeJumpsAndListPaging) {
     Back4();
     EXPECT_EQ(Page(), PAGE_COUNTY);
     EXPECT_EQ(Sel(), 0);
-    EXPECT_EQ(dlg.load()->GetStackDepth(), 0);
+    EXPECT_EQ(D().GetStackDepth(), 0);
     Key(VK_F13);
     EXPECT_EQ(Finish(), IDCANCEL);
 }
@@ -254,10 +227,10 @@ TEST_F(SearchFrame, NothingFoundKeepsThePage) {
     ASSERT_EQ(Sel(), 21);
     ClearLog();
     Key(VK_RETURN);
-    EXPECT_TRUE(DismissPopup(u"查無資料", Hwnd()));
+    EXPECT_TRUE(NoData());
     EXPECT_EQ(Page(), PAGE_COUNTY);
     EXPECT_EQ(Sel(), 21);
-    EXPECT_EQ(dlg.load()->GetStackDepth(), 0);
+    EXPECT_EQ(D().GetStackDepth(), 0);
     // The dialog answers again after the message.
     Key(VK_LEFT);
     EXPECT_EQ(Sel(), 20);
@@ -304,7 +277,7 @@ TEST_F(SearchFrame, DestinationWithRouteMethodEnding) {
     EXPECT_EQ(s->m_SecondPlace.x, 0);  // only the name until a method is chosen
     EXPECT_GE(Count("MaskBitBlt IDB_METHOD_SHORTDIST_D 9 5"), 1);
     EXPECT_GE(Count("MaskBitBlt IDB_METHOD_HIGHBUILT 166 62"), 1);
-    EXPECT_TRUE(Empty(dlg.load()->GetPageButtonRect(1)));  // BACK and MAP only
+    EXPECT_TRUE(Empty(D().GetPageButtonRect(1)));  // BACK and MAP only
     EXPECT_GE(Count("MaskBitBlt IDB_BTN_PAGE_2_BACK 0 176"), 1);
     // BACK returns to the list, forward again, then method 3 by the arrows.
     Key(VK_F13);

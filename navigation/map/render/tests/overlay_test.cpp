@@ -334,8 +334,6 @@ TEST_F(OverlayTest, BannerPictureAndDamagedInputLeaveTheRestDrawn) {
         EXPECT_NE(dx.PixelAt(193, 36) & 0xFFFFFF, 0xFF0000u) << ce::ToUtf8(name);
         EXPECT_TRUE(Blitted("MAP_BAR_BOTTOM", 0, 200)) << ce::ToUtf8(name);
     }
-    EXPECT_TRUE(IsSafeJunctionName(u"Y12"));
-    EXPECT_FALSE(IsSafeJunctionName(u""));
     // The banner: ten characters are 240 pixels, so beside a picture it fits
     // in the picture's 288; thirteen run over the whole width.
     app.m_JunctionPicture = CString(u"Missing");
@@ -498,4 +496,18 @@ TEST_F(OverlayTest, FreewayPanelPassesFacilitiesMarksTheExitAndAnnounces) {
     log.clear();
     overlay->DrawFreewayPanel(340, 480, 200);
     EXPECT_TRUE(log.empty() || BlitCount("FREEWAY_") == 0);
+}
+
+// The map engine's "please wait" box: the 250 x 150 picture in the middle of
+// the screen with the text, flipped alone.
+TEST_F(OverlayTest, PopupMessageIsTheBoxInTheMiddle) {
+    ASSERT_NO_FATAL_FAILURE(OpenTiny());
+    MakeScreen();
+    log.clear();
+    ShowPopupMessage(Big5(u"資料載入中，請稍候").c_str());
+    EXPECT_TRUE(Blitted("IDB_POPMSG_BK", 115, 42));
+    EXPECT_EQ(TextsAt("資料載入中，請稍候").size(), 1u);
+    std::vector<Call> flips = Calls("Flip");
+    ASSERT_EQ(flips.size(), 1u);
+    EXPECT_EQ(flips[0].text, "115 42 365 192");
 }
