@@ -298,9 +298,12 @@ void RouteFrame(benchmark::State& state) {
     w.screen->SetSplitView(state.range(1) ? 1 : 0);
     RECT r{0, 0, 480, 234};
     w.screen->DrawMapScreen(r, 1);
+    const uint64_t reads0 = w.data.GetBlockReads();
     FrameTimes times;
     for (auto _ : state) times.Time([&] { w.screen->DrawMapScreen(r, 1); });
     times.Report(state);
+    state.counters["block_reads"] =
+        benchmark::Counter(double(w.data.GetBlockReads() - reads0), benchmark::Counter::kAvgIterations);
     state.SetLabel(state.range(1) ? "route split" : "route");
     w.screen->SetSplitView(0);
     w.screen->ShowRoute(false);

@@ -204,7 +204,8 @@ extern "C" HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD share, LPSECURIT
     if ((oflags & O_TRUNC) && (oflags & O_ACCMODE) == O_RDONLY) {
         oflags = (oflags & ~O_ACCMODE) | O_RDWR;
     }
-    int fd = open(host.c_str(), oflags, 0644);
+    int fd = (oflags & O_ACCMODE) == O_RDONLY && existed ? ce::OpenMemoryFile(host) : -1;
+    if (fd < 0) fd = open(host.c_str(), oflags, 0644);
     if (fd < 0) {
         int e = errno;
         SetLastError(e == EEXIST ? ERROR_FILE_EXISTS

@@ -1,12 +1,15 @@
 #include "ce_read.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <atomic>
 #include <filesystem>
+#include <map>
 #include <mutex>
 
 #include "base/ce_debug.h"
@@ -25,7 +28,43 @@ std::string Normal(const std::string& p) {
     return (ec ? std::filesystem::path(p) : a).lexically_normal().string();
 }
 
+std::mutex g_memoryLock;
+std::atomic<bool> g_anyMemoryFile{false};
+std::map<std::string, std::string> g_memoryFiles;
+
 }  // namespace
+
+void SetMemoryFile(const std::string& hostPath, std::string bytes) {
+    std::lock_guard<std::mutex> l(g_memoryLock);
+    g_memoryFiles[Normal(hostPath)] = std::move(bytes);
+    g_anyMemoryFile = true;
+}
+
+void ClearMemoryFiles() {
+    std::lock_guard<std::mutex> l(g_memoryLock);
+    g_memoryFiles.clear();
+    g_anyMemoryFile = false;
+}
+
+int OpenMemoryFile(const std::string& hostPath) {
+    if (!g_anyMemoryFile) return -1;
+    std::lock_guard<std::mutex> l(g_memoryLock);
+    auto it = g_memoryFiles.find(Normal(hostPath));
+    if (it == g_memoryFiles.end()) return -1;
+    int fd = memfd_create("ce-memory-file", MFD_CLOEXEC);
+    if (fd < 0) return -1;
+    const std::string& b = it->second;
+    for (size_t put = 0; put < b.size();) {
+        ssize_t n = write(fd, b.data() + put, b.size() - put);
+        if (n <= 0) {
+            close(fd);
+            return -1;
+        }
+        put += size_t(n);
+    }
+    lseek(fd, 0, SEEK_SET);
+    return fd;
+}
 
 void SetFailingReads(const std::string& hostPath) {
     std::lock_guard<std::mutex> l(g_faultLock);
@@ -47,7 +86,8 @@ bool ReadsFail(const std::string& hostPath) {
 
 ReadResult ReadHostFile(const std::string& hostPath, std::string& out, size_t limit) {
     out.clear();
-    int fd = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = OpenMemoryFile(hostPath);
+    if (fd < 0) fd = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? ReadResult::kMissing : ReadResult::kFailed;
     struct stat st;
     ReadResult r = ReadResult::kRead;

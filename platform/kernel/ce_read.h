@@ -26,4 +26,13 @@ CE_API void SetFailingReads(const std::string& hostPath);
 // Whether reads of hostPath fail now (the hook above).
 CE_API bool ReadsFail(const std::string& hostPath);
 
+// Memory files, for fuzzers: a read-only open of the named host path (a file
+// that exists there) reads these bytes instead, through every file API. Each
+// open gets a fresh copy, so a reader never sees a later input.
+CE_API void SetMemoryFile(const std::string& hostPath, std::string bytes);
+CE_API void ClearMemoryFiles();
+// A descriptor (a memory file descriptor holding the bytes) for a read-only
+// open of hostPath when a memory file stands for it, else -1.
+CE_API int OpenMemoryFile(const std::string& hostPath);
+
 }  // namespace ce

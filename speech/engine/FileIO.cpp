@@ -95,7 +95,8 @@ FileBox* FileOpen(const WCHAR* path, const WCHAR* mode) {
     }
     auto* box = new (std::nothrow) FileBox;
     if (!box) return nullptr;
-    box->fd = ::open(host.c_str(), flags | O_CLOEXEC, 0644);
+    box->fd = flags == O_RDONLY ? ce::OpenMemoryFile(host) : -1;
+    if (box->fd < 0) box->fd = ::open(host.c_str(), flags | O_CLOEXEC, 0644);
     box->failReads = ce::ReadsFail(host);
     if (box->fd < 0) {
         // The console reports why (FormatLastError).

@@ -18,5 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     rx.ParseGSA(w);
     rx.ParseGSV(w);
     rx.ParseProprietary(w);
+    // What the matcher and the screen make of a fix: whole km/h and degrees.
+    const GpsFixRecord& fix = rx.WorkingFix();
+    (void)GpsSpeedKmh(fix);
+    (void)int(fix.course);
     return 0;
 }

@@ -1,77 +1,64 @@
-// Damaged map databases: the input replaces "MapData.dat" or "NaviData.dat"
-// (first byte chooses) of a copy of the tiny set, then every accessor runs.
-#include <unistd.h>
-
+// A damaged map database: the input replaces one of the files the database
+// opens with its road network (the first byte chooses which), read from
+// memory; then the database opens and its accessors run over the cells.
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <string>
+#include <vector>
 
 #include "MapData.h"
-#include "base/ce_text.h"
+#include "map_fuzz_files.h"
 
 namespace {
-std::string Folder() {
-    static std::string dir = [] {
-        namespace fs = std::filesystem;
-        fs::path d = fs::temp_directory_path() / ("fuzz_map_" + std::to_string(::getpid()));
-        fs::remove_all(d);
-        fs::copy(MAP_TINY_DIR_DEFAULT, d, fs::copy_options::recursive);
-        std::string dev = d.string();
-        for (char& c : dev)
-            if (c == '/') c = '\\';
-        navmap::SetAppFolder(CString(ce::FromUtf8(dev)));
-        return d.string();
-    }();
-    return dir;
+
+void ExerciseDatabase(CMapData& m) {
+    CNaviData& nd = m.GetNaviData();
+    for (int c = 0; c < nd.GetCellCount() && c < 2000; ++c) {
+        // Most cells of a set are empty: those whose header entries say so
+        // are left after the first, so that a run stays quick.
+        bool any = c == 0 || nd.GetNodeCount(c) != 0;
+        for (int l = 0; l < CMapData::kLayers && !any; ++l) any = m.GetBlockCount(c, 0, l) || m.GetBlockCount(c, 1, l);
+        if (!any) continue;
+        for (int l = 0; l < 7; ++l) m.GetRecordCount(c, l);
+        int n = nd.GetLinkCount(c);
+        for (int k = 0; k < n && k < 64; ++k) {
+            NaviConnection con[8];
+            nd.GetConnections(c, k, 0, con);
+            nd.GetConnections(c, k, 1, con);
+            std::vector<POINT> pts;
+            nd.GetLinkPoints(c, k, pts);
+            nd.GetRoadName(c, k);
+            nd.GetDistrictName(c, k);
+            nd.GetLinkTravelCost(c, k);
+            nd.GetLinkSpeedLimit(c, k);
+            int cnt, known, g, d;
+            m.FindFacility(c, k, cnt, known, g, d);
+        }
+        for (int i = 0; i < 16 && i <= m.GetBlockCount(c, 0, 5); ++i) {
+            m.GetPointName(c, i);
+            m.GetPointAddress(c, i);
+            m.GetPointPhone(c, i);
+        }
+        for (int i = 0; i < 16 && i <= m.GetBlockCount(c, 0, 6); ++i) {
+            m.GetAreaName(c, i);
+            std::vector<POINT> pts;
+            m.GetShapePoints(c, 6, i, pts);
+        }
+        m.GetCamera(c, 0);
+    }
 }
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
-    const std::string dir = Folder();
-    const char* name = (data[0] & 1) ? "/NaviData.dat" : "/MapData.dat";
-    static std::string original[2];
-    std::string& keep = original[data[0] & 1];
-    if (keep.empty()) {
-        std::ifstream in(dir + name, std::ios::binary);
-        keep.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    {
-        std::ofstream out(dir + name, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data + 1), std::streamsize(size - 1));
-    }
-    {
-        CMapData m;
-        m.SetHeapBudget(size_t(64) << 10);
-        m.Open();
-        CNaviData& nd = m.GetNaviData();
-        for (int c = 0; c < nd.GetCellCount() && c < 2000; ++c) {
-            for (int l = 0; l < 7; ++l) m.GetRecordCount(c, l);
-            int n = nd.GetLinkCount(c);
-            for (int k = 0; k < n && k < 64; ++k) {
-                NaviConnection con[8];
-                nd.GetConnections(c, k, 0, con);
-                nd.GetConnections(c, k, 1, con);
-                std::vector<POINT> pts;
-                nd.GetLinkPoints(c, k, pts);
-                nd.GetRoadName(c, k);
-                nd.GetLinkTravelCost(c, k);
-                int cnt, known, g, d;
-                m.FindFacility(c, k, cnt, known, g, d);
-            }
-            for (int i = 0; i < 4; ++i) {
-                m.GetPointName(c, i);
-                m.GetPointAddress(c, i);
-                m.GetAreaName(c, i);
-                std::vector<POINT> pts;
-                m.GetShapePoints(c, 0, i, pts);
-                m.GetShapePoints(c, 4, i, pts);
-            }
-        }
-    }
-    std::ofstream restore(dir + name, std::ios::binary | std::ios::trunc);
-    restore << keep;
+    const mapfuzz::TinySet& t = mapfuzz::TinySet::Get();
+    // The database's own files; the side tables have fuzz_map_tables.
+    static const std::vector<size_t> mine = mapfuzz::Among(t, mapfuzz::kDatabaseFiles, true);
+    mapfuzz::Damaged damaged(t, mine[data[0] % mine.size()], data + 1, size - 1);
+    CMapData m;
+    // A small budget now and then, so that loads also meet a full heap.
+    m.SetHeapBudget(data[0] & 0x80 ? size_t(16) << 10 : size_t(1) << 20);
+    m.Open();
+    ExerciseDatabase(m);
     return 0;
 }

@@ -1,0 +1,94 @@
+// The map set the map fuzzers damage: the tiny set's files, held in memory
+// through the platform's file layer (nothing is written to disk per input),
+// numbered for the selector byte in the order make_seeds.py --set numbers
+// them: every data file below the folder, by name in byte order, without the
+// settings and the answers.
+#pragma once
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "MapCommon.h"
+#include "base/ce_text.h"
+#include "kernel/ce_read.h"
+
+namespace mapfuzz {
+
+// What the database opens with its road network (fuzz_map_blocks); the other
+// files are side tables (fuzz_map_tables). CMakeLists.txt names them alike.
+inline const std::vector<std::string> kDatabaseFiles = {"MapData.dat", "NaviData.dat", "RoadNode.dat", "RoadNum.tab",
+                                                        "SDST.dat", "SDSTGrid.tab", "SpeedLimit.dat", "ZipCode.tab"};
+
+inline std::vector<std::string> Files(const std::string& dir) {
+    std::vector<std::string> out;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) {
+        if (!e.is_regular_file()) continue;
+        std::string rel = std::filesystem::relative(e.path(), dir).string();
+        if (rel == "answers.txt" || e.path().extension() == ".ini") continue;
+        out.push_back(rel);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+struct TinySet {
+    std::string dir;
+    std::vector<std::string> files;      // relative, in the selector's order
+    std::vector<std::string> originals;  // their bytes
+
+    // The set as the program folder, every file a memory file.
+    static const TinySet& Get() {
+        static TinySet t = [] {
+            TinySet s;
+            s.dir = MAP_TINY_DIR_DEFAULT;
+            s.files = Files(s.dir);
+            for (const std::string& f : s.files) {
+                std::ifstream in(s.dir + "/" + f, std::ios::binary);
+                s.originals.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+                ce::SetMemoryFile(s.dir + "/" + f, s.originals.back());
+            }
+            std::string dev = s.dir;
+            for (char& c : dev)
+                if (c == '/') c = '\\';
+            navmap::SetAppFolder(CString(ce::FromUtf8(dev)));
+            navmap::SetMessageSink([](const CString&) {});
+            return s;
+        }();
+        return t;
+    }
+    CString Device(const std::string& rel) const {
+        std::string p = dir + "/" + rel;
+        for (char& c : p)
+            if (c == '/') c = '\\';
+        return CString(ce::FromUtf8(p));
+    }
+};
+
+// The files of the set among names (in the set's order), or all but those:
+// the numbers of a fuzzer's selector byte (make_seeds.py --only / --except).
+inline std::vector<size_t> Among(const TinySet& t, const std::vector<std::string>& names, bool keep) {
+    std::vector<size_t> v;
+    for (size_t i = 0; i < t.files.size(); ++i)
+        if ((std::find(names.begin(), names.end(), t.files[i]) != names.end()) == keep) v.push_back(i);
+    return v;
+}
+
+// File `which` holds the input until the scope ends, then its own bytes again.
+class Damaged {
+public:
+    Damaged(const TinySet& set, size_t which, const uint8_t* data, size_t size)
+        : m_path(set.dir + "/" + set.files[which]), m_original(set.originals[which]) {
+        ce::SetMemoryFile(m_path, std::string(reinterpret_cast<const char*>(data), size));
+    }
+    ~Damaged() { ce::SetMemoryFile(m_path, m_original); }
+
+private:
+    std::string m_path;
+    const std::string& m_original;
+};
+
+}  // namespace mapfuzz
