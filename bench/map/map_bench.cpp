@@ -14,38 +14,15 @@
 #include "AddressDB.h"
 #include "MapData.h"
 #include "ZoneSearch.h"
+#include "large_set.h"
 #include "base/ce_text.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-const std::string& LargeDir() {
-    static std::string dir = [] {
-        std::string d = MAP_LARGE_DIR;
-        struct stat st {}, maker {};
-        // made again when missing or older than the maker
-        bool stale = ::stat((d + "/MapData.dat").c_str(), &st) != 0 ||
-                     (::stat(MAPMAKER_PATH, &maker) == 0 && maker.st_mtime > st.st_mtime);
-        if (stale) {
-            ::mkdir(d.c_str(), 0755);
-            pid_t pid = ::fork();
-            if (pid == 0) {
-                const char* argv[] = {MAPMAKER_PATH, "large", d.c_str(), nullptr};
-                ::execv(MAPMAKER_PATH, const_cast<char* const*>(argv));
-                ::_exit(127);
-            }
-            int status = 0;
-            ::waitpid(pid, &status, 0);
-        }
-        std::string dev = d;
-        for (char& c : dev)
-            if (c == '/') c = '\\';
-        navmap::SetAppFolder(CString(ce::FromUtf8(dev)));
-        return d;
-    }();
-    return dir;
-}
+using benchset::AllNames;
+using benchset::LargeDir;
+using benchset::NameList;
 
 double Seconds(Clock::time_point a) { return std::chrono::duration<double>(Clock::now() - a).count(); }
 
@@ -106,23 +83,6 @@ void BM_LoadEveryBlock(benchmark::State& state) {
     state.counters["ratio_to_raw_read"] = (total / double(state.iterations())) / Seconds(t);
 }
 BENCHMARK(BM_LoadEveryBlock)->Unit(benchmark::kMillisecond);
-
-// The plain scan: every road and place name of the map in memory as UTF-16,
-// one substring search each.
-struct NameList {
-    std::vector<std::u16string> names;
-};
-
-NameList& AllNames(CMapData& m) {
-    static NameList list;
-    if (!list.names.empty()) return list;
-    CNaviData& nd = m.GetNaviData();
-    for (int c = 0; c < m.GetCellCount(); ++c) {
-        for (int k = 0, n = nd.GetLinkCount(c); k < n; ++k) list.names.push_back(nd.GetRoadName(c, k).str());
-        for (int i = 0, n = m.GetRecordCount(c, 5); i < n; ++i) list.names.push_back(m.GetPointName(c, i).str());
-    }
-    return list;
-}
 
 void BM_KeywordSearch(benchmark::State& state) {
     LargeDir();

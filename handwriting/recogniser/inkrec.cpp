@@ -93,11 +93,17 @@ uint16_t RunRecognise() {
   return result->count;
 }
 
-uint16_t Initialize(const void* image, uint32_t imageSize) {
+void Unbind() {
   std::memset(&g_request, 0, sizeof g_request);
   g_bound = false;
   g_featuresWork = nullptr;
+}
+
+uint16_t Initialize(const void* image, uint32_t imageSize) {
+  // A null image answers 0 and changes nothing: the image bound before stays
+  // bound, so a caller that retries with nothing does not lose it.
   if (!image) return Fail(FA_ERR_NULL_IMAGE);
+  Unbind();
   g_request.image = static_cast<const uint8_t*>(image);
   g_request.command = kCmdWorkSize;
   return RunWorkSize(imageSize);
@@ -111,7 +117,7 @@ CE_API uint16_t FA_Initialize(const void* image) {
   if (!image) return Initialize(nullptr, 0);
   uint32_t size = DeclaredImageSize(static_cast<const uint8_t*>(image));
   if (size == 0) {
-    Initialize(nullptr, 0);
+    Unbind();
     return Fail(FA_ERR_SECTIONS);
   }
   return Initialize(image, size);

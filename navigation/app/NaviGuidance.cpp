@@ -212,6 +212,15 @@ void CNaviMainDlg::StopVoiceThread() {
     g_hVoiceQuit = nullptr;
 }
 
+void CNaviMainDlg::QueueManoeuvre(const VoicePrompt& v, bool camera) {
+    {
+        std::lock_guard<std::mutex> g(g_Voice.lock);
+        g_Voice.manoeuvre = v;
+        g_Voice.camera = camera;
+    }
+    RaiseVoice(1);
+}
+
 void CNaviMainDlg::RaiseVoice(int e) {
     if (e >= 0 && e < 10 && g_hVoiceEvents[e]) SetEvent(g_hVoiceEvents[e]);
 }
@@ -600,8 +609,10 @@ void CNaviMainDlg::WarnSpeed(int limit) {
         m_WarnedLimit = limit;
         m_WarnCount = 0;
         RaiseVoice(8);
+        ++m_SpeedWarnings;
     } else if (++m_WarnCount > 10) {
         RaiseVoice(8);
+        ++m_SpeedWarnings;
         m_WarnCount = 0;
     }
 }
@@ -667,12 +678,7 @@ void CNaviMainDlg::GuidanceStep() {
             CheckSpeedCamera(m_RoadPos.x, m_RoadPos.y);
         } else {
             bool camera = GetOpenSpeedPhotoVoice() && guide->CheckSpeedCamera(m_RoadPos.x, m_RoadPos.y);
-            {
-                std::lock_guard<std::mutex> g(g_Voice.lock);
-                g_Voice.manoeuvre = v;
-                g_Voice.camera = camera;
-            }
-            RaiseVoice(1);
+            QueueManoeuvre(v, camera);
             if (prompt->direction >= 30 && prompt->level == 5) SaveTrip();
         }
         Redraw();

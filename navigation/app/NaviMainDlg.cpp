@@ -13,6 +13,7 @@
 #include "MapScreen.h"
 #include "NaviApp.h"
 #include "NaviState.h"
+#include "SelfPointStore.h"
 #include "Talk32.h"
 #include "ThreadList.h"
 #include "TrigTable.h"
@@ -201,6 +202,7 @@ BOOL CNaviMainDlg::StartupLoad() {
     g_pMapScreen->SetMapCenter(POINT{rec.gpsX, rec.gpsY});
     // 15. - 17.
     StartTicks(1);
+    g_pSelfPointStore = new CSelfPointStore(folder);
     ReadSettingsSecondHalf();
     // 18.
     std::memset(&m_Fix, 0, sizeof m_Fix);
@@ -400,6 +402,7 @@ void CNaviMainDlg::Tick() {
 
 void CNaviMainDlg::OnFix(const GpsFixRecord& fix) {
     if (!m_PositionsAccepted || fix.x <= 0 || fix.y <= 0 || !g_pMapScreen) return;
+    m_Fix = fix;  // the fix the guidance step's speed checks read
     CNaviState* state = GetNaviState();
     int mode = state->GetMode();
     CNaviGuide* guide = g_pMapScreen->GetGuide();
@@ -493,6 +496,8 @@ void CNaviMainDlg::OnDestroy() {
     g_pGpsReceiver = nullptr;
     if (g_hGpsStopEvent) CloseHandle(g_hGpsStopEvent);
     g_hGpsStopEvent = nullptr;
+    delete g_pSelfPointStore;
+    g_pSelfPointStore = nullptr;
     for (HANDLE& e : g_hVoiceEvents) {
         if (e) CloseHandle(e);
         e = nullptr;

@@ -158,6 +158,9 @@ public:
     static bool StartVoiceThread();
     static void StopVoiceThread();
     static void RaiseVoice(int event);
+    // A manoeuvre prompt for the voice thread (event 1), with the camera
+    // warning after it when camera is set.
+    static void QueueManoeuvre(const VoicePrompt& v, bool camera);
     // The entries of a trip record that pass its checks (at most 4); -1 for
     // a record too short to hold its head.
     static int ReadTripRecord(const uint8_t* data, size_t size, TripEntry out[4], int& method);
@@ -168,6 +171,7 @@ public:
     POINT m_SavedCenter{0, 0}, m_SavedCar{0, 0};
     CarLinkPosition m_SimPoint{};
     int m_TicksRefused = 0;  // ticks that came while a tick was still running (nested loops)
+    int m_SpeedWarnings = 0;  // "SlowDown.wav" prompts asked for
 
 private:
     // Commands and keys.

@@ -64,6 +64,8 @@ public:
     // Set with m_PlanRequest when a search dialog made the second place the
     // destination with a route method (m_RouteMethod holds its index).
     int32_t m_SecondPlaceSet = 0;
+    // The user point last gone to from the user point list: its flat index + 2.
+    int32_t m_UserPoint = 0;
     uint8_t m_RoutePointPick = 0;
     int32_t m_PickIndex = 0;
     uint8_t m_Planning = 0;

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "../base/ce_types.h"
@@ -62,6 +63,15 @@ public:
     // SetCursorPos put the pointer at (x, y) of the screen.
     virtual void MovePointer(int x, int y) {}
 };
+
+// Which other programs may hand text (WM_SETTEXT on a control) or a posted
+// message to one of our top-level windows and its controls. A window with a
+// filter takes them only from a process (id) the filter accepts; a window
+// without one from any program of this user. An empty filter removes it. The
+// filter runs on the backend's thread, never under the window lock.
+using RemoteSenderFilter = std::function<bool(DWORD processId)>;
+CE_API void SetRemoteSenderFilter(HWND top, RemoteSenderFilter filter);
+CE_API bool RemoteSenderAccepted(HWND top, DWORD processId);
 
 typedef Backend* (*BackendFactory)();
 // A backend in another area registers its factory under its CE_DISPLAY name.

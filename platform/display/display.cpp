@@ -51,6 +51,30 @@ std::map<std::string, BackendFactory>& Factories() {
 
 }  // namespace
 
+namespace {
+std::mutex g_filterMutex;
+std::map<HWND, RemoteSenderFilter>& Filters() {
+    static std::map<HWND, RemoteSenderFilter> f;
+    return f;
+}
+}  // namespace
+
+void SetRemoteSenderFilter(HWND top, RemoteSenderFilter filter) {
+    std::lock_guard<std::mutex> lk(g_filterMutex);
+    if (filter)
+        Filters()[top] = std::move(filter);
+    else
+        Filters().erase(top);
+}
+
+bool RemoteSenderAccepted(HWND top, DWORD processId) {
+    // Held while the filter runs, so that a filter removed is never called
+    // again once its removal returned.
+    std::lock_guard<std::mutex> lk(g_filterMutex);
+    auto it = Filters().find(top);
+    return it == Filters().end() || it->second(processId);
+}
+
 void RegisterBackend(const char* name, BackendFactory factory) {
     std::lock_guard<std::mutex> lk(g_mutex);
     Factories()[name] = factory;

@@ -180,6 +180,15 @@ extern "C" BOOL GetExitCodeProcess(HANDLE h, LPDWORD code) {
     return TRUE;
 }
 
+extern "C" DWORD GetProcessId(HANDLE h) {
+    auto p = LookupAs<Process>(h);
+    if (!p) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return 0;
+    }
+    return static_cast<DWORD>(p->pid);
+}
+
 extern "C" BOOL TerminateProcess(HANDLE h, UINT code) {
     auto p = LookupAs<Process>(h);
     if (!p) {

@@ -139,6 +139,8 @@ CE_API BOOL CreateProcessW(LPCWSTR app, LPWSTR cmdLine, LPSECURITY_ATTRIBUTES pa
                            LPPROCESS_INFORMATION pi);
 CE_API BOOL GetExitCodeProcess(HANDLE process, LPDWORD code);
 CE_API BOOL TerminateProcess(HANDLE process, UINT code);
+// The id of the process a handle names (0 for a handle that names none).
+CE_API DWORD GetProcessId(HANDLE process);
 // "open" (or no verb) of a program file starts it as CreateProcess does
 // (its parameters split into arguments, no shell). A document goes to the
 // program of setting "Open<EXT>" (then "Open", then xdg-open) and, with the

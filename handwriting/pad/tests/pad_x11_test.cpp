@@ -13,6 +13,7 @@
 #include "child_process.h"
 #include "wait_for.h"
 #include "windows.h"
+#include "pad_x11_driver.h"
 #include "x_screen.h"
 #include "xvfb.h"
 
@@ -20,12 +21,13 @@ namespace {
 
 using ce::testing::ChildProcess;
 
-// Starting the pad takes longer than the X requests the other helpers wait for.
-constexpr int kPatience = 8000;
+using padx11::Key;
+using padx11::kPatience;
+using padx11::TapAt;
+using padx11::WaitFor;
+using padx11::WaitForPad;
 
 [[maybe_unused]] auto* g_env = ::testing::AddGlobalTestEnvironment(new ce::testing::XvfbEnvironment);
-
-bool WaitFor(const std::function<bool()>& cond) { return ce::testing::WaitFor(cond, kPatience); }
 
 // The calling program: a full-screen window whose edit box has the focus.
 struct Caller {
@@ -37,50 +39,22 @@ struct Caller {
         SetForegroundWindow(window);
         return WaitFor([&] { return ActiveIs(window); });
     }
-    static bool ActiveIs(HWND h) {
-        GUITHREADINFO gi{};
-        gi.cbSize = sizeof gi;
-        return GetForegroundInfo(&gi) && gi.hwndActive == h && gi.hwndFocus;
-    }
+    static bool ActiveIs(HWND h) { return padx11::ActiveIs(h); }
     ChildProcess child;
     HWND window = nullptr;
 };
 
-// The pad as a user meets it: in front, and up on the X screen. The pad is
-// in front from the moment its frame shows, which is at no size at all; it
-// goes full screen a moment later, and until then a tap lands on whatever
-// is below.
-HWND WaitForPad() {
-    HWND pad = nullptr;
-    auto up = [&] {
-        return (pad = FindWindow(nullptr, u"Scrivel")) != nullptr && Caller::ActiveIs(pad) &&
-               ce::testing::FindXTopLevel("Scrivel").ShownAt(0, 0, 480, 234);
-    };
-    return WaitFor(up) ? pad : nullptr;
-}
-
-void TapAt(int x, int y) {
-    auto abs = [](int v, int size) { return static_cast<DWORD>((v * 65536 + size - 1) / size); };
-    mouse_event(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, abs(x, 480), abs(y, 234), 0, 0);
-    mouse_event(MOUSEEVENTF_LEFTDOWN, 0, 0, 0, 0);
-    mouse_event(MOUSEEVENTF_LEFTUP, 0, 0, 0, 0);
-}
-
 // A stroke with the pen: down at the first point, moves, up at the last.
 void Stroke(std::vector<POINT> pts) {
-    auto abs = [](int v, int size) { return static_cast<DWORD>((v * 65536 + size - 1) / size); };
-    auto to = [&](POINT p) { mouse_event(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, abs(p.x, 480), abs(p.y, 234), 0, 0); };
+    auto to = [&](POINT p) {
+        mouse_event(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, padx11::Absolute(p.x, 480), padx11::Absolute(p.y, 234), 0, 0);
+    };
     to(pts[0]);
     mouse_event(MOUSEEVENTF_LEFTDOWN, 0, 0, 0, 0);
     for (size_t i = 1; i < pts.size(); ++i)
         for (int k = 1; k <= 10; ++k)
             to(POINT{pts[i - 1].x + (pts[i].x - pts[i - 1].x) * k / 10, pts[i - 1].y + (pts[i].y - pts[i - 1].y) * k / 10});
     mouse_event(MOUSEEVENTF_LEFTUP, 0, 0, 0, 0);
-}
-
-void Key(BYTE vk) {
-    keybd_event(vk, 0, 0, 0);
-    keybd_event(vk, 0, KEYEVENTF_KEYUP, 0);
 }
 
 TEST(PadHandBack, OkWritesIntoTheCallersFocusedEditBox) {
@@ -90,7 +64,7 @@ TEST(PadHandBack, OkWritesIntoTheCallersFocusedEditBox) {
     ASSERT_NE(WaitForPad(), nullptr) << "the pad did not come up in front on the X screen";
     // The "-" key goes in at the caret (the start of the copied text), then
     // a character written with the pen after it.
-    TapAt(245 + 2 * 42 + 21, 138 + 21);
+    padx11::TapDash();
     Stroke({{40, 102}, {200, 102}});
     Stroke({{120, 28}, {120, 200}});
     HWND padEdit = nullptr;

@@ -482,12 +482,20 @@ TEST(InkImage, BadImagesAreRefused) {
   const uint32_t size = uint32_t(good.bytes.size());
   ASSERT_EQ(FA_InitializeEx(good.bytes.data(), size), 12288);
   EXPECT_EQ(FA_Initialize(good.bytes.data()), 12288);
-  EXPECT_EQ(FA_Initialize(nullptr), 0);
-  EXPECT_EQ(FA_LastError(), FA_ERR_NULL_IMAGE);
-  // FA_Recognize with no bound image.
   std::vector<uint8_t> work(12288);
   std::vector<int16_t> ink = MakeInk({{{20, 120}, {220, 120}}});
   FA_Result r{};
+  // A null image answers 0 and leaves the image bound before: it still
+  // recognises, for FA_Initialize and FA_InitializeEx alike.
+  for (bool ex : {false, true}) {
+    SCOPED_TRACE(ex ? "FA_InitializeEx" : "FA_Initialize");
+    EXPECT_EQ(ex ? FA_InitializeEx(nullptr, size) : FA_Initialize(nullptr), 0);
+    EXPECT_EQ(FA_LastError(), FA_ERR_NULL_IMAGE);
+    r = FA_Result{};
+    EXPECT_GT(FA_Recognize(work.data(), ink.data(), &r, 0x33), 0);
+  }
+  // FA_Recognize with no bound image: a damaged image unbinds the one before.
+  EXPECT_EQ(FA_InitializeEx(good.bytes.data(), 16), 0);
   EXPECT_EQ(FA_Recognize(work.data(), ink.data(), &r, 0x33), 0);
   EXPECT_EQ(FA_LastError(), FA_ERR_NOT_INITIALISED);
 

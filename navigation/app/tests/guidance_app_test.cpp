@@ -15,6 +15,7 @@
 
 #include "GpsReceiver.h"
 #include "MapCommon.h"
+#include "MapData.h"
 #include "MapScreen.h"
 #include "NaviApp.h"
 #include "NaviGuide.h"
@@ -216,4 +217,53 @@ TEST_F(GuidanceApp, ATickInsideARunningTickIsRefused) {
     EXPECT_GE(refusedInside, 1);
     EXPECT_GT(dlg.m_SimStep, stepBefore);
     EXPECT_EQ(GetNaviState()->GetMode(), 5);
+}
+
+TEST_F(GuidanceApp, SpeedLimitByRoadClassWarnsOnEnteringThenOnThe11thLinkOfTheSameLimit) {
+    {
+        std::ifstream in(dir + "/Config.ini", std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        size_t at = text.find("SpeedLimitType=");
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, std::strlen("SpeedLimitType=0"), "SpeedLimitType=2");
+        fs::remove(dir + "/Config.ini");
+        std::ofstream(dir + "/Config.ini", std::ios::binary) << text;
+    }
+    Start();
+    // Class-3 links of the demo set (limit "MainWayLimit", 60 by default).
+    std::vector<std::pair<int, int>> links;
+    CNaviData& navi = g_pMapData->GetNaviData();
+    for (int c = 0; c < navi.GetCellCount() && links.size() < 14; ++c)
+        for (int l = 0, n = navi.GetLinkCount(c); l < n && links.size() < 14; ++l)
+            if (navi.GetRoadClass(c, l) == 3) links.push_back({c, l});
+    ASSERT_EQ(links.size(), 14u);
+    GpsFixRecord fix{};
+    fix.speed = 75 / 1.852f + 0.01f;  // 75 km/h
+    fix.satsUsed = 6;
+    fix.valid = 1;
+    std::vector<int> warnedAt;
+    for (size_t i = 0; i < links.size(); ++i) {
+        auto [c, l] = links[i];
+        POINT p = navi.GetLinkPoint(c, l, 0);
+        CarPositionRecord rec = g_pGpsReceiver->GetMatchedPosition();
+        rec.locked = 1;
+        rec.cell = c;
+        rec.link = l;
+        rec.gpsX = rec.matchedX = p.x;
+        rec.gpsY = rec.matchedY = p.y;
+        g_pGpsReceiver->SetMatchedPosition(rec);
+        fix.x = p.x;
+        fix.y = p.y;
+        int before = dlg.m_SpeedWarnings;
+        dlg.OnFix(fix);
+        dlg.OnFix(fix);  // staying on the link: no second warning
+        if (dlg.m_SpeedWarnings > before) warnedAt.push_back(int(i));
+        EXPECT_LE(dlg.m_SpeedWarnings - before, 1);
+    }
+    EXPECT_EQ(warnedAt, (std::vector<int>{0, 11}));
+    // Below the limit: nothing.
+    fix.speed = 50 / 1.852f;
+    int before = dlg.m_SpeedWarnings;
+    dlg.OnFix(fix);
+    EXPECT_EQ(dlg.m_SpeedWarnings, before);
 }

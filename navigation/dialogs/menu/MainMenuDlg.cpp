@@ -184,8 +184,9 @@ void CMainMenuDlg::FirstPageReset() {
 // Another window of the program in front of the menu (a pop-up, a settings
 // screen): it paints itself, the menu must not paint over it.
 static bool OtherWindowInFront(HWND self) {
-    HWND fg = ::GetForegroundWindow();
-    return fg && fg != self && ::GetParent(fg) != self;
+    for (HWND h = ::GetWindow(self, GW_HWNDPREV); h; h = ::GetWindow(h, GW_HWNDPREV))
+        if (::IsWindowVisible(h)) return true;
+    return false;
 }
 
 void CMainMenuDlg::OnPaint() {
@@ -193,7 +194,9 @@ void CMainMenuDlg::OnPaint() {
     bool front = OtherWindowInFront(m_hWnd);
     if (front && m_Page != 22) return;
     Paint();
-    if (front && m_Page == 22) ::InvalidateRect(::GetForegroundWindow(), nullptr, FALSE);
+    if (front && m_Page == 22)
+        for (HWND h = ::GetWindow(m_hWnd, GW_HWNDPREV); h; h = ::GetWindow(h, GW_HWNDPREV))
+            if (::IsWindowVisible(h)) ::InvalidateRect(h, nullptr, FALSE);
 }
 
 void CMainMenuDlg::Paint() {

@@ -5,7 +5,10 @@
 #include "AddressSearchDlg.h"
 #include "ClickSound.h"
 #include "DrawSurface.h"
+#include "KeywordDlg.h"
 #include "LatLonDlg.h"
+#include "SelfPointStore.h"
+#include "SideMenuDlg.h"
 #include "MapScreen.h"
 #include "NaviGuide.h"
 #include "NaviApp.h"
@@ -117,22 +120,50 @@ public:
         CAddressSearchDlg dlg;
         return dlg.ShowModal(purpose, argument);
     }
-    INT_PTR KeywordSearch(int, int) override { return Refuse("the keyword search"); }
+    INT_PTR KeywordSearch(int purpose, int argument) override {
+        CKeywordDlg dlg;
+        return dlg.ShowModal(purpose, argument);
+    }
     INT_PTR LatLon(POINT& position) override {
         CLatLonDlg dlg;
         const INT_PTR r = dlg.DoModal();
         if (r == IDOK) position = dlg.GetPosition();
         return r;
     }
-    INT_PTR PlaceSource(CWnd*) override { return Refuse("the place-source menu"); }
-    INT_PTR RoutePointAction(CWnd*, int&) override { return Refuse("the route-point action menu"); }
-    int SelfPointTotal() override {
-        Refuse("the favourites store");
-        return -1;
+    INT_PTR PlaceSource(CWnd* opener) override {
+        CPlaceSourceMenuDlg dlg(opener);
+        return dlg.ShowModal(opener);
     }
-    int SelfPointGroupCount(int) override { return -1; }
-    bool SelfPoint(int, int, SelfPointItem&, POINT&) override { return false; }
-    bool DeleteSelfPoint(int, int) override { return false; }
+    INT_PTR RoutePointAction(CWnd* opener, int& result) override {
+        CRoutePointActionDlg dlg(opener);
+        INT_PTR r = dlg.ShowModal(opener);
+        result = dlg.GetResult();
+        return r;
+    }
+    int SelfPointTotal() override {
+        if (!g_pSelfPointStore) {
+            Refuse("the favourites store");
+            return -1;
+        }
+        return g_pSelfPointStore->GetTotal();
+    }
+    int SelfPointGroupCount(int group) override { return g_pSelfPointStore ? g_pSelfPointStore->GetGroupCount(group) : 0; }
+    bool SelfPoint(int group, int index, SelfPointItem& item, POINT& position) override {
+        CSelfPointStore* store = g_pSelfPointStore;
+        int32_t x = 0, y = 0;
+        if (!store || !store->GetRecord(group, index) || !store->GetPosition(group, index, x, y)) return false;
+        item = SelfPointItem{};
+        std::string name = Big5Of(store->GetName(group, index)), phone = Big5Of(store->GetPhone(group, index));
+        navmap::CopyBig5(item.name, sizeof item.name, name.c_str(), name.size());
+        navmap::CopyBig5(item.phone, sizeof item.phone, phone.c_str(), phone.size());
+        item.group = group;
+        item.index = index;
+        position = POINT{x, y};
+        return true;
+    }
+    bool DeleteSelfPoint(int group, int index) override {
+        return g_pSelfPointStore && g_pSelfPointStore->Delete(group, index);
+    }
 };
 
 CProgramServices g_program;

@@ -1,10 +1,16 @@
 #include "SoftKeyboard.h"
 
+#include <unistd.h>
+
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ClickSound.h"
+#include "display/ce_display.h"
+#include "kernel/ce_path.h"
 #include "gwords.h"
 #include "skinpack.h"
 
@@ -52,17 +58,71 @@ bool IsToneKey(int key) { return key >= 37 && key <= 40; }
 
 }  // namespace
 
-CSoftKeyboard::CSoftKeyboard(ISoftKeyboardHost& host, const SoftKeyboardStyle& style) : m_host(host), m_style(style) {}
+// The process handles of the pads started, kept so that a hand-back is taken
+// only from one of them and only while it runs (a process id alone may name
+// another program once the pad has gone).
+struct CSoftKeyboard::PadProcesses {
+    std::mutex lock;
+    std::vector<std::pair<HANDLE, DWORD>> started;
+
+    static bool Running(HANDLE h) {
+        DWORD code = 0;
+        return GetExitCodeProcess(h, &code) && code == STILL_ACTIVE;
+    }
+    bool Accepts(DWORD pid) {
+        std::lock_guard<std::mutex> l(lock);
+        for (const auto& p : started)
+            if (p.second == pid && Running(p.first)) return true;
+        return false;
+    }
+    bool AnyRunning() {
+        std::lock_guard<std::mutex> l(lock);
+        for (const auto& p : started)
+            if (Running(p.first)) return true;
+        return false;
+    }
+    void Add(HANDLE h) {
+        std::lock_guard<std::mutex> l(lock);
+        // A second start of the pad only brings the first forward and ends:
+        // the first may still hand back, so only ended ones go.
+        for (auto it = started.begin(); it != started.end();)
+            if (!Running(it->first)) {
+                CloseHandle(it->first);
+                it = started.erase(it);
+            } else {
+                ++it;
+            }
+        started.emplace_back(h, GetProcessId(h));
+    }
+    ~PadProcesses() {
+        for (const auto& p : started) CloseHandle(p.first);
+    }
+};
+
+CSoftKeyboard::CSoftKeyboard(ISoftKeyboardHost& host, const SoftKeyboardStyle& style)
+    : m_host(host), m_style(style), m_pads(std::make_shared<PadProcesses>()) {}
 
 CSoftKeyboard::~CSoftKeyboard() {
+    if (m_filtered) ce::display::SetRemoteSenderFilter(m_filtered, nullptr);
     for (HBITMAP& b : m_pictures)
         if (b) ::DeleteObject(b);
     if (m_font) ::DeleteObject(m_font);
 }
 
+bool CSoftKeyboard::AcceptsHandBackFrom(DWORD processId) const { return m_pads->Accepts(processId); }
+
+bool CSoftKeyboard::PadRunning() const { return m_pads->AnyRunning(); }
+
 void CSoftKeyboard::SetupKeyboard(CWnd* dialog, CWnd* edit) {
     m_dialog = dialog ? dialog->GetSafeHwnd() : nullptr;
     m_edit = edit ? edit->GetSafeHwnd() : nullptr;
+    // Other programs reach the dialog's edit box and the dialog itself only
+    // as the pad it started.
+    if (m_filtered) ce::display::SetRemoteSenderFilter(m_filtered, nullptr);
+    m_filtered = m_dialog;
+    if (m_filtered)
+        ce::display::SetRemoteSenderFilter(m_filtered,
+                                           [pads = m_pads](DWORD pid) { return pads->Accepts(pid); });
     m_zhuyinMode = kZhuyin;
     m_zhuyinKey = 0;
     m_englishKey = 0;
@@ -400,6 +460,12 @@ LRESULT CSoftKeyboard::OnPadCancelled(WPARAM wp, LPARAM lp) {
 
 void CSoftKeyboard::StartHandwritingPad() {
     if (m_edit) ::SetFocus(m_edit);
+    // The pad is another program and meets this one only on a display that
+    // shows both; the headless screen has no room for it.
+    if (std::strcmp(ce::display::Current().Name(), "headless") == 0) {
+        ce::DebugLog("handwriting pad not started: the headless display shows no other program's window");
+        return;
+    }
     // The pad lives beside the running program; the path comes from our own
     // module name only. A name cut short by the buffer would name some other
     // file, so nothing starts then.
@@ -409,6 +475,14 @@ void CSoftKeyboard::StartHandwritingPad() {
     std::u16string path(module, n);
     size_t cut = path.rfind(u'\\');
     path = (cut == std::u16string::npos ? std::u16string() : path.substr(0, cut)) + u"\\Penpad.exe";
+
+    // The shell opens a file that is not a program with whatever the host
+    // opens that kind of file with; the pad is only ever a program.
+    std::string host;
+    if (!ce::HostPath(std::u16string_view(path), host) || access(host.c_str(), X_OK) != 0) {
+        ce::DebugLog("handwriting pad not started: %s cannot be run (no such program)", ce::ToUtf8(path).c_str());
+        return;
+    }
 
     SHELLEXECUTEINFO sei{};
     sei.cbSize = sizeof sei;
@@ -420,5 +494,11 @@ void CSoftKeyboard::StartHandwritingPad() {
     sei.hInstApp = AfxGetInstanceHandle();
     // The pad answers by window messages; a pad that is not there leaves
     // the page as it was.
-    if (ShellExecuteEx(&sei) && sei.hProcess) CloseHandle(sei.hProcess);
+    if (!ShellExecuteEx(&sei) || !sei.hProcess) {
+        ce::DebugLog("handwriting pad not started: %s cannot be run (error %u)", ce::ToUtf8(path).c_str(),
+                     unsigned(GetLastError()));
+        return;
+    }
+    // Kept, not waited on: the hand-back is taken only from this process.
+    m_pads->Add(sei.hProcess);
 }

@@ -15,6 +15,8 @@
 // caret (kept at the end), WM_CLEAR for backspace, and the pad's WM_SETTEXT.
 #pragma once
 
+#include <memory>
+
 #include "afx.h"
 #include "keyboard_layout.h"
 
@@ -75,6 +77,13 @@ public:
 
     // The action of the highlighted key of the current keyboard.
     void OnSoftKey();
+    // Whether a hand-back from another program (the pad's WM_SETTEXT and
+    // WM_PAD_CANCELLED) is taken: only from a pad this page started, while
+    // it runs.
+    bool AcceptsHandBackFrom(DWORD processId) const;
+    // A pad this page started still runs.
+    bool PadRunning() const;
+
     // The six cells of the current candidate page.
     void FillCandidates();
     // The caret to the end of the edit box's text.
@@ -130,4 +139,9 @@ private:
 
     HBITMAP m_pictures[2] = {};  // English, Zhuyin; fetched on first paint
     HFONT m_font = nullptr;
+
+    // The pads this page started, for the display to ask from its own thread.
+    struct PadProcesses;
+    std::shared_ptr<PadProcesses> m_pads;
+    HWND m_filtered = nullptr;  // the window whose hand-backs they decide
 };

@@ -224,20 +224,27 @@ TEST_F(DriveTest, SpeedCamerasAheadOnceNotOffAxisNotBehindAndAcrossNorth) {
 TEST_F(DriveTest, WaypointTurningBackAndEmptyLegs) {
     Town();
     CarOnStart();
-    // A waypoint beside the spur north of the first junction, the
-    // destination back south on the main road: the waypoint is moved onto
-    // its link and its manoeuvre has the waypoint form (30 + the turn).
-    POINT wp{kX0 - 20, kY0 + 900};
+    // A waypoint on the short lane east of the first junction, the
+    // destination back south on the main road: the route turns back on the
+    // lane and leaves by the link it came by (31); the waypoint is moved onto
+    // its link.
+    POINT wp{kX0 + 20, kY0 + 10};
     POINT back{kX0 - 20, kY0 - 1000};
     ASSERT_TRUE(Plan({{0, start}, {1, wp}, {3, back}}));
     EXPECT_EQ(guide->GetLegCount(), 2);
     const PlaceRecord& moved = guide->GetRoutePoints()->GetPoint(1);
-    EXPECT_NE(moved.x, wp.x);
-    EXPECT_NEAR(moved.x, kX0, 1);
+    EXPECT_EQ(moved.x, kX0 + 20);
+    EXPECT_EQ(moved.y, kY0);
     int legEnd = guide->GetRoutePoints()->GetLegEnd(0) - 1;
     ASSERT_GE(legEnd, 1);
+    EXPECT_EQ(guide->GetGuideRecords()[size_t(legEnd)].turn, 31);
+    EXPECT_EQ(guide->GetGuideRecords()[size_t(legEnd)].display, 1);
+    // A waypoint beside the spur north of the junction: the route goes on
+    // through it, and its manoeuvre has the waypoint form (30 + the turn).
+    ASSERT_TRUE(Plan({{0, start}, {1, POINT{kX0 - 20, kY0 + 900}}, {3, back}}));
+    legEnd = guide->GetRoutePoints()->GetLegEnd(0) - 1;
     int wpTurn = guide->GetGuideRecords()[size_t(legEnd)].turn;
-    EXPECT_GE(wpTurn, 31);
+    EXPECT_GE(wpTurn, 32);
     EXPECT_LE(wpTurn, 38);
     EXPECT_EQ(guide->GetGuideRecords()[size_t(legEnd)].display, wpTurn - 30);
     // The waypoint on the start's own link: that leg has nothing to drive,

@@ -46,6 +46,7 @@
 #include <thread>
 #include <vector>
 
+#include "../../base/ce_debug.h"
 #include "../../window/ce_icon.h"
 #include "../../window/ce_window.h"
 #include "../../window/ce_window_view.h"
@@ -1191,6 +1192,16 @@ private:
     static bool TextTarget(HWND h) { return ce::window::IsTextBox(h); }
     static HWND TopOf(HWND h) { return ce::window::TopLevelWindowOf(h); }
 
+    // A window that names the programs it hears from (ce_display.h) hears
+    // from no one else.
+    bool Accepts(HWND h, pid_t pid, const char* what) {
+        HWND top = TopOf(h);
+        if (!top || ce::display::RemoteSenderAccepted(top, static_cast<DWORD>(pid))) return true;
+        ce::DebugLog("x11: %s from process %d refused: the window takes it only from the program it started", what,
+                     int(pid));
+        return false;
+    }
+
     void Serve(Window mailbox, uint32_t serial) {
         // Only a program of this user on this display is served; anyone else
         // hears a plain refusal, so that it does not wait.
@@ -1235,11 +1246,11 @@ private:
             UINT msg = r.U32();
             WPARAM wp = static_cast<WPARAM>(r.U64());
             LPARAM lp = static_cast<LPARAM>(r.U64());
-            out.U32(r.ok && msg == kPadCancelled && PostMessage(h, msg, wp, lp));
+            out.U32(r.ok && msg == kPadCancelled && Accepts(h, pid, "a posted message") && PostMessage(h, msg, wp, lp));
         } else if (op == kOpSetText) {
             HWND h = FromLocal32(r.U32());
             std::u16string text = r.Text();
-            if (!r.ok || !TextTarget(h)) fail();
+            if (!r.ok || !TextTarget(h) || !Accepts(h, pid, "a text")) fail();
             else out.U32(SendMessage(h, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str())) ? 1 : 0);
         } else if (op == kOpGetText) {
             HWND h = FromLocal32(r.U32());

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "MainMenuDlg.h"
+#include "SelfPointStore.h"
 #include "menu_fixture.h"
 
 using namespace menutest;
@@ -282,7 +283,14 @@ TEST_F(MenuTest, HomeComesFromHomeDat) {
     Put("Home.dat", std::string(40, 'x'));  // cut short
     Open();
     TapAt(MainItem(1));
-    EXPECT_TRUE(Dismiss(u"請先設定Home"));
+    EXPECT_TRUE(Drew(u"請先設定Home"));
+    // While the message is in front the menu does not paint over it.
+    ClearLog();
+    ::InvalidateRect(Menu().m_hWnd, nullptr, FALSE);
+    ui.Idle();
+    EXPECT_FALSE(Blitted("IDB_BACKGROUND1", 0, 0));
+    Tap(235, 162);
+    EXPECT_EQ(ui.TopWindow(), Menu().m_hWnd);
     EXPECT_EQ(Page(), 0);
     uint8_t rec[80];
     Place(u"我的家", 12150000, 2503000).Store(rec);
@@ -535,12 +543,10 @@ TEST_F(MenuTest, ItemsOfScreensNotBuiltAreRefused) {
     EXPECT_EQ(Page(), 3);
     TapAt(kBack2);
     TapAt(MainItem(0));
-    // The address search (1) and the coordinates (7) are built: their
-    // dialogs' own tests open them through these services.
-    for (int item : {2, 3}) {
-        TapAt(Grid3(item));
-        EXPECT_EQ(Page(), 2) << item;
-    }
+    // The searches are built (their own tests open them through these
+    // services); without a favourites store the favourites are refused.
+    TapAt(Grid3(2));
+    EXPECT_EQ(Page(), 2);
     EXPECT_EQ(ui.AnsweredDialogs(), 0);
     EXPECT_EQ(ui.TopWindow(), Menu().m_hWnd);
 }
@@ -581,4 +587,60 @@ TEST_F(MenuTest, CrossroadsAreNamedAfterBothRoads) {
     EXPECT_NE(name.find(ce::ToBig5(u"，") + crossing), std::string::npos);
     EXPECT_NE(name.find(ce::ToBig5(u" 交叉口")), std::string::npos);
     EXPECT_EQ(GetNaviState()->m_CrossRoadSearchActive, 0);  // cleared when the menu goes
+}
+
+// Refusals that are messages: no favourites, a plan without a destination.
+TEST_F(MenuTest, EmptyFavouritesAndAPlanWithoutDestinationAreMessages) {
+    FakeServices fake;
+    menu::SetServices(&fake);
+    Open();
+    TapAt(MainItem(0));
+    TapAt(Grid3(2));
+    EXPECT_TRUE(Dismiss(u"無最愛資料"));
+    EXPECT_EQ(Page(), 2);
+    TapAt(kBack2);
+    TapAt(MainItem(2));
+    TapAt(Grid3(3));
+    ASSERT_EQ(Page(), 22);
+    TapAt(kExtra);
+    EXPECT_TRUE(Dismiss(u"請設定目的地!"));
+    EXPECT_EQ(Page(), 22);
+    EXPECT_EQ(GetNaviState()->m_PlanRequest, 0);
+    EXPECT_EQ(app.m_MenuCommand, 0);
+}
+
+// The favourites of the program's own store: a delete through the menu
+// rewrites "SelfPoint.dat", and the list shows what the store has left.
+TEST_F(MenuTest, FavouritesOfTheProgramsStore) {
+    g_pSelfPointStore = new CSelfPointStore(folder);
+    auto add = [](const char16_t* name, int group, int x) {
+        SelfPointRecord r{};
+        std::u16string n(name);
+        std::copy(n.begin(), n.end(), r.name);
+        r.x = x;
+        r.y = 2503000;
+        r.group = group;
+        ASSERT_TRUE(g_pSelfPointStore->Add(r));
+    };
+    add(u"公司", 0, 12150000);
+    add(u"學校", 0, 12151000);
+    add(u"朋友家", 2, 12152000);
+    Open();
+    TapAt(MainItem(0));
+    TapAt(Grid3(2));
+    ASSERT_EQ(Page(), 15);
+    EXPECT_EQ(Menu().GetListCount(), 3);
+    EXPECT_TRUE(Drew(u"朋友家"));
+    TapAt(kLowerSmall);  // 公司
+    EXPECT_EQ(Menu().GetListCount(), 2);
+    CSelfPointStore again(folder);
+    EXPECT_EQ(again.GetTotal(), 2);
+    EXPECT_EQ(again.GetName(0, 0), CString(u"學校"));
+    TapAt(Row(1));
+    TapAt(kUpperSmall);
+    EXPECT_EQ(Finish(), IDOK);
+    EXPECT_EQ(Big5ToString(GetNaviState()->m_Target.name), CString(u"朋友家"));
+    EXPECT_EQ(GetNaviState()->m_Target.x, 12152000);
+    delete g_pSelfPointStore;
+    g_pSelfPointStore = nullptr;
 }

@@ -100,6 +100,12 @@ TEST_F(LatLon, RangesInOrder) {
     TapKey(CLatLonDlg::kCheckKey);
     EXPECT_TRUE(Message(u"[緯度]中[分]的範圍", u"應在0-59之間"));
     EXPECT_TRUE(ui.Running());
+    // Text another program put into a box is no number: the field's message.
+    ::SendMessage(D().GetBox(4), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(u"30"));
+    ::SendMessage(D().GetBox(5), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(u"3a"));
+    ClearLog();
+    TapKey(CLatLonDlg::kCheckKey);
+    EXPECT_TRUE(Message(u"[緯度]中[秒]的範圍", u"應在0-59之間"));
     TapKey(CLatLonDlg::kCancelKey);
     EXPECT_EQ(Finish(), IDCANCEL);
 }

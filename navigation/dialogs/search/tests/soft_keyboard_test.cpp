@@ -7,12 +7,15 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <mutex>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "SoftKeyboard.h"
+#include "keyboard_host.h"
+#include "base/ce_debug.h"
 #include "device_root.h"
 #include "skinpack.h"
 #include "testing/ce_testing.h"
@@ -23,104 +26,7 @@ namespace {
 
 using softkbd::KeyRect;
 
-constexpr int kEditId = 1012;
-constexpr UINT kFocusDialog = WM_APP + 1;  // the host moves the focus off the edit box
-constexpr UINT kCover = WM_APP + 2;        // wParam 1: a small window comes to the front; 0: it goes
-
-const CE_DLGITEM kItems[] = {
-    {u"EDIT", u"", WS_VISIBLE | ES_AUTOHSCROLL, 125, 6, 342, 30, kEditId, 0},
-};
-const CE_DLGTEMPLATE kTemplate = {9121, u"", WS_POPUP, 0, 0, 480, 234, kItems, 1, 0};
-
-// A dialog that shows nothing but the page, as the two real ones do on it.
-class HostDlg : public CDialog, public ISoftKeyboardHost {
-public:
-    explicit HostDlg(const SoftKeyboardStyle& style) : CDialog(&kTemplate), keyboard(*this, style) {}
-
-    BOOL OnInitDialog() override {
-        CDialog::OnInitDialog();
-        edit = ::GetDlgItem(m_hWnd, kEditId);
-        CClientDC dc(this);
-        m_memory.CreateCompatibleDC(&dc);
-        m_bitmap.CreateCompatibleBitmap(&dc, 480, 234);
-        m_memory.SelectObject(&m_bitmap);
-        keyboard.SetupKeyboard(this, CWnd::FromHandle(edit));
-        return TRUE;  // the edit box takes the focus
-    }
-    void OnPaint() override {
-        CPaintDC dc(this);
-        keyboard.Paint(dc, m_memory, dc.m_ps.rcPaint);
-    }
-    BOOL OnEraseBkgnd(CDC*) override { return FALSE; }
-    void OnLButtonDown(UINT, CPoint p) override { keyboard.OnLButtonDown(p); }
-    void OnLButtonUp(UINT, CPoint p) override { keyboard.OnLButtonUp(p); }
-    BOOL PreTranslateMessage(MSG* msg) override {
-        if (msg->message == WM_KEYDOWN && ::GetCapture() != m_hWnd) {
-            if (msg->wParam == VK_F13) {
-                EndDialog(IDCANCEL);
-                return TRUE;
-            }
-            keyboard.OnKeyDown(static_cast<UINT>(msg->wParam));
-            msg->wParam = 0;
-        }
-        return CDialog::PreTranslateMessage(msg);
-    }
-    BOOL OnCommand(WPARAM wp, LPARAM lp) override {
-        if (LOWORD(wp) == kEditId) {
-            keyboard.OnEditNotify(HIWORD(wp));
-            return TRUE;
-        }
-        return CDialog::OnCommand(wp, lp);
-    }
-    BOOL OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) override {
-        if (msg == WM_PAD_CANCELLED) {
-            *result = keyboard.OnPadCancelled(wp, lp);
-            return TRUE;
-        }
-        if (msg == kFocusDialog) {
-            ::SetFocus(m_hWnd);
-            *result = 0;
-            return TRUE;
-        }
-        if (msg == kCover) {
-            if (wp) {
-                m_cover = ::CreateWindowEx(0, u"STATIC", u"", WS_POPUP | WS_VISIBLE, 470, 224, 10, 10, nullptr,
-                                           nullptr, nullptr, nullptr);
-                ::SetForegroundWindow(m_cover);
-            } else {
-                ::DestroyWindow(m_cover);
-                ::SetForegroundWindow(m_hWnd);
-                ::InvalidateRect(m_hWnd, nullptr, FALSE);
-            }
-            *result = 0;
-            return TRUE;
-        }
-        return FALSE;
-    }
-    void OnOK() override {}
-
-    void OnKeyboardBack() override { ++backs; }
-    void OnKeyboardSearch() override { ++searches; }
-    void OnKeyboardPadCancelled() override { busy = false; }
-
-    CSoftKeyboard keyboard;
-    HWND edit = nullptr;
-    std::atomic<int> backs{0}, searches{0};
-    std::atomic<bool> busy{true};
-
-private:
-    HWND m_cover = nullptr;
-    CBitmap m_bitmap;  // outlives the memory DC it is selected into
-    CDC m_memory;
-};
-
-// The Zhuyin key of a sign.
-int Z(char16_t sign) {
-    for (int k = 0; k < 41; ++k)
-        if (softkbd::kZhuyinSigns[k] == sign) return k;
-    ADD_FAILURE() << "no key for sign " << int(sign);
-    return 0;
-}
+using namespace kbtest;
 
 std::string U8(const std::u16string& s) { return ce::ToUtf8(s); }
 
@@ -564,45 +470,52 @@ TEST_F(SoftKeyboardTest, PadCancelledActsOnlyOnNineAndNine) {
     EXPECT_EQ(U8(Text()), "台北車站");
 }
 
-TEST_F(SoftKeyboardTest, HandwritingKeyStartsThePadBesideTheProgram) {
-    std::filesystem::copy_file(PENPAD_STANDIN, Host(program_ + "/Penpad.exe"));
+// The debug channel, as the tests read it.
+std::mutex g_debugLock;
+std::vector<std::string> g_debug;
+void Debug(const std::string& line) {
+    std::lock_guard<std::mutex> l(g_debugLock);
+    g_debug.push_back(line);
+}
+
+TEST_F(SoftKeyboardTest, HandwritingKeyOnTheHeadlessScreenLeavesThePageAndSaysWhy) {
+    // A pad beside the program would be started on a display that shows it.
+    Put(program_ + "/Penpad.exe", "#!/bin/sh\ntouch \"$CE_ROOT/penpad_started.txt\"\n");
     chmod(Host(program_ + "/Penpad.exe").c_str(), 0755);
-    Open(kSelfPointKeyboard, u"台北");
+    ce::SetDebugSink(Debug);
+    Open(kKeywordKeyboard, u"台北");
     for (bool zhuyin : {true, false}) {
         SCOPED_TRACE(zhuyin ? "zhuyin" : "english");
         if (!zhuyin) TapKey(46);
-        std::filesystem::remove(Host("penpad_started.txt"));
         ui.Advance(50);
         ::PostMessage(host.load()->GetSafeHwnd(), kFocusDialog, 0, 0);
         ui.Idle();
         ASSERT_NE(ui.Focus(), Edit());
+        if (zhuyin) TapKeys({Z(u'ㄅ'), Z(u'ㄚ')});
+        {
+            std::lock_guard<std::mutex> l(g_debugLock);
+            g_debug.clear();
+        }
         TapKey(zhuyin ? 44 : 46);
-        // The edit box has the focus, for the pad to find and write into.
+        // The edit box has the focus all the same, and the page is as it was.
         EXPECT_EQ(ui.Focus(), Edit());
-        ASSERT_TRUE(ce::testing::WaitFor([&] { return Get("penpad_started.txt") == "arguments 0\n"; }));
+        EXPECT_TRUE(ui.Running());
         EXPECT_EQ(U8(Text()), "台北");
         EXPECT_EQ(Kb().IsZhuyinMode(), zhuyin);
-        EXPECT_TRUE(ui.Running());
+        EXPECT_EQ(Kb().HighlightedKey(), zhuyin ? 44 : 46);
+        EXPECT_TRUE(Framed(KeyOf(zhuyin, zhuyin ? 44 : 46)));
+        if (zhuyin) {
+            EXPECT_EQ(U8(Kb().Composition().str()), "ㄅㄚ");
+        }
+        std::lock_guard<std::mutex> l(g_debugLock);
+        ASSERT_EQ(g_debug.size(), 1u);
+        EXPECT_NE(g_debug[0].find("headless"), std::string::npos) << g_debug[0];
     }
-    // What the pad writes back goes in whole; the caret follows to its end.
-    SetText(u"台北車站");
-    EXPECT_EQ(Selection(), std::make_pair(DWORD(4), DWORD(4)));
-}
-
-TEST_F(SoftKeyboardTest, MissingPadLeavesThePageAsItWas) {
-    // A pad elsewhere on the device is not the program's.
-    Put("SDMMC/tarvik/Penpad.exe", "");
-    Open(kKeywordKeyboard, u"台北");
-    TapKeys({Z(u'ㄅ'), Z(u'ㄚ'), 44});
-    EXPECT_TRUE(ui.Running());
-    EXPECT_EQ(U8(Text()), "台北");
-    EXPECT_EQ(U8(Kb().Composition().str()), "ㄅㄚ");
-    EXPECT_EQ(Kb().HighlightedKey(), 44);
-    EXPECT_TRUE(Kb().IsZhuyinMode());
-    EXPECT_TRUE(Framed(softkbd::kZhuyinKeys[44]));
+    ce::SetDebugSink(nullptr);
     EXPECT_FALSE(Exists("penpad_started.txt"));
     // The page goes on as before.
-    TapKey(Z(u'ˇ'));
+    TapKey(48);
+    TapKeys({Z(u'ㄅ'), Z(u'ㄚ'), Z(u'ˇ')});
     EXPECT_EQ(U8(Kb().Candidates().str()), "把靶鈀");
 }
 
