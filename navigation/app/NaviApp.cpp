@@ -56,6 +56,8 @@ BOOL CNaviApp::InitInstance() {
     WIN32_FIND_DATA fd;
     HANDLE f = FindFirstFile(m_AppFolder + u"\\Config.ini", &fd);
     if (f == INVALID_HANDLE_VALUE) {
+        std::fprintf(stderr, "tarvik.exe: the settings file %s is missing\n",
+                     navmap::HostPath(m_AppFolder + u"\\Config.ini").c_str());
         std::fflush(nullptr);
         std::_Exit(1);
     }

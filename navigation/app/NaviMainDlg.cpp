@@ -17,6 +17,8 @@
 #include "Talk32.h"
 #include "ThreadList.h"
 #include "TrigTable.h"
+#include "base/ce_debug.h"
+#include "base/ce_text.h"
 #include "dib_section.h"
 
 
@@ -176,7 +178,15 @@ BOOL CNaviMainDlg::StartupLoad() {
     ReadSettingsFirstHalf();
     // 11. - 12.
     m_PositionsAccepted = 1;
-    g_pMapData->Open();
+    if (!g_pMapData->Open()) {
+        // Named once, when the first screen is up (the resume offer's timer):
+        // the program goes on with what opened.
+        const char16_t* name = g_pMapData->FailedFile();
+        CString path = folder + u"\\" + name;
+        m_MapFileMessage[0] = GetFileAttributes(path) == INVALID_FILE_ATTRIBUTES ? u"找不到地圖檔案" : u"地圖檔案無法開啟";
+        m_MapFileMessage[1] = name;
+        ce::DebugLog("Map files: %s %s", ce::ToUtf8(m_MapFileMessage[0].str()).c_str(), ce::ToUtf8(name).c_str());
+    }
     // The map library knows no navigation state: the date it read is the
     // map version the version box shows.
     GetNaviState()->m_MapVersion = g_pMapData->GetNaviData().GetMapDate();
@@ -325,7 +335,15 @@ void CNaviMainDlg::OnTimer(UINT_PTR id) {
     if (OnInputTimer(id)) return;
     if (id == kTimerTick) Tick();
     else if (id == kTimerCarSave) SaveCarPosition();
-    else if (id == 16) OnGuidanceTimer(id);
+    else if (id == 16) {
+        if (!m_MapFileMessage[0].IsEmpty()) {
+            CString a = m_MapFileMessage[0], b = m_MapFileMessage[1];
+            m_MapFileMessage[0] = CString();
+            KillTimer(16);  // not again from the box's own message loop
+            ShowPopup(a, b);
+        }
+        OnGuidanceTimer(id);
+    }
     else if (id == kTimerGpsRestart) {
         KillTimer(kTimerGpsRestart);
         if (g_pGpsReceiver && !g_pGpsReceiver->IsStarted()) g_pGpsReceiver->Start(-2);

@@ -92,6 +92,8 @@ public:
     unsigned char m_PreMoveSwitch = 1;
     unsigned char m_PositionsAccepted = 0;
     unsigned char m_FirstPaint = 1;
+    // What the start-up could not open of the map, for the first screen.
+    CString m_MapFileMessage[2];
     std::vector<PlaceRecord> m_History;
     uint8_t m_Trip[kTripSize] = {};
     POINT m_PenDown{-1, -1};

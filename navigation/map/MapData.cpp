@@ -161,15 +161,26 @@ void CMapData::Unlock() {
 
 bool CMapData::Open() {
     Scope s(this);
+    m_failedFile = nullptr;
+    const bool ok = OpenFiles();
+    if (!ok && !m_failedFile) m_failedFile = u"NaviData.dat";
+    return ok;
+}
+
+bool CMapData::OpenFiles() {
     // Without the grid of the road network nothing of "MapData.dat" can be
     // indexed, so a network that does not open fails the whole opening.
     if (!m_navi.Open() && m_navi.GetCellCount() == 0) return false;
     const bool naviOk = m_navi.IsOpen();
     CString f = GetAppFolder() + u"\\";
-    if (!m_file.Open(f + u"MapData.dat")) return false;
+    auto failed = [this](const char16_t* name) {
+        m_failedFile = name;
+        return false;
+    };
+    if (!m_file.Open(f + u"MapData.dat")) return failed(u"MapData.dat");
     const int cells = GetCellCount();
     std::vector<uint8_t> raw(size_t(cells) * 4);
-    if (!m_file.ReadAt(0, raw.data(), raw.size())) return false;
+    if (!m_file.ReadAt(0, raw.data(), raw.size())) return failed(u"MapData.dat");
     m_cellOffsets.resize(size_t(cells));
     m_headers.clear();
     m_headers.resize(size_t(cells));
@@ -190,12 +201,13 @@ bool CMapData::Open() {
         }
         m_headers[size_t(c)] = std::move(hdr);
     }
-    if (!m_placeNames.Load(f + u"PlaceName.dat", f + u"PlaceIndex.tab", f + u"PlaceOffset.idx")) return false;
-    if (!m_freewayIndex.Load(f + u"FreeWayIndex.dat", cells)) return false;
-    if (!m_addrWords.Load(f + u"AddrName.dat")) return false;
-    if (!m_areaCodes.Load(f + u"AreaCode.tab")) return false;
-    if (!m_freewayPoi.Load(f + u"FreeWayPoi.dat")) return false;
-    if (!m_cameras.Load(f + u"SpeedPhoto.dat", cells)) return false;
+    if (!m_placeNames.Load(f + u"PlaceName.dat", f + u"PlaceIndex.tab", f + u"PlaceOffset.idx"))
+        return failed(u"PlaceName.dat");
+    if (!m_freewayIndex.Load(f + u"FreeWayIndex.dat", cells)) return failed(u"FreeWayIndex.dat");
+    if (!m_addrWords.Load(f + u"AddrName.dat")) return failed(u"AddrName.dat");
+    if (!m_areaCodes.Load(f + u"AreaCode.tab")) return failed(u"AreaCode.tab");
+    if (!m_freewayPoi.Load(f + u"FreeWayPoi.dat")) return failed(u"FreeWayPoi.dat");
+    if (!m_cameras.Load(f + u"SpeedPhoto.dat", cells)) return failed(u"SpeedPhoto.dat");
     return naviOk;
 }
 

@@ -96,6 +96,9 @@ public:
     CMapData& operator=(const CMapData&) = delete;
 
     bool Open();
+    // The file the last Open stopped at ("NaviData.dat", "MapData.dat", ...),
+    // or null when it opened.
+    const char16_t* FailedFile() const { return m_failedFile; }
     // Budget of the heap, for tests and benchmarks (before Open).
     void SetHeapBudget(size_t bytes) { m_heap.SetBudget(bytes); }
     const CMapHeap& GetHeap() const { return m_heap; }
@@ -219,7 +222,10 @@ private:
         return cell >= 0 && size_t(cell) < m_headers.size() && m_headers[size_t(cell)] != nullptr;
     }
 
+    bool OpenFiles();
+
     navmap::CMapFile m_file;
+    const char16_t* m_failedFile = nullptr;
     std::vector<uint32_t> m_cellOffsets;
     std::list<int> m_keys;
     CNaviData m_navi;

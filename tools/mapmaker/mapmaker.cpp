@@ -219,10 +219,14 @@ void WriteSettings(const std::string& d) {
     std::string res = "; map colours and line widths\r\n";
     const char* styles[] = {"FreeWay", "SpeedRoad", "ProvRoad", "HsienRoad", "ImportantRoad", "CountryRoad",
                             "NormalRoad", "Alley", "Town", "Country", "Railroad"};
-    const char* dayColour[] = {"255,160,40", "250,200,60", "255,230,90", "255,240,150", "255,255,200",
-                               "255,255,255", "255,255,255", "245,245,245", "170,120,170", "150,90,150", "100,100,100"};
-    const char* nightColour[] = {"200,110,20", "190,150,40", "170,150,60", "150,140,90", "130,130,110",
-                                 "120,120,120", "110,110,110", "95,95,95", "120,80,120", "110,70,110", "80,80,80"};
+    // The fill carries a road's contrast against the ground (its border is
+    // only 5 % darker): at least 2:1 by day and 3:1 by night. Main roads are
+    // warm colours, streets and alleys neutral greys, so that the one stands
+    // out from the other at a glance.
+    const char* dayColour[] = {"214,84,20", "222,110,28", "204,130,18", "190,140,30", "176,140,60",
+                               "132,132,140", "140,140,146", "148,148,152", "170,120,170", "150,90,150", "100,100,100"};
+    const char* nightColour[] = {"240,130,50", "240,160,60", "225,180,70", "210,185,90", "195,180,120",
+                                 "150,150,158", "140,140,148", "130,130,138", "120,80,120", "110,70,110", "80,80,80"};
     for (int i = 0; i < 11; ++i) {
         res += std::string("Color") + styles[i] + "Day = " + dayColour[i] + "\r\n";
         res += std::string("Color") + styles[i] + "Night = " + nightColour[i] + "\r\n";

@@ -267,3 +267,27 @@ TEST_F(GuidanceApp, SpeedLimitByRoadClassWarnsOnEnteringThenOnThe11thLinkOfTheSa
     dlg.OnFix(fix);
     EXPECT_EQ(dlg.m_SpeedWarnings, before);
 }
+
+TEST_F(GuidanceApp, SplitViewOpensNearAJunctionWithItsPictureAndRestoresTheZoom) {
+    Start();
+    NaviAppValues* values = GetNaviAppValues();
+    ASSERT_NE(values, nullptr);
+    CNaviState* s = GetNaviState();
+    s->m_CarZoomLevel = 6;
+    // No junction picture or text: the view stays whole.
+    dlg.UpdateSplitView(120, 3);
+    EXPECT_FALSE(g_pMapScreen->IsSplitView());
+    values->m_JunctionPicture = CString(u"五股交流道");
+    dlg.UpdateSplitView(120, 3);
+    EXPECT_TRUE(g_pMapScreen->IsSplitView());
+    EXPECT_EQ(s->m_CarZoomLevel, 9);
+    dlg.UpdateSplitView(100, 3);  // still open: the zoom is saved once
+    EXPECT_EQ(s->m_CarZoomLevel, 9);
+    // Past the junction's distance, or at the destination: closed, zoom back.
+    dlg.UpdateSplitView(300, 3);
+    EXPECT_FALSE(g_pMapScreen->IsSplitView());
+    EXPECT_EQ(s->m_CarZoomLevel, 6);
+    dlg.UpdateSplitView(120, 10);
+    EXPECT_FALSE(g_pMapScreen->IsSplitView());
+    EXPECT_EQ(s->m_CarZoomLevel, 6);
+}

@@ -84,6 +84,10 @@ protected:
         ASSERT_NE(hwnd, nullptr);
         ASSERT_NE(g_pMapScreen, nullptr);
         Step();
+        // Without map data the first screen names the missing map file in a
+        // pop-up (half a second after it); it is answered.
+        Step(600);
+        Key(VK_RETURN);
     }
     // Moves the clock on between inputs (the debounce drops an input with
     // the time stamp of the one before).

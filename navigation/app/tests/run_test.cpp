@@ -38,9 +38,11 @@ struct RunResult {
     double seconds = 0;
 };
 
-pid_t Spawn(const std::string& root, const std::string& script, const std::vector<std::string>& env) {
+pid_t Spawn(const std::string& root, const std::string& script, const std::vector<std::string>& env,
+            const std::string& stderrFile = std::string()) {
     pid_t pid = fork();
     if (pid == 0) {
+        if (!stderrFile.empty() && !std::freopen(stderrFile.c_str(), "w", stderr)) _exit(126);
         setenv("CE_ROOT", root.c_str(), 1);
         setenv("CE_DISPLAY", "headless", 1);
         setenv("CE_AUDIO", "null", 1);
@@ -188,14 +190,19 @@ constexpr int kCarWidth = 29, kCarHeight = 40;
 
 }  // namespace
 
-TEST(TarvikRun, WithoutConfigIniItEndsWithCodeOne) {
+TEST(TarvikRun, WithoutConfigIniItEndsWithCodeOneAndSaysWhy) {
     std::string root = MakeTree("noconfig", false);
     std::string shot = root + "/shot.png";
-    RunResult r = Wait(Spawn(root, WriteScript(root, "wait 500\nshot " + shot + "\nquit\n"), {}), 30);
+    std::string err = root + "/stderr.txt";
+    RunResult r = Wait(Spawn(root, WriteScript(root, "wait 500\nshot " + shot + "\nquit\n"), {}, err), 30);
     ASSERT_TRUE(r.exited);
     EXPECT_EQ(r.status, 1);
     EXPECT_FALSE(fs::exists(shot));  // no window ever painted
     EXPECT_FALSE(fs::exists(root + "/SDMMC/tarvik/CarInfo.dat"));
+    std::ifstream in(err);
+    std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(said.find(root + "/SDMMC/tarvik/Config.ini"), std::string::npos) << said;
+    EXPECT_NE(said.find("missing"), std::string::npos) << said;
 }
 
 TEST(TarvikRun, StartsFollowsTheDriveAndShutsDownInOrder) {
@@ -251,7 +258,18 @@ TEST(TarvikRun, StartsFollowsTheDriveAndShutsDownInOrder) {
     EXPECT_EQ(firstFrame, 1) << "the first map frame is said once, before the shut-down";
 }
 
-TEST(TarvikRun, MissingOrDamagedMapFilesLeaveTheScreenBlankAndTheProgramRunning) {
+// The lines "Map files: ..." of a run's debug log.
+std::vector<std::string> MapFileLines(const std::string& debugLog) {
+    std::ifstream debug(debugLog, std::ios::binary);
+    std::vector<std::string> said;
+    for (std::string line; std::getline(debug, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.rfind("Map files: ", 0) == 0) said.push_back(line);
+    }
+    return said;
+}
+
+TEST(TarvikRun, MissingOrDamagedMapFilesAreNamedOnceAndLeaveTheScreenBlankAndTheProgramRunning) {
     // The same place with the files intact: roads and names cover it.
     std::string intact = MakeTree("intact", true);
     std::string full = intact + "/town.png";
@@ -273,13 +291,20 @@ TEST(TarvikRun, MissingOrDamagedMapFilesLeaveTheScreenBlankAndTheProgramRunning)
         std::ofstream f(dev + "/NaviData.dat", std::ios::binary);
         f << "short";
     }
-    std::string shot = root + "/blank.png";
-    RunResult r = ShotOfTown(root, shot);
+    // The pop-up comes once the first screen is up and stays until answered.
+    WriteCarInfo(dev, kTownX, kTownY);
+    std::string popup = root + "/popup.png", shot = root + "/blank.png";
+    std::string script = "wait 1500\nshot " + popup + "\nkey 13\nwait 1500\nshot " + shot + "\nquit\n";
+    RunResult r = Wait(Spawn(root, WriteScript(root, script), {"CE_DEBUGLOG=" + root + "/debug.log"}), 30);
     ASSERT_TRUE(r.exited);
     EXPECT_EQ(r.status, 0);
-    Shot town, blank;
+    EXPECT_EQ(MapFileLines(root + "/debug.log"), std::vector<std::string>{"Map files: 地圖檔案無法開啟 NaviData.dat"});
+    Shot town, blank, asked;
     ASSERT_TRUE(town.Read(full));
     ASSERT_TRUE(blank.Read(shot));
+    ASSERT_TRUE(asked.Read(popup));
+    Box box = Differing(asked, blank);
+    EXPECT_TRUE(box.Holds(240, 117)) << "no pop-up in the middle of the screen: " << box.Text();
     // Nothing but the background where the map would be, apart from the car
     // (its pictures come from the library, not from the map files).
     Box drawn = Unlike(blank, MostCommon(blank));
@@ -291,6 +316,17 @@ TEST(TarvikRun, MissingOrDamagedMapFilesLeaveTheScreenBlankAndTheProgramRunning)
         for (int x = kMapLeft; x < kMapRight; ++x)
             if (!drawn.Holds(x, y) && town.At(x, y) != ground) ++outsideCar;
     EXPECT_GT(outsideCar, 2000) << "the intact run drew no map there: " << Unlike(town, ground).Text();
+
+    // A map file that is not there at all is said to be missing.
+    std::string lost = MakeTree("nomapdata", true);
+    fs::remove(lost + "/SDMMC/tarvik/MapData.dat");
+    WriteCarInfo(lost + "/SDMMC/tarvik", kTownX, kTownY);
+    RunResult m = Wait(Spawn(lost, WriteScript(lost, "wait 1500\nkey 13\nwait 500\nquit\n"),
+                             {"CE_DEBUGLOG=" + lost + "/debug.log"}),
+                       30);
+    ASSERT_TRUE(m.exited);
+    EXPECT_EQ(m.status, 0);
+    EXPECT_EQ(MapFileLines(lost + "/debug.log"), std::vector<std::string>{"Map files: 找不到地圖檔案 MapData.dat"});
 }
 
 TEST(TarvikRun, ABitmapMissingFromTheLibraryLeavesItsPlaceToTheMap) {

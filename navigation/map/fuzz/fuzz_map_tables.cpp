@@ -29,7 +29,7 @@ void Names(const mapfuzz::TinySet& t, const char* stem) {
 }
 
 void Freeways(const mapfuzz::TinySet& t) {
-    CMapHeap heap(size_t(64) << 10);
+    static CMapHeap heap(size_t(64) << 10);  // every block is freed again below
     CFreewayIndex idx;
     idx.SetHeap(&heap);
     if (idx.Load(t.Device("FreeWayIndex.dat"), kCells))
@@ -69,11 +69,11 @@ void Zones(const mapfuzz::TinySet& t) {
         return m;
     }();
     CZoneSearch zs(ce::FromUtf8(t.dir).c_str(), map);
-    int count = 0, limit = 0;
+    int count = 0, limit = 0, searched = 0;
     for (int county = 0; county < CZoneSearch::kCounties; ++county) {
         int towns = 0;
         const TerritoryTown* tt = zs.GetCountyTowns(county, towns);
-        for (int i = 0; i < towns && i < 4; ++i) {
+        for (int i = 0; i < towns && searched < 4; ++i, ++searched) {
             std::vector<int> cells;
             zs.GetTownCells(tt[i].code, cells);
             char name[21];
@@ -112,6 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     else if (name == "AddrName.dat") Texts(t, "AddrName.dat", 30);
     else if (name == "AreaCode.tab") Texts(t, "AreaCode.tab", 5);
     else if (name == "Territory.bin" || name == "ZoneGridNum.tab") Zones(t);
-    else Addresses();
+    else if (name.rfind("Address DB/", 0) == 0) Addresses();
+    // The branch tables are read by the guidance's own reader.
     return 0;
 }

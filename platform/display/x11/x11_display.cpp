@@ -14,6 +14,7 @@
 // the window layer.
 #include <pthread.h>
 #include "ce_x11.h"
+#include "x11_request.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -61,10 +62,9 @@ using Clock = std::chrono::steady_clock;
 constexpr int kW = ce::window::kScreenWidth;
 constexpr int kH = ce::window::kScreenHeight;
 constexpr UINT kPadCancelled = 2023;  // the one message programs post each other
-constexpr size_t kMaxText = 4096;     // characters of a window text carried over
 constexpr uint32_t kNotOurs = 4;      // the handle of a window in front that is not of this system
 
-enum Op : uint32_t { kOpForeground = 1, kOpActivate, kOpPost, kOpSetText, kOpGetText, kOpKey, kOpAlive };
+using namespace ce::x11;
 
 // ---- handles of windows of other processes: bit 63, the X window, the handle there
 HWND MakeForeign(Window xid, uint32_t local) {
@@ -128,32 +128,6 @@ struct Writer {
     void Text(std::u16string_view s) {
         U32(static_cast<uint32_t>(s.size()));
         for (char16_t c : s) b.push_back(static_cast<char>(c & 0xFF)), b.push_back(static_cast<char>(c >> 8));
-    }
-};
-struct Reader {
-    const std::string& b;
-    size_t i = 0;
-    bool ok = true;
-    uint32_t U32() {
-        if (!ok || b.size() - i < 4 || i > b.size()) return ok = false, 0;
-        uint32_t v = 0;
-        for (int k = 0; k < 4; ++k) v |= uint32_t(static_cast<unsigned char>(b[i + k])) << (8 * k);
-        i += 4;
-        return v;
-    }
-    uint64_t U64() {
-        uint64_t lo = U32();
-        return lo | (uint64_t(U32()) << 32);
-    }
-    std::u16string Text() {
-        uint32_t n = U32();
-        if (!ok || n > kMaxText || (b.size() - i) / 2 < n) return ok = false, std::u16string();
-        std::u16string s(n, u'\0');
-        for (uint32_t k = 0; k < n; ++k)
-            s[k] = static_cast<char16_t>(static_cast<unsigned char>(b[i + 2 * k]) |
-                                         (static_cast<unsigned char>(b[i + 2 * k + 1]) << 8));
-        i += 2 * size_t(n);
-        return s;
     }
 };
 
@@ -1208,25 +1182,28 @@ private:
         pid_t pid = OwnerPid(e_, mailbox, a_.netPid, haveXRes_);
         bool trusted = SameUser(pid);
         std::string b;
-        if (trusted && !GetBytes(e_, mailbox, a_.req, &b)) return;
-        Reader r{b};
-        if (trusted && (r.U32() != serial || !r.ok)) return;
-        uint32_t op = trusted ? r.U32() : 0;
+        Request q;
+        bool whole = false;
+        if (trusted) {
+            if (!GetBytes(e_, mailbox, a_.req, &b)) return;
+            Decoded d = DecodeRequest(b, serial, q);
+            if (d == Decoded::kStale) return;
+            whole = d == Decoded::kWhole;
+        }
         Writer out;
         out.U32(serial);
         auto fail = [&] { out.U32(0); };
-        if (!trusted || !r.ok) {
+        HWND h = FromLocal32(q.window);
+        if (!trusted || !whole) {
             fail();
-        } else if (op == kOpForeground) {
+        } else if (q.op == kOpForeground) {
             GUITHREADINFO gi{};
             bool ok = GetForegroundInfo(&gi);
             out.U32(ok);
             out.U32(ok ? Local32(gi.hwndActive) : 0);
             out.U32(ok ? Local32(gi.hwndFocus) : 0);
-        } else if (op == kOpActivate) {
-            HWND h = FromLocal32(r.U32());
-            uint32_t how = r.U32();
-            HWND top = r.ok && how <= uint32_t(kFocus) ? TopOf(h) : nullptr;
+        } else if (q.op == kOpActivate) {
+            HWND top = q.how <= uint32_t(kFocus) ? TopOf(h) : nullptr;
             if (!top) {
                 fail();
             } else {
@@ -1235,26 +1212,20 @@ private:
                 // windows hear of them (WM_KILLFOCUS, WM_SETFOCUS): that
                 // thread makes the call.
                 bool ok = SetForegroundWindow(top);
-                if (how == kFocus) ok = ce::window::RunOnWindowThread(h, [h] { SetFocus(h); });
-                if (how == kActive) ok = ce::window::RunOnWindowThread(h, [h] { SetActiveWindow(h); });
+                if (q.how == kFocus) ok = ce::window::RunOnWindowThread(h, [h] { SetFocus(h); });
+                if (q.how == kActive) ok = ce::window::RunOnWindowThread(h, [h] { SetActiveWindow(h); });
                 SyncWindows({top});
                 XSync(e_, False);
                 out.U32(ok);
             }
-        } else if (op == kOpPost) {
-            HWND h = FromLocal32(r.U32());
-            UINT msg = r.U32();
-            WPARAM wp = static_cast<WPARAM>(r.U64());
-            LPARAM lp = static_cast<LPARAM>(r.U64());
-            out.U32(r.ok && msg == kPadCancelled && Accepts(h, pid, "a posted message") && PostMessage(h, msg, wp, lp));
-        } else if (op == kOpSetText) {
-            HWND h = FromLocal32(r.U32());
-            std::u16string text = r.Text();
-            if (!r.ok || !TextTarget(h) || !Accepts(h, pid, "a text")) fail();
-            else out.U32(SendMessage(h, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str())) ? 1 : 0);
-        } else if (op == kOpGetText) {
-            HWND h = FromLocal32(r.U32());
-            if (!r.ok || !TextTarget(h)) {
+        } else if (q.op == kOpPost) {
+            out.U32(q.msg == kPadCancelled && Accepts(h, pid, "a posted message") &&
+                    PostMessage(h, q.msg, static_cast<WPARAM>(q.wp), static_cast<LPARAM>(q.lp)));
+        } else if (q.op == kOpSetText) {
+            if (!TextTarget(h) || !Accepts(h, pid, "a text")) fail();
+            else out.U32(SendMessage(h, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(q.text.c_str())) ? 1 : 0);
+        } else if (q.op == kOpGetText) {
+            if (!TextTarget(h)) {
                 fail();
             } else {
                 std::vector<WCHAR> buf(kMaxText + 1, 0);
@@ -1262,15 +1233,13 @@ private:
                 out.U32(1);
                 out.Text(std::u16string_view(buf.data(), static_cast<size_t>(std::clamp<LRESULT>(n, 0, kMaxText))));
             }
-        } else if (op == kOpAlive) {
-            HWND h = FromLocal32(r.U32());
-            out.U32(r.ok && IsWindow(h));
-        } else if (op == kOpKey) {
-            uint32_t vk = r.U32(), down = r.U32();
-            if (!r.ok || vk == 0 || vk > 255) {
+        } else if (q.op == kOpAlive) {
+            out.U32(IsWindow(h));
+        } else if (q.op == kOpKey) {
+            if (q.vk == 0 || q.vk > 255) {
                 fail();
             } else {
-                ce::window::InjectKey(static_cast<BYTE>(vk), down != 0);
+                ce::window::InjectKey(static_cast<BYTE>(q.vk), q.down != 0);
                 out.U32(1);
             }
         } else {

@@ -86,8 +86,10 @@ void CPopupMsgDlg::Blit(const WCHAR* name, int x, int y) {
 
 void CPopupMsgDlg::DrawCaption(const CString& text, const RECT& rc, COLORREF colour) {
     if (!m_pDxDraw || text.IsEmpty()) return;
-    std::strncpy(m_TextBuffer, StringToBig5(text), sizeof m_TextBuffer - 1);
-    m_TextBuffer[sizeof m_TextBuffer - 1] = 0;
+    // The conversion gives up to 254 bytes: all of it fits, and a cut (were
+    // there one) falls between characters.
+    const char* big5 = StringToBig5(text);
+    navmap::CopyBig5(m_TextBuffer, sizeof m_TextBuffer, big5, std::strlen(big5));
     POINT p = m_pDxDraw->CalculateRt(m_TextBuffer, 2, rc, 1);
     m_pDxDraw->DrawStr(m_TextBuffer, 2, p.x, p.y, 1, colour, 0);
 }

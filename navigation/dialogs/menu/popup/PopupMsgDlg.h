@@ -44,7 +44,7 @@ private:
     RECT m_PressedRect{};
     int m_Selection = 1;
     unsigned char m_TwoButtons = 0;
-    char m_TextBuffer[100] = {};
+    char m_TextBuffer[255] = {};
     RECT m_TextRect1{};
     RECT m_TextRect2{};
     int m_OriginX = 0;

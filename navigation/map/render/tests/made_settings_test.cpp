@@ -4,6 +4,10 @@
 // by line, to say what they give.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -175,5 +179,61 @@ TEST_F(DeviceSettings, RendererScalesByTheMakersZoomScales) {
         renderer.SetView(RECT{0, 0, 480, 234});
         EXPECT_EQ(renderer.GetMainProjection().GetHalfHeight(), 3 * scales[size_t(z)]) << "zoom " << z;
         EXPECT_EQ(res.GetRoadWidth(1), Resource(kZoomKeys[z], 11)[0]) << "zoom " << z;
+    }
+}
+
+namespace {
+
+// Relative luminance and contrast ratio as the web's accessibility
+// guidelines define them (sRGB).
+double Luminance(COLORREF c) {
+    auto lin = [](int v) {
+        double x = v / 255.0;
+        return x <= 0.04045 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * lin(GetRValue(c)) + 0.7152 * lin(GetGValue(c)) + 0.0722 * lin(GetBValue(c));
+}
+double Contrast(COLORREF a, COLORREF b) {
+    double la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+}  // namespace
+
+// Every road class stands out from the ground of either view (each end of
+// its gradient) by its fill alone, and a main road (classes 1 to 5) is told from
+// a street (6 to 8) by its colour and is never narrower.
+TEST_F(DeviceSettings, EveryRoadClassStandsOutFromTheGroundAndMainRoadsFromStreets) {
+    CMapLayout layout;
+    CMapResources res;
+    ASSERT_TRUE(res.Load(&layout));
+    const double kLeast[2] = {2.0, 3.0};
+    for (int n = 0; n < 2; ++n) {
+        res.SetNight(n);
+        // The flat view's ground, and the bird view's from the horizon down.
+        const COLORREF ground[4] = {
+            res.GetBackground(n ? CMapResources::BkNightStart : CMapResources::BkDayStart),
+            res.GetBackground(n ? CMapResources::BkNightEnd : CMapResources::BkDayEnd),
+            res.GetBackground(n ? CMapResources::TransUpNight : CMapResources::TransUpDay),
+            res.GetBackground(n ? CMapResources::TransDownNight : CMapResources::TransDownDay)};
+        for (int c = 1; c <= 8; ++c) {
+            double worst = 100;
+            for (COLORREF g : ground) worst = std::min(worst, Contrast(res.GetRoadColour(c, true), g));
+            EXPECT_GE(worst, kLeast[n]) << kStyles[c - 1] << kDayNight[n];
+            std::printf("contrast %-14s %-5s %.2f\n", kStyles[c - 1], kDayNight[n], worst);
+        }
+        for (int main = 1; main <= 5; ++main)
+            for (int street = 6; street <= 8; ++street) {
+                COLORREF a = res.GetRoadColour(main, true), b = res.GetRoadColour(street, true);
+                int distance = std::abs(GetRValue(a) - GetRValue(b)) + std::abs(GetGValue(a) - GetGValue(b)) +
+                               std::abs(GetBValue(a) - GetBValue(b));
+                EXPECT_GE(distance, 100) << kStyles[main - 1] << " and " << kStyles[street - 1] << kDayNight[n];
+            }
+    }
+    for (int z = 0; z < 10; ++z) {
+        layout.SetZoomIndex(z);
+        for (int main = 1; main <= 5; ++main)
+            for (int street = 6; street <= 8; ++street)
+                EXPECT_GE(res.GetRoadWidth(main), res.GetRoadWidth(street)) << "zoom " << z;
     }
 }

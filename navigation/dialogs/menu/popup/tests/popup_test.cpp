@@ -156,3 +156,15 @@ TEST_F(PopupTest, AnsweredInAdvanceByTheDriver) {
     EXPECT_EQ(ui.AnsweredDialogs(), 3);
     EXPECT_EQ(ui.TopWindow(), nullptr);
 }
+
+// A line longer than 99 Big5 bytes (a long place name, a long version
+// text) is drawn whole.
+TEST_F(PopupTest, LongLinesAreDrawnWhole) {
+    std::u16string line(70, u'長');  // 140 Big5 bytes
+    ce::testing::Ui ui;
+    Show(ui, line.c_str(), u"", u"", u"", 0);
+    EXPECT_TRUE(Drew(line.c_str()));
+    ui.Advance(50);
+    ui.Key(VK_RETURN);
+    ui.Join();
+}
