@@ -268,7 +268,8 @@ protected:
 };
 
 // A house of the demo's "Address DB": the first road of 台北市's index and
-// its first house record, found by its lane, alley and number.
+// its first house record, found by its lane, alley and number and ended in
+// each of the three ways, by taps on the keypad and the method page.
 TEST_F(AddressSearchDemo, FindsAHouseOfTheAddressFiles) {
     std::ifstream idx(std::string(SEARCH_DEMO_DIR) + "/Address DB/Index_tpec.dat", std::ios::binary);
     std::string index((std::istreambuf_iterator<char>(idx)), {});
@@ -286,43 +287,55 @@ TEST_F(AddressSearchDemo, FindsAHouseOfTheAddressFiles) {
     std::memcpy(&alley, h + 32, 4);
     std::memcpy(&number, h + 36, 4);
     ASSERT_GT(number, 0);
-    Open(1);
-    TapItem(1);  // 台北市
-    ASSERT_EQ(Page(), PAGE_TOWN);
-    // The district by name on the township grid.
-    int target = -1;
-    for (int i = 0; i < D().GetItemCount(PAGE_TOWN); ++i) {
-        int n = 0;
-        const TerritoryTown* t = search::ZoneSearch()->GetCountyTowns(2, n);
-        if (i > 0 && i - 1 < n && U8(Big5ToString(t[i - 1].name)) == district) target = i;
+    for (int purpose : {1, 2, 0}) {
+        SCOPED_TRACE(purpose);
+        Open(purpose);
+        TapItem(1);  // 台北市
+        ASSERT_EQ(Page(), PAGE_TOWN);
+        // The district by name on the township grid.
+        int target = -1;
+        for (int i = 0; i < D().GetItemCount(PAGE_TOWN); ++i) {
+            int n = 0;
+            const TerritoryTown* t = search::ZoneSearch()->GetCountyTowns(2, n);
+            if (i > 0 && i - 1 < n && U8(Big5ToString(t[i - 1].name)) == district) target = i;
+        }
+        ASSERT_GE(target, 0) << district;
+        while (Sel() < target) Key(VK_RIGHT);
+        Key(VK_RETURN);
+        ASSERT_EQ(Page(), PAGE_ROADS);
+        int r = 0;
+        while (r < D().GetRoadCount() && Name(D().GetRoads()[r]) != road) ++r;
+        ASSERT_LT(r, D().GetRoadCount()) << road;
+        while (Sel() < r) Key(VK_DOWN);
+        Key(VK_RETURN);
+        ASSERT_EQ(Page(), PAGE_KEYPAD);
+        auto type = [&](int v) {
+            for (char c : std::to_string(v)) Key(BYTE(VK_NUMPAD0 + (c - '0')));
+        };
+        if (lane) type(lane);
+        Key(VK_DOWN);
+        if (alley) type(alley);
+        Key(VK_DOWN);
+        type(number);
+        TapKey(CAddressSearchDlg::kSearchKey);
+        if (purpose == 0) {
+            ASSERT_EQ(Page(), PAGE_METHOD);
+            TapItem(1);  // freeway first
+            EXPECT_EQ(Finish(), IDOK);
+            EXPECT_EQ(GetNaviState()->m_RouteMethod, 1);
+        } else {
+            EXPECT_EQ(EndAfterTimer(), IDOK);
+        }
+        const PlaceRecord& got = purpose == 1 ? GetNaviState()->m_Target : GetNaviState()->m_SecondPlace;
+        CAddressDB db;
+        uint8_t result[16];
+        ASSERT_EQ(db.FindAddress(u"台北市", ce::FromUtf8(district).c_str(), ce::FromUtf8(road).c_str(), lane, alley,
+                                 number, result),
+                  0);
+        const CAddressDB::Record& rec = db.GetRecords()[size_t(db.GetFoundIndex())];
+        EXPECT_EQ(got.x, rec.x);
+        EXPECT_EQ(got.y, rec.y);
+        EXPECT_NE(Name(got).find(road), std::string::npos);
+        *GetNaviState() = CNaviState();
     }
-    ASSERT_GE(target, 0) << district;
-    while (Sel() < target) Key(VK_RIGHT);
-    Key(VK_RETURN);
-    ASSERT_EQ(Page(), PAGE_ROADS);
-    int r = 0;
-    while (r < D().GetRoadCount() && Name(D().GetRoads()[r]) != road) ++r;
-    ASSERT_LT(r, D().GetRoadCount()) << road;
-    while (Sel() < r) Key(VK_DOWN);
-    Key(VK_RETURN);
-    ASSERT_EQ(Page(), PAGE_KEYPAD);
-    auto type = [&](int v) {
-        for (char c : std::to_string(v)) Key(BYTE(VK_NUMPAD0 + (c - '0')));
-    };
-    if (lane) type(lane);
-    Key(VK_DOWN);
-    if (alley) type(alley);
-    Key(VK_DOWN);
-    type(number);
-    Key(VK_RETURN);
-    EXPECT_EQ(EndAfterTimer(), IDOK);
-    CAddressDB db;
-    uint8_t result[16];
-    ASSERT_EQ(db.FindAddress(u"台北市", ce::FromUtf8(district).c_str(), ce::FromUtf8(road).c_str(), lane, alley,
-                             number, result),
-              0);
-    const CAddressDB::Record& rec = db.GetRecords()[size_t(db.GetFoundIndex())];
-    EXPECT_EQ(GetNaviState()->m_Target.x, rec.x);
-    EXPECT_EQ(GetNaviState()->m_Target.y, rec.y);
-    EXPECT_NE(Name(GetNaviState()->m_Target).find(road), std::string::npos);
 }
