@@ -240,6 +240,11 @@ POINT CTextPainter::PointToCell(int x, int y) const {
 
 // ----------------------------------------------------------------- windows
 
+// Building the list of live windows before any window object finishes
+// construction makes it outlive every window, static ones included: the
+// destructor below still needs it while static objects are destroyed.
+CWndBase::CWndBase() { LiveWindows(); }
+
 CWndBase::~CWndBase() {
     // Neither a parent nor a child keeps a pointer to an object that is gone.
     if (m_parent) m_parent->m_children.Remove(this);

@@ -103,7 +103,7 @@ public:
 
 class CWndBase : public CTextPainter {
 public:
-    CWndBase() = default;
+    CWndBase();
     ~CWndBase() override;
 
     virtual WNDPROC GetWndProc();                    // 7

@@ -202,12 +202,12 @@ void WriteSettings(const std::string& d) {
     };
     const Flag kFlags[] = {
         {"Water", 0, 9, 10},       {"Road", 0, 9, 3},          {"County", 0, 6, 10},     {"Town", 3, 9, 10},
-        {"RailRoad", 10, 9, 10},   {"Place", 4, 9, 7},         {"Shape", 4, 9, 5},       {"Self", 0, 9, 4},
+        {"RailRoad", 10, 9, 10},   {"Place", 4, 9, 7},         {"Shape", 4, 9, 3},       {"Self", 0, 9, 4},
         {"RoadIcon", 0, 9, 10},    {"FreeWay", 0, 9, 2},       {"FastWay", 0, 9, 3},     {"ProvWay", 0, 9, 3},
         {"HsienWay", 1, 9, 4},     {"ImportantWay", 3, 9, 4},  {"CountryWay", 3, 9, 5},  {"NormalWay", 4, 9, 5},
         {"AlleyWay", 6, 9, 7},     {"NoClass", 7, 9, 9},       {"Goverment", 5, 9, 8},   {"Aid", 5, 9, 8},
         {"Bank", 6, 9, 8},         {"School", 5, 9, 8},        {"Entertain", 6, 9, 8},   {"Restarant", 6, 9, 8},
-        {"Traffic", 5, 9, 7},      {"PlaceName", 4, 9, 6},     {"OtherPlace", 5, 9, 8}};
+        {"Traffic", 5, 9, 7},      {"PlaceName", 5, 9, 6},     {"OtherPlace", 5, 9, 8}};
     for (const Flag& f : kFlags) {
         lay += std::string("Layer") + f.name + " = " + flags(f.layerFrom, f.layerTo) + "\r\n";
         lay += std::string("Text") + f.name + " = " + flags(f.textFrom) + "\r\n";
@@ -262,29 +262,44 @@ void WriteSettings(const std::string& d) {
 }
 
 // ---- POIs --------------------------------------------------------------------
+// How many of a kind a town has: `town` for a rural township (鄉, 鎮), `urban`
+// for a district or city (區, 市); 0 where it has none.
 struct PoiKind {
     int code;
     const char* suffix;
+    int town, urban;
 };
 const PoiKind kPoiKinds[] = {
-    {1001, "區公所"},  {1101, "地方法院"}, {1201, "稅捐處"},  {2101, "汽車修理廠"}, {2301, "消防隊"},
-    {2401, "醫院"},    {2238, "衛生所"},   {3001, "銀行"},    {3101, "郵局"},       {3201, "農會"},
-    {4101, "國小"},    {4201, "國中"},     {4301, "高中"},    {4401, "大學"},       {5001, "游泳池"},
-    {5201, "體育場"},  {5801, "電影院"},   {5901, "書局"},    {6001, "餐廳"},       {6201, "便利商店"},
-    {6301, "速食店"},  {7001, "加油站"},   {7101, "火車站"},  {7201, "停車場"},     {7301, "客運站"},
-    {8001, "里"},      {8101, "社區"},     {8501, "廟"},      {9001, "地標"},       {9101, "公園"}};
+    {1001, "區公所", 1, 1},   {1101, "地方法院", 0, 1}, {1201, "稅捐處", 0, 1},   {2101, "汽車修理廠", 1, 1},
+    {2301, "消防隊", 1, 1},   {2401, "醫院", 1, 1},     {2238, "衛生所", 1, 1},   {3001, "銀行", 1, 3},
+    {3101, "郵局", 1, 1},     {3201, "農會", 1, 0},     {4101, "國小", 2, 3},     {4201, "國中", 1, 1},
+    {4301, "高中", 0, 1},     {4401, "大學", 0, 1},     {5001, "游泳池", 0, 1},   {5201, "體育場", 0, 1},
+    {5801, "電影院", 0, 1},   {5901, "書局", 1, 1},     {6001, "餐廳", 2, 3},     {6201, "便利商店", 2, 4},
+    {6301, "速食店", 0, 2},   {7001, "加油站", 1, 1},   {7101, "火車站", 0, 1},   {7201, "停車場", 1, 2},
+    {7301, "客運站", 1, 1},   {8001, "里", 2, 3},       {8101, "社區", 1, 1},     {8501, "廟", 2, 1},
+    {9001, "地標", 0, 1},     {9101, "公園", 1, 1}};
 
-void AddTownPois(Builder& b, const Town& t, int density, const std::vector<std::string>& streets) {
+// The places sit inside the blocks of the town's street grid, a quarter of
+// the spacing off its streets in both directions, so that no icon covers a
+// street or its name; consecutive places go to blocks far apart, so that
+// they spread over the whole town.
+void AddTownPois(Builder& b, const Town& t, int density, const std::vector<std::string>& streets, int lines,
+                 double spacing) {
+    const bool urban = t.name.find("區") != std::string::npos || t.name.rfind("市") == t.name.size() - 3;
+    const int blocks = lines - 1, half = lines / 2, slots = 4 * blocks * blocks;
     int n = 0;
     for (const PoiKind& k : kPoiKinds)
-        for (int rep = 0; rep < density; ++rep) {
+        for (int rep = 0; rep < density * (urban ? k.urban : k.town) && n < slots; ++rep) {
+            const int slot = int((long(n) * 37 + 11) % slots);  // 37 is prime to every slot count
+            const int block = slot / 4, corner = slot % 4;
+            const double bx = block % blocks - half + 0.5 + (corner & 1 ? 0.25 : -0.25);
+            const double by = block / blocks - half + 0.5 + (corner & 2 ? 0.25 : -0.25);
             Point p;
-            double a = (n * 2.399963) + rep, r = 0.0015 + 0.0009 * std::sqrt(double(n));
-            p.p = OffBorder(Pt{t.centre.x + int(std::cos(a) * r * 100000), t.centre.y + int(std::sin(a) * r * 100000)});
+            p.p = OffBorder(Pt{t.centre.x + int(std::lround(bx * spacing * 100000)),
+                               t.centre.y + int(std::lround(by * spacing * 100000))});
             p.code = k.code;
             std::string base = t.name.substr(0, t.name.size() - 3);  // without 區/鄉/鎮/市
             p.name = base + (rep ? streets[size_t(rep) % streets.size()].substr(0, 6) : "") + k.suffix;
-            if (k.code == 7101 && n % 3 == 0) p.name = base + "高鐵站";
             p.road = streets[size_t(n) % streets.size()];
             p.addrWord = n % 8;
             p.town = t.code;
@@ -527,7 +542,7 @@ void BuildIsland(Builder& b, bool large) {
         int lines = large ? (city ? 31 : 29) : (city ? 7 : 5);
         double spacing = large ? 0.0012 : 0.003;
         centres.push_back(AddStreetGrid(b, t, lines, spacing, streets, int(i)));
-        AddTownPois(b, t, large ? 2 : 1, streets);
+        AddTownPois(b, t, large ? 2 : 1, streets, lines, spacing);
         // house numbers along each north-south street
         int county = t.code / 1000;
         auto& roads = m.addresses[kCounties[county].code];
@@ -552,8 +567,13 @@ void BuildIsland(Builder& b, bool large) {
                 }
             roads.push_back(r);
         }
-        // a park and a school per town
         Pt c = t.centre;
+        // The town's name, as the name of a named area too small to be seen,
+        // in the block north-east of the town's middle (off its main roads);
+        // first, so that it wins its place over the park's and the school's.
+        const Pt label{c.x + int(spacing * 50000), c.y + int(spacing * 50000)};
+        m.areas.push_back(Area{6, {label, label, label}, t.name, 0});
+        // a park and a school per town
         m.areas.push_back(Area{6, {Pt{c.x + 200, c.y + 200}, Pt{c.x + 500, c.y + 200}, Pt{c.x + 500, c.y + 450}, Pt{c.x + 200, c.y + 450}},
                                t.name.substr(0, t.name.size() - 3) + "公園", 0});
         m.areas.push_back(Area{6, {Pt{c.x - 500, c.y - 450}, Pt{c.x - 250, c.y - 450}, Pt{c.x - 250, c.y - 200}, Pt{c.x - 500, c.y - 200}},

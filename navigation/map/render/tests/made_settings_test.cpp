@@ -9,11 +9,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <cstring>
+#include <iterator>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "DrawSurface.h"
+#include "MapData.h"
 #include "MapLayout.h"
 #include "MapRenderer.h"
 #include "MapResources.h"
@@ -236,4 +241,75 @@ TEST_F(DeviceSettings, EveryRoadClassStandsOutFromTheGroundAndMainRoadsFromStree
             for (int street = 6; street <= 8; ++street)
                 EXPECT_GE(res.GetRoadWidth(main), res.GetRoadWidth(street)) << "zoom " << z;
     }
+}
+
+// Town names: every township of "Territory.bin" has its name as a named area
+// of no size in the demo set, and the name is written on the map at every
+// zoom from the widest the user can reach (1 km, where a town fills a part
+// of the view) in.
+TEST_F(DeviceSettings, EveryTownsNameIsOnTheMapFromTheWidestZoomTheUserReaches) {
+    std::ifstream terr(kDir + "/Territory.bin", std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(terr)), std::istreambuf_iterator<char>());
+    ASSERT_GE(bytes.size(), 100u);
+    std::set<std::string> towns;
+    int32_t counts[25];
+    std::memcpy(counts, bytes.data(), sizeof counts);
+    size_t at = 100;
+    for (int c = 0; c < 25; ++c)
+        for (int i = 0; i < counts[c] && at + 24 <= bytes.size(); ++i, at += 24)
+            towns.insert(std::string(&bytes[at + 4], strnlen(&bytes[at + 4], 20)));
+    ASSERT_GT(towns.size(), 300u);
+
+    CMapData data;
+    ASSERT_TRUE(data.Open());
+    std::map<std::string, POINT> labels;
+    for (int cell = 0; cell < data.GetCellCount(); ++cell)
+        for (int item = 0; item < data.GetRecordCount(cell, 6); ++item) {
+            char name[64] = {};
+            data.GetAreaNameBig5(cell, item, name, sizeof name);
+            POINT mn, mx;
+            if (!towns.count(name) || !data.GetRecordBounds(6, cell, item, mn, mx)) continue;
+            // (the stored box is coarse: 40 map units, about 40 m, at most)
+            EXPECT_TRUE(mx.x - mn.x <= 40 && mx.y - mn.y <= 40) << "a town's name area has a size";
+            labels[name] = POINT{(mn.x + mx.x) / 2, (mn.y + mx.y) / 2};
+        }
+    EXPECT_EQ(labels.size(), towns.size()) << "towns without a name on the map";
+
+    CMapLayout layout;
+    for (int z = 3; z < 10; ++z) {
+        layout.SetZoomIndex(z);
+        ASSERT_TRUE(layout.Load());
+        EXPECT_TRUE(layout.IsLayerTextShown(CMapLayout::Shape)) << "zoom " << z;
+    }
+    // Drawn: a frame centred on a town names it, for all but a few towns
+    // whose label place a road name or shield took first.
+    CDxDraw dx;
+    CMapResources res;
+    CMapRenderer renderer;
+    SetDxDraw(&dx);
+    ASSERT_TRUE(renderer.Init(nullptr, &data, &res));
+    std::vector<std::string> log;
+    ce::drawkit::SetCallLog([&](const std::string& s) { log.push_back(s); });
+    for (int z : {3, 4, 6}) {
+        int named = 0;
+        std::string missed;
+        for (const auto& [name, at] : labels) {
+            log.clear();
+            renderer.SetZoomIndex(z);
+            renderer.SetView(RECT{0, 0, 480, 234});
+            renderer.SetCenter(at);
+            renderer.DrawLayers();
+            renderer.DrawRoadNames();
+            renderer.DrawShields();
+            renderer.DrawAreaNames();
+            bool drawn = false;
+            for (const std::string& s : log) drawn = drawn || s.rfind("DrawStr " + name + " ", 0) == 0;
+            named += drawn;
+            if (!drawn) missed += " " + ce::ToUtf8(Big5ToString(name.c_str()).str());
+        }
+        std::printf("zoom %d: %d of %zu towns named\n", z, named, labels.size());
+        EXPECT_GE(named * 100, int(labels.size()) * 95) << "zoom " << z << ", not named:" << missed;
+    }
+    ce::drawkit::SetCallLog(nullptr);
+    SetDxDraw(nullptr);
 }
