@@ -12,6 +12,7 @@
 // a freeway down the middle with ramps, one-way streets and banned turns,
 // in four counties.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -510,6 +511,14 @@ void BM_PathFinder(benchmark::State& state) {
         const double rm = quantile(bandRef[b], 0.5);
         state.counters[std::string(kBandNames[b]) + "_median_ms"] = quantile(bandPlan[b], 0.5);
         state.counters[std::string(kBandNames[b]) + "_ratio"] = rm > 0 ? quantile(bandPlan[b], 0.5) / rm : 0;
+    }
+    // The process's resident memory at its peak, planning included (the
+    // map database with its 5 MB block cache, the finder's labels and its
+    // copy of the links it read): what planning adds to the program's own.
+    {
+        struct rusage ru {};
+        getrusage(RUSAGE_SELF, &ru);
+        state.counters["peak_rss_mb"] = double(ru.ru_maxrss) / 1024.0;
     }
     // The largest copy of the network one search kept, and the cells its
     // budget made it let go.

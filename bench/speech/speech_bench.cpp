@@ -1,12 +1,13 @@
-// Ten navigation sentences spoken into a wave file: the real-time factor of
-// Talk32 (synthesis time over audio length) against espeak-ng's Mandarin
-// voice speaking the same sentences to a file, measured in the same run.
+// Ten navigation sentences spoken into a wave file: the time per sentence
+// (median) and the real-time factor of Talk32 (synthesis time over audio
+// length) against espeak-ng's Mandarin voice, driven through its library in
+// this process, speaking the same sentences into a file in the same run.
 #include <benchmark/benchmark.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <espeak-ng/speak_lib.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -14,8 +15,6 @@
 
 #include "Talk32.h"
 #include "base/ce_text.h"
-
-extern char** environ;
 
 namespace {
 
@@ -47,16 +46,58 @@ double WaveSeconds(const std::string& path) {
     return 0;
 }
 
-bool Espeak(const std::string& text, const std::string& out) {
-    std::vector<std::string> args = {"espeak-ng", "-v", "cmn", "-w", out, text};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid;
-    if (posix_spawnp(&pid, "espeak-ng", nullptr, nullptr, argv.data(), environ) != 0) return false;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+// espeak-ng in this process: its samples are gathered by the callback and
+// written as a mono 16-bit wave file, as the command-line tool would.
+struct EspeakVoice {
+    int rate = 0;
+    std::vector<short> samples;
+    static int Collect(short* wav, int n, espeak_EVENT*) {
+        if (wav && n > 0) Get().samples.insert(Get().samples.end(), wav, wav + n);
+        return 0;
+    }
+    static EspeakVoice& Get() {
+        static EspeakVoice v;
+        return v;
+    }
+    bool Open() {
+        if (rate > 0) return true;
+        rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, 0);
+        if (rate <= 0) return false;
+        espeak_SetSynthCallback(&EspeakVoice::Collect);
+        return espeak_SetVoiceByName("cmn") == EE_OK;
+    }
+    bool Speak(const std::string& utf8, const std::string& out) {
+        samples.clear();
+        if (espeak_Synth(utf8.c_str(), utf8.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, nullptr) !=
+            EE_OK)
+            return false;
+        espeak_Synchronize();
+        std::FILE* f = std::fopen(out.c_str(), "wb");
+        if (!f) return false;
+        const uint32_t data = uint32_t(samples.size() * 2), r = uint32_t(rate);
+        auto u32 = [&](uint32_t v) { std::fwrite(&v, 4, 1, f); };
+        auto u16 = [&](uint16_t v) { std::fwrite(&v, 2, 1, f); };
+        std::fwrite("RIFF", 1, 4, f);
+        u32(36 + data);
+        std::fwrite("WAVEfmt ", 1, 8, f);
+        u32(16);
+        u16(1);
+        u16(1);
+        u32(r);
+        u32(r * 2);
+        u16(2);
+        u16(16);
+        std::fwrite("data", 1, 4, f);
+        u32(data);
+        std::fwrite(samples.data(), 2, samples.size(), f);
+        return std::fclose(f) == 0;
+    }
+};
+
+double Median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
 }
 
 void BM_TenSentencesToWaveFile(benchmark::State& state) {
@@ -76,7 +117,13 @@ void BM_TenSentencesToWaveFile(benchmark::State& state) {
     }
     const std::string ours = std::string(TALK_DEVICE_ROOT) + "/bench-talk32.wav";
     const std::string theirs = std::string(TALK_DEVICE_ROOT) + "/bench-espeak.wav";
+    EspeakVoice& espeak = EspeakVoice::Get();
+    if (!espeak.Open()) {
+        state.SkipWithError("espeak-ng's Mandarin voice does not open");
+        return;
+    }
     double talkTime = 0, talkAudio = 0, espeakTime = 0, espeakAudio = 0;
+    std::vector<double> talkMs, espeakMs;
     for (auto _ : state) {
         for (size_t i = 0; i < big5.size(); ++i) {
             auto t0 = std::chrono::steady_clock::now();
@@ -84,13 +131,15 @@ void BM_TenSentencesToWaveFile(benchmark::State& state) {
             auto t1 = std::chrono::steady_clock::now();
             if (r != 0) state.SkipWithError("Talk32 failed");
             talkTime += std::chrono::duration<double>(t1 - t0).count();
+            talkMs.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
             talkAudio += WaveSeconds(ours);
 
             t0 = std::chrono::steady_clock::now();
-            bool ok = Espeak(utf8[i], theirs);
+            bool ok = espeak.Speak(utf8[i], theirs);
             t1 = std::chrono::steady_clock::now();
             if (!ok) state.SkipWithError("espeak-ng failed");
             espeakTime += std::chrono::duration<double>(t1 - t0).count();
+            espeakMs.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
             espeakAudio += WaveSeconds(theirs);
         }
     }
@@ -99,6 +148,9 @@ void BM_TenSentencesToWaveFile(benchmark::State& state) {
     state.counters["talk32_rtf"] = talkRtf;
     state.counters["espeak_rtf"] = espeakRtf;
     state.counters["rtf_ratio"] = espeakRtf > 0 ? talkRtf / espeakRtf : 0;
+    state.counters["talk32_median_ms"] = Median(talkMs);
+    state.counters["espeak_median_ms"] = Median(espeakMs);
+    state.counters["median_ratio"] = Median(espeakMs) > 0 ? Median(talkMs) / Median(espeakMs) : 0;
     state.counters["talk32_audio_s"] = talkAudio / double(state.iterations());
     TALKA_release();
     std::remove(ours.c_str());

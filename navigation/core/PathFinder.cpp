@@ -244,8 +244,8 @@ const CPathFinder::CachedLink& CPathFinder::LinkOf(int cell, int link) {
 
 // Called between expansions only, when no reference into the copy is held.
 void CPathFinder::TrimCache() {
-    if (m_cacheBytes <= kCacheBudget) return;
-    while (m_cacheBytes > kCacheBudget / 4 * 3 && m_cacheOldest < m_cacheOrder.size()) {
+    if (m_cacheBytes <= m_cacheBudget) return;
+    while (m_cacheBytes > m_cacheBudget / 4 * 3 && m_cacheOldest < m_cacheOrder.size()) {
         CachedCell& cc = m_cache[size_t(m_cacheOrder[m_cacheOldest++])];
         if (!cc.read) continue;
         m_cacheBytes -= HeldBytes(cc.links) + HeldBytes(cc.conns);

@@ -67,7 +67,11 @@ public:
     // the budget let go (their links are read again when needed).
     size_t GetCachePeakBytes() const { return m_cachePeak; }
     int GetCacheDropCount() const { return m_cacheDrops; }
-    static constexpr size_t kCacheBudget = size_t(32) << 20;
+    // Over a long trip the copy holds about 10 MB; the budget leaves room for
+    // the longest searches, which would read cells again and again under a
+    // much smaller one.
+    static constexpr size_t kCacheBudget = size_t(24) << 20;
+    void SetCacheBudget(size_t bytes) { m_cacheBudget = bytes; }
     void SetMetric(int metric) { m_metric = metric; }
     void SetMethod(int method) { m_method = method; }
     void SetRouteMethod(int code) { RouteMethodRules(code, m_metric, m_method); }
@@ -158,6 +162,7 @@ private:
     std::vector<int> m_cacheOrder;    // cells read, oldest first
     size_t m_cacheOldest = 0;
     size_t m_cacheBytes = 0, m_cachePeak = 0;
+    size_t m_cacheBudget = kCacheBudget;
     int m_cacheDrops = 0;
     CachedLink m_noLink{};
     std::vector<NetLinkInfo> m_readBuf;

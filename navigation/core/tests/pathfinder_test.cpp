@@ -233,7 +233,11 @@ TEST(PathFinder, SearchesOnOneFinderAreIndependent) {
         }
     net.Finish();
     CPathFinder kept(&net);
-    int found = 0;
+    // The same with a copy of the links so small that every search lets
+    // cells go and reads them again.
+    CPathFinder squeezed(&net);
+    squeezed.SetCacheBudget(1);
+    int found = 0, dropped = 0;
     for (int i = 0; i < int(links.size()); i += 7)
         for (int j = int(links.size()) - 1; j >= 0; j -= 11) {
             if (i == j) continue;
@@ -248,9 +252,14 @@ TEST(PathFinder, SearchesOnOneFinderAreIndependent) {
             ASSERT_EQ(kept.GetRouteDistance(), fresh.GetRouteDistance());
             ASSERT_EQ(kept.GetRouteTime(), fresh.GetRouteTime());
             ASSERT_EQ(kept.GetStatus(), fresh.GetStatus());
+            squeezed.SetRouteMethod(code);
+            ASSERT_EQ(Find(net, squeezed, links[i], links[j]), b);
+            ASSERT_EQ(Ids(net, squeezed), Ids(net, fresh)) << i << " -> " << j << " method " << code << ", squeezed";
+            dropped += squeezed.GetCacheDropCount();
             found += a > 0 && kept.GetStatus() == 0;
         }
     EXPECT_GT(found, 20);
+    EXPECT_GT(dropped, 0);
 }
 
 TEST(PathFinder, CrossesCellBorders) {
