@@ -145,6 +145,7 @@ function(ce_add_gtest)
       ASAN_OPTIONS=detect_leaks=1:abort_on_error=0${CE_SANITIZER_LOG}
       LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp:print_suppressions=0
       UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1${CE_SANITIZER_LOG}
+      TSAN_OPTIONS=second_deadlock_stack=1:suppressions=${PROJECT_SOURCE_DIR}/cmake/tsan.supp${CE_SANITIZER_LOG}
       ${T_ENV})
   if(T_XVFB)
     list(APPEND T_LABELS xvfb)

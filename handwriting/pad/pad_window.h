@@ -61,7 +61,7 @@ public:
     int OnCreate(LPCREATESTRUCT cs) override;
     void OnDestroy() override;
     void OnPaint() override;
-    BOOL OnEraseBkgnd(CDC* dc) override { return TRUE; }
+    BOOL OnEraseBkgnd(CDC* /*dc*/) override { return TRUE; }
     void OnTimer(UINT_PTR id) override;
     void OnLButtonDown(UINT flags, CPoint point) override;
     void OnLButtonDblClk(UINT flags, CPoint point) override { OnLButtonDown(flags, point); }

@@ -154,7 +154,8 @@ bool CAddressDB::Pass(int lane, int alley, int number) {
     return m_found >= 0;
 }
 
-CString CAddressDB::FormatAddress(int result, int type) const {
+// The format does not depend on the kind of search that found it.
+CString CAddressDB::FormatAddress(int result, int /*type*/) const {
     if (result == 99 || m_found < 0 || size_t(m_found) >= m_records.size())
         return CString(u"Address can't be found from Database!");
     const Record& r = m_records[size_t(m_found)];

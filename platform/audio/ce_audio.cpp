@@ -225,7 +225,7 @@ private:
 
 struct Player {
     std::mutex m;  // one play starts at a time
-    std::thread async;
+    int asyncThreads = 0;  // under the platform's wait lock; the threads are detached
     std::atomic<unsigned> gen{0};
     std::string asyncName;
     std::atomic<bool> asyncRunning{false};
@@ -268,7 +268,10 @@ bool Play(const Setting& s, Wave& w, unsigned myGen, bool sync, uint64_t endMs) 
 void StopAsync(const Setting& s) {
     ++g_player.gen;
     ce::clock::Notify();
-    if (g_player.async.joinable()) g_player.async.join();
+    {
+        std::unique_lock<std::mutex> l(ce::clock::WaitMutex());
+        ce::clock::WaitUntil(l, UINT64_MAX, [] { return g_player.asyncThreads == 0; });
+    }
     if (g_player.asyncRunning.exchange(false)) LogLine(s, "stop \"" + g_player.asyncName + "\"");
 }
 
@@ -332,9 +335,18 @@ extern "C" BOOL PlaySoundW(LPCWSTR sound, HMODULE, DWORD flags) {
     g_player.asyncRunning = true;
     // The length counts from now, not from when the player thread runs.
     uint64_t end = ce::clock::NowMs() + DurationMs(w);
-    g_player.async = std::thread([s, w = std::move(w), gen, end]() mutable {
+    {
+        std::lock_guard<std::mutex> l(ce::clock::WaitMutex());
+        ++g_player.asyncThreads;
+    }
+    // Detached: a play still running when the process ends is no thread
+    // left behind; a newer play waits for it to be gone.
+    std::thread([s, w = std::move(w), gen, end]() mutable {
         if (Play(s, w, gen, false, end)) g_player.asyncRunning = false;
-    });
+        std::lock_guard<std::mutex> l(ce::clock::WaitMutex());
+        --g_player.asyncThreads;
+        ce::clock::Notify();
+    }).detach();
     return TRUE;
 }
 

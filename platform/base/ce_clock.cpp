@@ -11,8 +11,10 @@
 namespace ce::clock {
 namespace {
 
-std::mutex g_mutex;
-std::condition_variable g_cv;
+// Never destroyed: threads that outlive main (an asynchronous play, a
+// device thread) may still wait on them while the process ends.
+std::mutex& g_mutex = *new std::mutex;
+std::condition_variable& g_cv = *new std::condition_variable;
 std::atomic<bool> g_virtual{false};
 std::atomic<uint64_t> g_virtualNow{0};
 std::atomic<void (*)()> g_hook{nullptr};

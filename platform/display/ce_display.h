@@ -26,8 +26,8 @@ public:
     virtual void Present(const RECT& rc) = 0;
     // A top-level window appeared, moved, changed title or went away; a
     // backend with real windows follows these, the headless one ignores them.
-    virtual void WindowChanged(HWND hwnd) {}
-    virtual void WindowDestroyed(HWND hwnd) {}
+    virtual void WindowChanged(HWND /*hwnd*/) {}
+    virtual void WindowDestroyed(HWND /*hwnd*/) {}
     // Called from every message wait of the UI threads with nothing to do:
     // the backend may feed input. Returns true when it fed something.
     virtual bool Pump() { return false; }
@@ -35,33 +35,33 @@ public:
     // Windows of other processes, for a backend that can reach them. A
     // handle the window layer does not know is asked here; the defaults say
     // "no such window".
-    virtual HWND FindRemoteWindow(LPCWSTR cls, LPCWSTR title) { return nullptr; }
-    virtual bool IsRemoteWindow(HWND hwnd) { return false; }
-    virtual bool PostRemote(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) { return false; }
+    virtual HWND FindRemoteWindow(LPCWSTR /*cls*/, LPCWSTR /*title*/) { return nullptr; }
+    virtual bool IsRemoteWindow(HWND /*hwnd*/) { return false; }
+    virtual bool PostRemote(HWND /*hwnd*/, UINT /*msg*/, WPARAM /*wp*/, LPARAM /*lp*/) { return false; }
     // Sends that carry text (WM_SETTEXT, WM_GETTEXT) marshal it themselves.
-    virtual bool SendRemote(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) { return false; }
-    virtual bool SetForegroundRemote(HWND hwnd) { return false; }
+    virtual bool SendRemote(HWND /*hwnd*/, UINT /*msg*/, WPARAM /*wp*/, LPARAM /*lp*/, LRESULT* /*result*/) { return false; }
+    virtual bool SetForegroundRemote(HWND /*hwnd*/) { return false; }
     // Focus and activation of a window of another process, which applies
     // them on the window's own thread; false when it did not.
-    virtual bool SetFocusRemote(HWND hwnd) { return false; }
-    virtual bool SetActiveRemote(HWND hwnd) { return false; }
+    virtual bool SetFocusRemote(HWND /*hwnd*/) { return false; }
+    virtual bool SetActiveRemote(HWND /*hwnd*/) { return false; }
     // The foreground window when it belongs to another process (null when
     // the foreground is ours), and its active and focus windows.
     virtual HWND RemoteForeground() { return nullptr; }
-    virtual bool RemoteForegroundInfo(GUITHREADINFO* info) { return false; }
+    virtual bool RemoteForegroundInfo(GUITHREADINFO* /*info*/) { return false; }
     // Injected input while another process has the foreground: true when
     // the backend delivered it there.
-    virtual bool InjectRemoteKey(BYTE vk, bool down) { return false; }
-    virtual bool InjectRemotePointer(int x, int y, UINT what) { return false; }
+    virtual bool InjectRemoteKey(BYTE /*vk*/, bool /*down*/) { return false; }
+    virtual bool InjectRemotePointer(int /*x*/, int /*y*/, UINT /*what*/) { return false; }
     // The program put its top-level window in front (SetForegroundWindow,
     // SetActiveWindow), also when the window layer had it there already: the
     // keyboard may have gone to another program's window that went away since.
     // A backend with real windows gives the window the keyboard again.
-    virtual void Activated(HWND top) {}
+    virtual void Activated(HWND /*top*/) {}
     // The pointer over our windows is shown or hidden (ShowCursor's count).
-    virtual void ShowPointer(bool visible) {}
+    virtual void ShowPointer(bool /*visible*/) {}
     // SetCursorPos put the pointer at (x, y) of the screen.
-    virtual void MovePointer(int x, int y) {}
+    virtual void MovePointer(int /*x*/, int /*y*/) {}
 };
 
 // Which other programs may hand text (WM_SETTEXT on a control) or a posted

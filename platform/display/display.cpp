@@ -5,6 +5,7 @@
 #include <png.h>
 
 #include <atomic>
+#include <vector>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +17,7 @@
 
 #include "../base/ce_debug.h"
 #include "../window/ce_window.h"
+#include "../window/ce_window_view.h"
 
 namespace ce::window {
 
@@ -173,7 +175,11 @@ bool ReadPng(const std::string& path, std::basic_string<uint32_t>& pixels, int& 
 }
 
 bool SaveScreen(const std::string& path) {
-    return WritePng(path, ce::window::Screen(), ce::window::kScreenWidth, ce::window::kScreenHeight);
+    // A copy between two drawing calls: the shot may be taken from a thread
+    // of its own (an input script) while the program draws.
+    std::vector<uint32_t> shot(static_cast<size_t>(ce::window::kScreenWidth) * ce::window::kScreenHeight);
+    ce::window::CopyScreen(shot.data());
+    return WritePng(path, shot.data(), ce::window::kScreenWidth, ce::window::kScreenHeight);
 }
 
 namespace {

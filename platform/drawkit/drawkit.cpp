@@ -11,6 +11,7 @@
 #include "../window/ce_dib.h"
 #include "../window/ce_font.h"
 #include "../window/ce_window.h"
+#include "../window/ce_window_view.h"
 
 using ce::window::kScreenHeight;
 using ce::window::kScreenWidth;
@@ -568,11 +569,14 @@ void CDxDraw::Flip(const RECT* rc, int, int) {
     if (g_logging.load(std::memory_order_relaxed))
         Log("Flip " + std::to_string(r.left) + " " + std::to_string(r.top) + " " + std::to_string(r.right) + " " +
             std::to_string(r.bottom));
-    uint32_t* screenPx = ce::window::Screen();
-    for (int y = r.top; y < r.bottom; ++y)
-        std::memcpy(screenPx + static_cast<size_t>(y) * kScreenWidth + r.left,
-                    m_surface.pixels.data() + static_cast<size_t>(y) * m_surface.width + r.left,
-                    static_cast<size_t>(r.right - r.left) * 4);
+    {
+        std::lock_guard<std::mutex> lk(ce::window::ScreenMutex());
+        uint32_t* screenPx = ce::window::Screen();
+        for (int y = r.top; y < r.bottom; ++y)
+            std::memcpy(screenPx + static_cast<size_t>(y) * kScreenWidth + r.left,
+                        m_surface.pixels.data() + static_cast<size_t>(y) * m_surface.width + r.left,
+                        static_cast<size_t>(r.right - r.left) * 4);
+    }
     ce::window::ScreenChanged(r);
 }
 

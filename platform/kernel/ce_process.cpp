@@ -189,7 +189,8 @@ extern "C" DWORD GetProcessId(HANDLE h) {
     return static_cast<DWORD>(p->pid);
 }
 
-extern "C" BOOL TerminateProcess(HANDLE h, UINT code) {
+// The process ends by SIGKILL, so its exit code is the signal's.
+extern "C" BOOL TerminateProcess(HANDLE h, UINT /*code*/) {
     auto p = LookupAs<Process>(h);
     if (!p) {
         SetLastError(ERROR_INVALID_HANDLE);

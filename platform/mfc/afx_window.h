@@ -44,7 +44,7 @@ public:
     // target window and its parents up to the top-level window, asking each
     // window object's PreTranslateMessage; TRUE means consumed.
     virtual BOOL PreTranslateMessage(MSG* msg);
-    virtual BOOL OnIdle(LONG count) { return FALSE; }
+    virtual BOOL OnIdle(LONG /*count*/) { return FALSE; }
     HICON LoadIcon(UINT id) const;
     HICON LoadIcon(LPCTSTR name) const;
 
@@ -292,7 +292,7 @@ public:
     // Message plumbing.
     virtual LRESULT WindowProc(UINT msg, WPARAM wp, LPARAM lp);
     // The generic handler: TRUE with *result when the message was handled.
-    virtual BOOL OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) { return FALSE; }
+    virtual BOOL OnMessage(UINT /*msg*/, WPARAM /*wp*/, LPARAM /*lp*/, LRESULT* /*result*/) { return FALSE; }
     virtual LRESULT DefWindowProc(UINT msg, WPARAM wp, LPARAM lp);
     // The default handling of the message being handled now.
     LRESULT Default();
@@ -459,7 +459,7 @@ public:
     virtual void OnCancel();
     void EndDialog(int result);
     BOOL UpdateData(BOOL save = TRUE);
-    virtual void DoDataExchange(CDataExchange* dx) {}
+    virtual void DoDataExchange(CDataExchange* /*dx*/) {}
     BOOL PreTranslateMessage(MSG* msg) override;
     BOOL OnCommand(WPARAM wp, LPARAM lp) override;
     void NextDlgCtrl() const { ::SendMessage(m_hWnd, WM_NEXTDLGCTL, 0, 0); }

@@ -87,7 +87,8 @@ void Ui::Start(std::function<void()> body) {
         PeekMessage(&m, nullptr, 0, 0, PM_NOREMOVE);
         tid = GetCurrentThreadId();
         body();
-        m_running = false;
+        // Read by the test's thread while this one runs.
+        __atomic_store_n(&m_running, false, __ATOMIC_RELEASE);
         ce::clock::Notify();
     });
     while (!tid) std::this_thread::yield();
@@ -119,9 +120,10 @@ bool Ui::PumpHere() {
 }
 
 bool Ui::Idle() {
-    if (m_tid == GetCurrentThreadId() && !m_running) return PumpHere();
+    auto running = [this] { return __atomic_load_n(&m_running, __ATOMIC_ACQUIRE); };
+    if (m_tid == GetCurrentThreadId() && !running()) return PumpHere();
     auto start = std::chrono::steady_clock::now();
-    while (m_running) {
+    while (running()) {
         if (ce::window::ThreadIdle(m_tid)) {
             // Idle twice in a row: nothing was on its way between the looks.
             std::this_thread::sleep_for(std::chrono::microseconds(200));

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 
 #include "ce_window.h"
@@ -37,5 +38,13 @@ CE_API bool IsTextBox(HWND h);
 // caller waits, still handling what is sent to its own thread); false when
 // h is gone or its thread has ended.
 CE_API bool RunOnWindowThread(HWND h, const std::function<void()>& fn);
+
+// Held while the screen's pixels are written (GDI drawing, a surface's
+// Flip); a thread that reads them while a UI thread may draw copies them
+// under it.
+CE_API std::mutex& ScreenMutex();
+// A copy of the whole screen (kScreenWidth x kScreenHeight pixels) as it
+// stands between two drawing calls.
+CE_API void CopyScreen(uint32_t* out);
 
 }  // namespace ce::window

@@ -8,6 +8,7 @@
 
 #include "ce_dib.h"
 #include "ce_font.h"
+#include "ce_window_view.h"
 #include "window_internal.h"
 
 using namespace ce::window;
@@ -195,7 +196,8 @@ struct DC {
     }
 };
 
-std::mutex g_gdi;
+// The GDI objects and the screen's pixels.
+std::mutex& g_gdi = ce::window::ScreenMutex();
 std::unordered_map<HGDIOBJ, std::unique_ptr<Obj>> g_objs;
 std::unordered_set<DC*> g_dcs;
 

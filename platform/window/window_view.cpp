@@ -1,6 +1,8 @@
 // The narrow view of the windows that display backends use (ce_window_view.h).
 #include "ce_window_view.h"
 
+#include <algorithm>
+
 #include "window_internal.h"
 
 namespace ce::window {
@@ -34,5 +36,15 @@ bool IsTextBox(HWND h) {
 }
 
 bool RunOnWindowThread(HWND h, const std::function<void()>& fn) { return RunOnThreadOf(Strip(h), fn); }
+
+std::mutex& ScreenMutex() {
+    static std::mutex m;
+    return m;
+}
+
+void CopyScreen(uint32_t* out) {
+    std::lock_guard<std::mutex> lk(ScreenMutex());
+    std::copy_n(Screen(), static_cast<size_t>(kScreenWidth) * kScreenHeight, out);
+}
 
 }  // namespace ce::window

@@ -321,7 +321,7 @@ void CMainMenuDlg::OnLButtonDown(UINT flags, CPoint point) {
     CDialog::OnLButtonDown(flags, point);
 }
 
-void CMainMenuDlg::OnLButtonUp(UINT flags, CPoint point) {
+void CMainMenuDlg::OnLButtonUp(UINT /*flags*/, CPoint point) {
     if (g_MenuPainting) return;
     POINT p{point.x, point.y};
     if (m_SmallPressed) {

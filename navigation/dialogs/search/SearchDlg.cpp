@@ -602,7 +602,7 @@ void CSearchDlg::FlipRect(const RECT& r) {
 
 // The page buttons are hit first: the third row of a grid reaches 4 pixels
 // into the bar, and a press there is the bar's.
-void CSearchDlg::OnLButtonDown(UINT flags, CPoint point) {
+void CSearchDlg::OnLButtonDown(UINT /*flags*/, CPoint point) {
     const POINT p{point.x, point.y};
     for (int i = 0; i < 4; ++i) {
         if (!Inside(m_pageButtons[i], p)) continue;
@@ -647,7 +647,7 @@ void CSearchDlg::OnLButtonDown(UINT flags, CPoint point) {
     }
 }
 
-void CSearchDlg::OnLButtonUp(UINT flags, CPoint point) {
+void CSearchDlg::OnLButtonUp(UINT /*flags*/, CPoint point) {
     const POINT p{point.x, point.y};
     if (m_ownPressed) {
         m_ownPressed = 0;

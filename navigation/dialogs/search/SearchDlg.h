@@ -156,25 +156,25 @@ protected:
     // The action of item `index` (whole-list index) of the current page.
     virtual void OnChoose(int index) = 0;
     virtual bool IsPaged(int page) const = 0;
-    virtual bool HasStrokeLabels(int page) const { return false; }
+    virtual bool HasStrokeLabels(int /*page*/) const { return false; }
     // The Big5 name of an item of a list with stroke labels.
-    virtual const char* ItemName(int page, int index) const { return ""; }
-    virtual const WCHAR* Background(int page) const { return u"IDB_BACKGROUND"; }
+    virtual const char* ItemName(int /*page*/, int /*index*/) const { return ""; }
+    virtual const WCHAR* Background(int /*page*/) const { return u"IDB_BACKGROUND"; }
     virtual PageKind KindOf(int page) const;
     virtual int FirstPage() const { return PAGE_COUNTY; }
     // Pages with edit boxes paint with GDI into `dc`, the off-screen bitmap;
     // the page-button bar is added by the frame.
-    virtual bool PaintsWithGdi(int page) const { return false; }
-    virtual void PaintGdiPage(CDC& dc) {}
+    virtual bool PaintsWithGdi(int /*page*/) const { return false; }
+    virtual void PaintGdiPage(CDC& /*dc*/) {}
     // A screen without pages (the coordinates dialog) shows no bar.
-    virtual bool ShowsPageBar(int page) const { return true; }
+    virtual bool ShowsPageBar(int /*page*/) const { return true; }
     // A page became current through BACK (edit boxes shown or hidden).
-    virtual void OnPageRestored(int left, int restored) {}
+    virtual void OnPageRestored(int /*left*/, int /*restored*/) {}
     // Keys, presses and releases that a page of its own (kOwn) handles; true
     // when handled. Keys arrive after the click.
-    virtual bool OnOwnKey(UINT vk) { return false; }
-    virtual bool OnOwnPress(POINT p) { return false; }
-    virtual bool OnOwnRelease(POINT p) { return false; }
+    virtual bool OnOwnKey(UINT /*vk*/) { return false; }
+    virtual bool OnOwnPress(POINT /*p*/) { return false; }
+    virtual bool OnOwnRelease(POINT /*p*/) { return false; }
 
     // ---- moving between pages
     // Pushes the current page and selection, makes `page` current with

@@ -38,7 +38,7 @@ protected:
     // Enter: at once, or (the place source menu) through a short timer.
     virtual void OnEnter();
     // Keys other than Enter and the arrows (all are the menu's).
-    virtual void OnOtherKey(UINT vk) {}
+    virtual void OnOtherKey(UINT /*vk*/) {}
     void DrawRows(bool flip);
 
     CWnd* m_opener = nullptr;

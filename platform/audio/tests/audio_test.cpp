@@ -303,7 +303,11 @@ TEST_F(SoundCard, AlsaWithoutACardFallsBackAndStillAnswers) {
     h.dwBufferLength = 80;
     waveOutPrepareHeader(wo, &h, sizeof h);
     waveOutWrite(wo, &h, sizeof h);
-    EXPECT_TRUE(Eventually([&] { return (h.dwFlags & WHDR_DONE) != 0; }));
+    {
+        // The device marks the header under the platform's wait lock.
+        std::unique_lock<std::mutex> l(ce::clock::WaitMutex());
+        EXPECT_TRUE(ce::clock::WaitUntil(l, UINT64_MAX, [&] { return (h.dwFlags & WHDR_DONE) != 0; }));
+    }
     EXPECT_EQ(waveOutClose(wo), static_cast<MMRESULT>(MMSYSERR_NOERROR));
     EXPECT_EQ(WaitForSingleObject(ev, 0), WAIT_OBJECT_0);
     CloseHandle(ev);

@@ -33,7 +33,7 @@ struct Waiter {
     DWORD ms;
     std::atomic<DWORD> result{0xDEAD};
     std::atomic<bool> started{false};
-    std::thread th;
+    std::thread th{};
     // Returns once the thread is about to wait: the virtual clock stands
     // still until the test moves it, so the wait's deadline is fixed.
     void Start() {

@@ -47,7 +47,7 @@ public:
     }
     bool IsPaged(int page) const override { return page == PAGE_COUNTY || page == PAGE_ROADS; }
     bool HasStrokeLabels(int page) const override { return page == PAGE_ROADS; }
-    const char* ItemName(int page, int i) const override { return names[size_t(i)].c_str(); }
+    const char* ItemName(int /*page*/, int i) const override { return names[size_t(i)].c_str(); }
 
     std::vector<std::string> names;
 };
