@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -71,13 +72,7 @@ int CountyNumber(const std::string& name) {
     return 0;
 }
 
-// Coarse outline of the island (lon, lat).
-const double kIsland[][2] = {
-    {121.53, 25.30}, {121.75, 25.15}, {122.00, 25.02}, {121.83, 24.85}, {121.85, 24.55}, {121.65, 24.20},
-    {121.60, 23.90}, {121.50, 23.50}, {121.40, 23.10}, {121.20, 22.80}, {120.98, 22.50}, {120.88, 22.00},
-    {120.72, 21.95}, {120.62, 22.30}, {120.45, 22.45}, {120.28, 22.60}, {120.15, 22.95}, {120.08, 23.10},
-    {120.12, 23.50}, {120.20, 23.80}, {120.35, 24.10}, {120.55, 24.40}, {120.78, 24.65}, {120.92, 24.85},
-    {121.03, 25.03}, {121.25, 25.12}, {121.40, 25.20}};
+#include "island_outline.inc"
 
 bool OnIsland(double lon, double lat) {
     const int n = int(sizeof kIsland / sizeof kIsland[0]);
@@ -498,6 +493,84 @@ void AddBoundaries(Model& m) {
         }
 }
 
+// The sea round the island, as water areas of each cell: a cell the coast
+// does not cross is all sea or all land; one it crosses is cut into bands
+// that no corner of the coast lies inside, and each band's stretches off the
+// island become polygons clipped to the cell (so every area stays in the
+// cell that holds it).
+void AddSea(Model& m) {
+    const int n = int(sizeof kIsland / sizeof kIsland[0]);
+    auto clip = [](std::vector<std::pair<double, double>> poly, double x, bool keepAbove) {
+        std::vector<std::pair<double, double>> out;
+        for (size_t i = 0; i < poly.size(); ++i) {
+            auto a = poly[i], b = poly[(i + 1) % poly.size()];
+            bool ina = keepAbove ? a.first >= x : a.first <= x, inb = keepAbove ? b.first >= x : b.first <= x;
+            if (ina) out.push_back(a);
+            if (ina != inb) {
+                double t = (x - a.first) / (b.first - a.first);
+                out.push_back({x, a.second + t * (b.second - a.second)});
+            }
+        }
+        return out;
+    };
+    for (int cy = 0; cy < m.rows; ++cy)
+        for (int cx = 0; cx < m.cols; ++cx) {
+            const double x0 = (m.minX + cx) / 10.0, x1 = x0 + 0.1, y0 = (m.minY + cy) / 10.0, y1 = y0 + 0.1;
+            std::vector<double> ys{y0, y1};
+            bool crossed = false;
+            for (int i = 0; i < n; ++i) {
+                const double* a = kIsland[i];
+                const double* b = kIsland[(i + 1) % n];
+                if (std::max(a[0], b[0]) < x0 || std::min(a[0], b[0]) > x1 || std::max(a[1], b[1]) < y0 ||
+                    std::min(a[1], b[1]) > y1)
+                    continue;
+                crossed = true;
+                if (a[1] > y0 && a[1] < y1) ys.push_back(a[1]);
+            }
+            auto add = [&](const std::vector<std::pair<double, double>>& poly) {
+                if (poly.size() < 3) return;
+                Area area{0, {}, "", 0};
+                for (auto [x, y] : poly) area.pts.push_back(P(x, y));
+                // The first point names the cell: one inside its half-open square.
+                const Pt lo = P(x0, y0), hi = P(x1, y1);
+                for (size_t k = 0; k < area.pts.size(); ++k)
+                    if (area.pts[k].x < hi.x && area.pts[k].y < hi.y && area.pts[k].x >= lo.x && area.pts[k].y >= lo.y) {
+                        std::rotate(area.pts.begin(), area.pts.begin() + long(k), area.pts.end());
+                        m.areas.push_back(area);
+                        return;
+                    }
+            };
+            if (!crossed) {
+                if (!OnIsland(x0 + 0.05, y0 + 0.05)) add({{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}});
+                continue;
+            }
+            std::sort(ys.begin(), ys.end());
+            ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
+            for (size_t k = 0; k + 1 < ys.size(); ++k) {
+                const double ya = ys[k], yb = ys[k + 1], mid = (ya + yb) / 2;
+                // The coast's edges across the band, left to right: x at ya and yb.
+                std::vector<std::array<double, 3>> cuts;  // x at mid, at ya, at yb
+                for (int i = 0; i < n; ++i) {
+                    const double* a = kIsland[i];
+                    const double* b = kIsland[(i + 1) % n];
+                    if ((a[1] > mid) == (b[1] > mid)) continue;
+                    auto at = [&](double y) { return a[0] + (y - a[1]) / (b[1] - a[1]) * (b[0] - a[0]); };
+                    cuts.push_back({at(mid), at(ya), at(yb)});
+                }
+                std::sort(cuts.begin(), cuts.end());
+                // Sea from the far west to the first cut, between pairs, and
+                // from the last cut on.
+                const double far0 = x0 - 1, far1 = x1 + 1;
+                for (size_t j = 0; j <= cuts.size(); j += 2) {
+                    double la = j == 0 ? far0 : cuts[j - 1][1], lb = j == 0 ? far0 : cuts[j - 1][2];
+                    double ra = j == cuts.size() ? far1 : cuts[j][1], rb = j == cuts.size() ? far1 : cuts[j][2];
+                    if (std::max(ra, rb) < x0 || std::min(la, lb) > x1) continue;
+                    add(clip(clip({{la, ya}, {ra, ya}, {rb, yb}, {lb, yb}}, x0, true), x1, false));
+                }
+            }
+        }
+}
+
 void BuildIsland(Builder& b, bool large) {
     Model& m = b.m;
     m.addrWords = {"1號", "2號", "10號", "15號", "21號", "33號", "50號", "88號"};
@@ -516,7 +589,11 @@ void BuildIsland(Builder& b, bool large) {
                 double r = k == 0 ? 0 : C.spread * std::sqrt(k / double(list.size() * 3));
                 double a = k * 2.399963;
                 double lon = C.lon + r * std::cos(a), lat = C.lat + r * std::sin(a);
-                if (!OnIsland(lon, lat)) continue;
+                // The town's streets and places stay on land.
+                const double e = 0.012;
+                if (!OnIsland(lon, lat) || !OnIsland(lon - e, lat - e) || !OnIsland(lon + e, lat - e) ||
+                    !OnIsland(lon - e, lat + e) || !OnIsland(lon + e, lat + e))
+                    continue;
                 Pt p = OffBorder(P(lon, lat));
                 bool clash = false;
                 for (const Town& t : m.towns)
@@ -647,6 +724,7 @@ void BuildIsland(Builder& b, bool large) {
     lake(120.915, 23.865, 0.012, "日月潭");
     lake(120.385, 22.655, 0.006, "澄清湖");
     lake(121.235, 24.815, 0.008, "石門水庫");
+    AddSea(m);
     // landmarks the renderer draws as pictures
     const std::pair<const char*, Pt> marks[] = {
         {"台北101購物中心", P(121.5645, 25.0340)}, {"國父紀念館", P(121.5600, 25.0400)},
