@@ -75,7 +75,7 @@ Run RunProgram(bool withTrip) {
     }
     // Enter answers the resume offer (half a second after the first paint).
     fs::path script = root / "script.txt", log = root / "debug.log";
-    std::ofstream(script) << "wait 2500\nkey 13\nwait 9000\n";
+    std::ofstream(script) << "wait 2500\nkey 13\nwait 5000\n";
     pid_t pid = fork();
     if (pid == 0) {
         setenv("CE_ROOT", root.c_str(), 1);
@@ -89,7 +89,7 @@ Run RunProgram(bool withTrip) {
     }
     Run r;
     auto t0 = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() - t0 < std::chrono::seconds(11)) {
+    while (std::chrono::steady_clock::now() - t0 < std::chrono::seconds(7)) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         const long hwm = StatusKb(pid, "VmHWM:");
         if (hwm == 0) break;

@@ -23,6 +23,37 @@ std::mutex g_logMutex;
 std::function<void(const std::string&)> g_log;
 std::atomic<bool> g_logging{false};
 
+std::function<void(const ce::drawkit::DrawCall&)> g_recorder;
+std::atomic<bool> g_recording{false};
+
+template <class F>
+inline void Record(F&& fill) {
+    if (!g_recording.load(std::memory_order_relaxed)) return;
+    ce::drawkit::DrawCall c{};
+    fill(c);
+    std::lock_guard<std::mutex> lk(g_logMutex);
+    if (g_recorder) g_recorder(c);
+}
+
+void RecordLine(ce::drawkit::DrawCall::Kind kind, int x1, int y1, int x2, int y2, COLORREF color, int step) {
+    Record([&](ce::drawkit::DrawCall& c) {
+        c.kind = kind;
+        c.pts = {POINT{x1, y1}, POINT{x2, y2}};
+        c.color = color;
+        c.step = step;
+    });
+}
+
+void RecordShape(ce::drawkit::DrawCall::Kind kind, const POINT* pts, int count, COLORREF color, double blend) {
+    if (!pts || count <= 0) return;
+    Record([&](ce::drawkit::DrawCall& c) {
+        c.kind = kind;
+        c.pts.assign(pts, pts + count);
+        c.color = color;
+        c.blend = blend;
+    });
+}
+
 void Log(const std::string& s) {
     if (!g_logging.load(std::memory_order_relaxed)) return;
     std::lock_guard<std::mutex> lk(g_logMutex);
@@ -306,6 +337,12 @@ void DrawGlyphMask(CDxSurface& s, const Clip& c, int gx, int gy, int w, int h, c
 
 namespace ce::drawkit {
 
+void SetCallRecorder(std::function<void(const DrawCall&)> recorder) {
+    std::lock_guard<std::mutex> lk(g_logMutex);
+    g_recorder = std::move(recorder);
+    g_recording = static_cast<bool>(g_recorder);
+}
+
 void SetCallLog(std::function<void(const std::string&)> log) {
     std::lock_guard<std::mutex> lk(g_logMutex);
     g_log = std::move(log);
@@ -354,6 +391,10 @@ BOOL CDxDraw::Initial(HWND hwnd) {
 }
 
 void CDxDraw::SetActiveRect(const RECT* rc) {
+    Record([&](ce::drawkit::DrawCall& c) {
+        c.kind = ce::drawkit::DrawCall::kActiveRect;
+        c.rc = rc ? *rc : RECT{0, 0, m_surface.width, m_surface.height};
+    });
     RECT full{0, 0, m_surface.width, m_surface.height};
     if (!rc) {
         m_surface.active = full;
@@ -375,6 +416,12 @@ uint32_t CDxDraw::PixelAt(int x, int y) const {
 }
 
 void CDxDraw::FillRect(const RECT* rc, COLORREF color, double blend) {
+    if (rc) Record([&](ce::drawkit::DrawCall& c) {
+        c.kind = ce::drawkit::DrawCall::kFillRect;
+        c.rc = *rc;
+        c.color = color;
+        c.blend = blend;
+    });
     if (!rc) return;
     Clip c = ClipOf(m_surface);
     int a = SrcWeight(blend);
@@ -384,24 +431,33 @@ void CDxDraw::FillRect(const RECT* rc, COLORREF color, double blend) {
 }
 
 void CDxDraw::DrawLine(int x1, int y1, int x2, int y2, COLORREF color) {
+    RecordLine(ce::drawkit::DrawCall::kLine, x1, y1, x2, y2, color, 0);
     Line(m_surface, x1, y1, x2, y2, ToPixel(color), 0);
 }
 
 void CDxDraw::DrawDotLine(int x1, int y1, int x2, int y2, int step, COLORREF color) {
+    RecordLine(ce::drawkit::DrawCall::kDotLine, x1, y1, x2, y2, color, step);
     Line(m_surface, x1, y1, x2, y2, ToPixel(color), std::max(1, step));
 }
 
 void CDxDraw::DrawPolyLine(const POINT* pts, int count, COLORREF color) {
+    RecordShape(ce::drawkit::DrawCall::kPolyLine, pts, count, color, 0);
     if (!pts || count < 2) return;
     uint32_t px = ToPixel(color);
     for (int i = 0; i + 1 < count; ++i) Line(m_surface, pts[i].x, pts[i].y, pts[i + 1].x, pts[i + 1].y, px, 0);
 }
 
 void CDxDraw::DrawAntiAliasLine(int x1, int y1, int x2, int y2, COLORREF color) {
+    RecordLine(ce::drawkit::DrawCall::kAALine, x1, y1, x2, y2, color, 0);
     AALine(m_surface, x1, y1, x2, y2, ToPixel(color));
 }
 
 void CDxDraw::DrawAntiAliasEllipse(const RECT* rc, COLORREF color) {
+    if (rc) Record([&](ce::drawkit::DrawCall& c) {
+        c.kind = ce::drawkit::DrawCall::kAAEllipse;
+        c.rc = *rc;
+        c.color = color;
+    });
     if (!rc) return;
     double l = std::min(rc->left, rc->right), r = std::max(rc->left, rc->right) - 1;
     double t = std::min(rc->top, rc->bottom), b = std::max(rc->top, rc->bottom) - 1;
@@ -436,14 +492,25 @@ void CDxDraw::DrawAntiAliasEllipse(const RECT* rc, COLORREF color) {
 }
 
 void CDxDraw::FillConvexPolygon(const POINT* pts, int count, COLORREF color, double blend) {
+    RecordShape(ce::drawkit::DrawCall::kConvex, pts, count, color, blend);
     FillPolygon(m_surface, pts, count, ToPixel(color), SrcWeight(blend));
 }
 
 void CDxDraw::FillAnyPolygon(const POINT* pts, int count, COLORREF color) {
+    RecordShape(ce::drawkit::DrawCall::kAnyPolygon, pts, count, color, 0);
     FillPolygon(m_surface, pts, count, ToPixel(color), 256);
 }
 
 void CDxDraw::DrawStr(const char* text, int size, int x, int y, int textType, COLORREF color, COLORREF color2) {
+    if (text) Record([&](ce::drawkit::DrawCall& c) {
+        c.kind = ce::drawkit::DrawCall::kText;
+        c.text = text;
+        c.size = size;
+        c.rc = RECT{x, y, x, y};
+        c.type = textType;
+        c.color = color;
+        c.color2 = color2;
+    });
     if (!text) return;
     if (g_logging.load(std::memory_order_relaxed))
         Log("DrawStr " + std::string(text) + " " + std::to_string(size) + " " + std::to_string(x) + " " +
@@ -490,6 +557,7 @@ POINT CDxDraw::CalculateRt(const char* text, int size, RECT rc, int alignment) {
 }
 
 void CDxDraw::Flip(const RECT* rc, int, int) {
+    Record([&](ce::drawkit::DrawCall& c) { c.kind = ce::drawkit::DrawCall::kFlip; });
     RECT r{0, 0, m_surface.width, m_surface.height};
     if (rc) IntersectRect(&r, rc, &r);
     // The window's screen area; without a live window the whole screen.
@@ -545,6 +613,12 @@ void CReBitmap::Release() {
 }
 
 void CReBitmap::Blit(int x, int y, bool keyed, uint32_t key, int srcWeight) {
+    Record([&](ce::drawkit::DrawCall& c) {
+        c.kind = ce::drawkit::DrawCall::kBlit;
+        c.rc = RECT{x, y, x + m_width, y + m_height};
+        c.type = keyed ? 1 : 0;
+        c.blend = 1.0 - srcWeight / 256.0;
+    });
     if (!m_pSurface || m_width <= 0 || m_pSurface->pixels.empty()) return;
     CDxSurface& s = *m_pSurface;
     Clip c = ClipOf(s);

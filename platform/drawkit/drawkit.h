@@ -128,4 +128,19 @@ namespace ce::drawkit {
 CE_API void SetCallLog(std::function<void(const std::string&)> log);
 // Big5 bytes to code points as DrawStr reads them (invalid bytes left out).
 CE_API std::u32string DecodeBig5(const char* text);
+
+// Every drawing call of every surface with its arguments, for a benchmark
+// that replays a real frame on another library. Null stops it.
+struct DrawCall {
+    enum Kind { kActiveRect, kFillRect, kLine, kDotLine, kPolyLine, kAALine, kAAEllipse, kConvex, kAnyPolygon, kText,
+                kBlit, kFlip };
+    Kind kind;
+    std::vector<POINT> pts;  // lines, polylines and polygons
+    RECT rc{};               // rectangles, the ellipse's box, a blit's box (keyed: 1 in `type`)
+    COLORREF color = 0, color2 = 0;
+    double blend = 0;  // fills; a blit's share of what lies below
+    int size = 0, type = 0, step = 0;
+    std::string text;  // Big5
+};
+CE_API void SetCallRecorder(std::function<void(const DrawCall&)> recorder);
 }  // namespace ce::drawkit
