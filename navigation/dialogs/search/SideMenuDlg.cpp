@@ -2,23 +2,17 @@
 
 #include <cstring>
 
+#include "AddressSearchDlg.h"
 #include "CrossRoadDlg.h"
 #include "DrawSurface.h"
 #include "NaviApp.h"
 #include "NaviState.h"
+#include "PoiSearchDlg.h"
 #include "PopupMsgDlg.h"
 #include "SelfPointListDlg.h"
 #include "SelfPointStore.h"
 #include "SearchDlg.h"
 #include "skinpack.h"
-#if __has_include("PoiSearchDlg.h")
-#include "PoiSearchDlg.h"
-#define HAVE_POI_SEARCH 1
-#endif
-#if __has_include("AddressSearchDlg.h")
-#include "AddressSearchDlg.h"
-#define HAVE_ADDRESS_SEARCH 1
-#endif
 
 namespace {
 
@@ -223,12 +217,8 @@ bool CPlaceSourceMenuDlg::RunSearch(int row) {
     INT_PTR r = IDCANCEL;
     switch (row) {
         case 0: {
-#ifdef HAVE_POI_SEARCH
             CPoiSearchDlg dlg(this);
             r = dlg.ShowModal(2, 1);
-#else
-            ce::DebugLog("place source menu: the place search by county and class is not built; the menu stays");
-#endif
             break;
         }
         case 1: {
@@ -237,12 +227,8 @@ bool CPlaceSourceMenuDlg::RunSearch(int row) {
             break;
         }
         case 2: {
-#ifdef HAVE_ADDRESS_SEARCH
             CAddressSearchDlg dlg(this);
             r = dlg.ShowModal(2, 1);
-#else
-            ce::DebugLog("place source menu: the address search is not built; the menu stays");
-#endif
             break;
         }
         default:

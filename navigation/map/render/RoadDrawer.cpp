@@ -128,11 +128,9 @@ const DiscRows& DiscRowsOf(int radius) {
 
 void DrawJoints(CDxDraw* dx, const POINT* pts, int n, int radius, COLORREF fill, COLORREF /*edge*/,
                 const CMapProjection* proj, bool aa, const double* angles) {
-    if (!dx || n < 2) return;
+    if (!dx || n < 2 || radius < 1 || radius > 14) return;  // the radii MakeDisc has
     const bool flat = !(proj && proj->HasPerspective());
     for (int i = 0; i < n; ++i) {
-        DiscShape disc;
-        if (!MakeDisc(pts[i], radius, proj, disc)) return;
         // With anti-aliased edges the disc also paints over the edge lines of
         // the quads, so it is drawn even there.
         const bool straight = flat && !aa && angles && i > 0 && i + 1 < n && angles[i - 1] == angles[i];
@@ -148,9 +146,14 @@ void DrawJoints(CDxDraw* dx, const POINT* pts, int n, int radius, COLORREF fill,
                 dx->FillRect(&r, fill, 0);
             }
         } else {
+            DiscShape disc;  // the bird view's disc is projected point by point
+            MakeDisc(pts[i], radius, proj, disc);
             dx->FillAnyPolygon(disc.pts, 12, fill);
         }
-        if (aa && flat) dx->DrawAntiAliasEllipse(&disc.bounds, fill);
+        if (aa && flat) {
+            const RECT bounds{pts[i].x - radius, pts[i].y - radius, pts[i].x + radius, pts[i].y + radius};
+            dx->DrawAntiAliasEllipse(&bounds, fill);
+        }
     }
 }
 

@@ -392,27 +392,11 @@ TEST_F(SideMenus, PlaceSources) {
     TapRow(3);
     EXPECT_TRUE(Answer(u"無最愛資料", M().GetSafeHwnd(), kOneX));
     EXPECT_TRUE(ui.Running());
-#if !__has_include("PoiSearchDlg.h")
-    // A search screen that is not there is refused with a debug line.
-    TapRow(0);
-    EXPECT_EQ(ui.TopWindow(), M().GetSafeHwnd());
-    {
-        std::lock_guard<std::mutex> l(g_debugLock);
-        ASSERT_FALSE(g_debug.empty());
-        EXPECT_NE(g_debug.back().find("not built"), std::string::npos) << g_debug.back();
-    }
-#endif
     // Each search cancelled on its first page: back in the menu.
     for (int row : {0, 1, 2}) {
         SCOPED_TRACE(row);
         TapRow(row);
         ui.Idle();
-#if !__has_include("PoiSearchDlg.h")
-        if (row == 0) continue;
-#endif
-#if !__has_include("AddressSearchDlg.h")
-        if (row == 2) continue;
-#endif
         EXPECT_NE(ui.TopWindow(), M().GetSafeHwnd());
         Key(VK_F13);
         EXPECT_EQ(ui.TopWindow(), M().GetSafeHwnd());
