@@ -136,7 +136,9 @@ bool CAddressDB::Pass(int lane, int alley, int number) {
             m_beside = -1;
             return true;
         }
-        int side = ((r.number - number) % 2 == 0) ? 0 : 1;
+        // Parity from the low bits: the numbers come from the file and their
+        // difference can overflow.
+        int side = ((r.number ^ number) & 1) ? 1 : 0;
         if (r.number < number && (smaller[side] < 0 || r.number > m_records[size_t(smaller[side])].number))
             smaller[side] = int(i);
         if (r.number > number && (larger[side] < 0 || r.number < m_records[size_t(larger[side])].number))
