@@ -368,7 +368,8 @@ navmap::Rewrite CConfigFile::RewriteValue(const std::string& hostPath, const cha
 // has one (the reader stops there), else at the end, in the file's own line
 // ending.
 static bool AppendSettingLine(std::vector<uint8_t>& data, const char* name, const char* text) {
-    const bool crlf = data.empty() || std::search(data.begin(), data.end(), "\r\n", "\r\n" + 2) != data.end();
+    static const char kCrLf[] = "\r\n";
+    const bool crlf = data.empty() || std::search(data.begin(), data.end(), kCrLf, kCrLf + 2) != data.end();
     std::string line = std::string(name) + "=" + text + (crlf ? "\r\n" : "\n");
     size_t at = data.size();
     for (size_t pos = 0, first = 1; pos < data.size(); first = 0) {
