@@ -16,7 +16,8 @@ void ExerciseDatabase(CMapData& m) {
         // Most cells of a set are empty: those whose header entries say so
         // are left after the first, so that a run stays quick.
         bool any = c == 0 || nd.GetNodeCount(c) != 0;
-        for (int l = 0; l < CMapData::kLayers && !any; ++l) any = m.GetBlockCount(c, 0, l) || m.GetBlockCount(c, 1, l);
+        for (int l = 0; l < CMapData::kLayers && !any && m.HasCellHeader(c); ++l)
+            any = m.GetBlockCount(c, 0, l) || m.GetBlockCount(c, 1, l);
         if (!any) continue;
         for (int l = 0; l < 7; ++l) m.GetRecordCount(c, l);
         int n = nd.GetLinkCount(c);

@@ -72,6 +72,25 @@ TEST_F(MapDb, BlockLoadsOnceAndEmptyCellsAnswerNothing) {
     EXPECT_EQ(map.LoadBlock(cell, 1, 5), -1);
 }
 
+// Opening an open database again frees what it had loaded (the blocks, the
+// road blocks, the freeway index entries) and loads each block anew, once.
+TEST_F(MapDb, OpeningAgainStartsFromAnEmptyHeap) {
+    ASSERT_GE(cell, 0);
+    ASSERT_EQ(map.LoadBlock(cell, 0, 1), 0);
+    ASSERT_EQ(map.LoadBlock(cell, 0, 5), 0);
+    ASSERT_GT(map.GetHeap().Used(), 0u);
+    const int links = map.GetNaviData().GetLinkCount(cell);
+    ASSERT_TRUE(map.Open());
+    EXPECT_EQ(map.GetHeap().Used(), 0u);
+    EXPECT_EQ(map.GetLoadedBlockCount(), 0u);
+    EXPECT_EQ(map.GetBlock(cell, 0, 5), nullptr);
+    EXPECT_EQ(map.LoadBlock(cell, 0, 5), 0);
+    EXPECT_EQ(map.LoadBlock(cell, 0, 5), 0);
+    EXPECT_EQ(map.GetLoadedBlockCount(), 1u);
+    EXPECT_EQ(map.GetNaviData().GetLinkCount(cell), links);
+    EXPECT_EQ(map.GetLoadedBlockCount(), 2u);
+}
+
 TEST_F(MapDb, EvictionIsFirstInFirstOutAndTakesTheRoadBlock) {
     ASSERT_GE(cell, 0);
     CNaviData& nd = map.GetNaviData();
@@ -144,6 +163,12 @@ TEST_F(MapDb, AHeapTooSmallForAnyBlockFails) {
     EXPECT_EQ(small.LoadBlock(cell, 0, 5), -1);
     EXPECT_EQ(small.GetRecordCount(cell, 5), -1);
     EXPECT_EQ(small.GetNaviData().GetLinkCount(cell), 0);
+    // the blocks were refused for the budget, not for the file: they load
+    // once the budget grows
+    small.SetHeapBudget(size_t(1) << 20);
+    EXPECT_EQ(small.LoadBlock(cell, 0, 5), 0);
+    EXPECT_EQ(small.GetRecordCount(cell, 5), map.GetRecordCount(cell, 5));
+    EXPECT_EQ(small.GetNaviData().GetLinkCount(cell), map.GetNaviData().GetLinkCount(cell));
 }
 
 TEST_F(MapDb, PointFields) {
