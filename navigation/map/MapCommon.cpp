@@ -106,13 +106,15 @@ std::string HostPath(const CString& devicePath) {
     return host;
 }
 
+// One open, one size and the reads: the map opening reads some twenty side
+// tables this way.
 bool ReadWholeFile(const CString& path, std::vector<uint8_t>& out) {
     out.clear();
-    CMapFile f;
-    if (!f.Open(path)) return false;
-    if (f.Size() > (uint64_t(1) << 31)) return false;
-    out.resize(size_t(f.Size()));
-    return out.empty() || f.ReadAt(0, out.data(), out.size());
+    const std::string host = HostPath(path);
+    std::string bytes;
+    if (host.empty() || ce::ReadHostFile(host, bytes, size_t(1) << 31) != ce::ReadResult::kRead) return false;
+    out.assign(bytes.begin(), bytes.end());
+    return true;
 }
 
 bool ReplaceFile(const CString& path, const void* data, size_t size) {
