@@ -86,6 +86,54 @@ bool OnIsland(double lon, double lat) {
 
 Pt P(double lon, double lat) { return Pt{int(std::lround(lon * 100000)), int(std::lround(lat * 100000))}; }
 
+// The lakes of the island, drawn as rings of 12 points 0.8 as tall as wide.
+struct Lake {
+    double lon, lat, r;
+    const char* name;
+};
+const Lake kLakes[] = {{120.915, 23.865, 0.012, "日月潭"}, {120.385, 22.655, 0.006, "澄清湖"},
+                       {121.235, 24.815, 0.008, "石門水庫"}};
+
+std::vector<Pt> LakeRing(const Lake& l) {
+    std::vector<Pt> ring;
+    for (int i = 0; i < 12; ++i)
+        ring.push_back(P(l.lon + l.r * std::cos(i * M_PI / 6), l.lat + l.r * 0.8 * std::sin(i * M_PI / 6)));
+    return ring;
+}
+
+bool InRing(const std::vector<Pt>& ring, Pt p) {
+    bool in = false;
+    for (size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++) {
+        const Pt a = ring[i], b = ring[j];
+        if ((a.y > p.y) != (b.y > p.y) && p.x < double(b.x - a.x) * double(p.y - a.y) / double(b.y - a.y) + a.x)
+            in = !in;
+    }
+    return in;
+}
+
+// On land and in no lake.
+bool Dry(Pt p) {
+    if (!OnIsland(p.x / 100000.0, p.y / 100000.0)) return false;
+    static const std::vector<std::vector<Pt>> rings = [] {
+        std::vector<std::vector<Pt>> r;
+        for (const Lake& l : kLakes) r.push_back(LakeRing(l));
+        return r;
+    }();
+    for (const auto& ring : rings)
+        if (InRing(ring, p)) return false;
+    return true;
+}
+
+// The whole straight stretch from a to b is dry, looked at every 10 map units.
+bool DryLine(Pt a, Pt b) {
+    const int steps = std::max(1, int(std::hypot(double(b.x - a.x), double(b.y - a.y)) / 10));
+    for (int s = 0; s <= steps; ++s)
+        if (!Dry(Pt{a.x + int(std::lround(double(b.x - a.x) * s / steps)),
+                    a.y + int(std::lround(double(b.y - a.y) * s / steps))}))
+            return false;
+    return true;
+}
+
 // Node positions stay off the cell borders (only cut points lie on them).
 constexpr int kStreetKind = 6;
 
@@ -97,6 +145,27 @@ Pt OffBorder(Pt p) {
         return v;
     };
     return Pt{fix(p.x), fix(p.y)};
+}
+
+// The bend of a road between two towns, from a through mid to c: mid when
+// both stretches are dry, else the point nearest to it, sideways from the
+// line a-c, from which both are (the road goes round a bay or a lake);
+// false when there is none within 30 km.
+bool DryBend(Pt a, Pt c, Pt& mid) {
+    auto dry = [&](Pt m) { return DryLine(a, m) && DryLine(m, c); };
+    mid = OffBorder(mid);
+    if (dry(mid)) return true;
+    const double dx = c.x - a.x, dy = c.y - a.y, len = std::hypot(dx, dy);
+    if (len == 0) return false;
+    for (int d = 500; d <= 30000; d += 500)
+        for (int side : {1, -1}) {
+            const Pt m = OffBorder(Pt{mid.x - int(dy / len * d * side), mid.y + int(dx / len * d * side)});
+            if (dry(m)) {
+                mid = m;
+                return true;
+            }
+        }
+    return false;
 }
 
 struct Rng {
@@ -123,13 +192,33 @@ struct Builder {
     Rng rng{12345};
     std::map<Pt, int> nodeDegree;          // link ends at each node so far
     std::vector<std::vector<Pt>> townNodes;  // street grid junctions of each town
+    std::vector<std::pair<Pt, Pt>> mainStreets;  // the towns' class 5 streets, stretch by stretch
+
+    // Whether p lies on (or within 60 map units of) a town's main street,
+    // its own town's or a neighbour's whose grid overlaps it.
+    bool OnMainStreet(Pt p) const {
+        const int kNear = 60;
+        for (const auto& [a, c] : mainStreets) {
+            if (p.x < std::min(a.x, c.x) - kNear || p.x > std::max(a.x, c.x) + kNear ||
+                p.y < std::min(a.y, c.y) - kNear || p.y > std::max(a.y, c.y) + kNear)
+                continue;
+            const double dx = c.x - a.x, dy = c.y - a.y, len2 = dx * dx + dy * dy;
+            const double t = len2 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / len2, 0.0, 1.0) : 0.0;
+            if (std::hypot(a.x + t * dx - p.x, a.y + t * dy - p.y) <= kNear) return true;
+        }
+        return false;
+    }
 
     // The junction of town t where a road towards target leaves the town:
-    // the one nearest to target that still has room for another link.
-    Pt Gate(size_t t, Pt target) const {
+    // the one nearest to target that still has room for another link. A
+    // county road (class 4) keeps off the towns' main streets (class 5): the
+    // road drawer lays class 5 over class 4, so at such a junction the town
+    // street would cover the county road.
+    Pt Gate(size_t t, Pt target, bool offMainStreets = false) const {
         Pt best = townNodes[t].front();
         double bd = 1e30;
         for (const Pt& p : townNodes[t]) {
+            if (offMainStreets && OnMainStreet(p)) continue;
             auto it = nodeDegree.find(p);
             if (it != nodeDegree.end() && it->second >= kMaxLinksAtNode) continue;
             double dx = double(p.x - target.x), dy = double(p.y - target.y), d = dx * dx + dy * dy;
@@ -145,6 +234,8 @@ struct Builder {
                 int num = 0, int dir = 0, int form = 0) {
         Road r;
         for (Pt& p : pts) p = OffBorder(p);
+        if (cls == 5)
+            for (size_t k = 0; k + 1 < pts.size(); ++k) mainStreets.push_back({pts[k], pts[k + 1]});
         ++nodeDegree[pts.front()];
         ++nodeDegree[pts.back()];
         r.pts = pts;
@@ -672,14 +763,16 @@ void BuildIsland(Builder& b, bool large) {
             size_t j = d[k].second;
             if ((k > 0 && d[k].first > 30000.0 * 30000.0) || done.count({std::min(i, j), std::max(i, j)})) continue;
             done.insert({std::min(i, j), std::max(i, j)});
-            Pt a = b.Gate(i, centres[j]), c = b.Gate(j, a);
+            const int cls = k == 0 && m.towns[i].code / 1000 != m.towns[j].code / 1000 ? 3 : k == 1 ? 4 : 6;
+            Pt a = b.Gate(i, centres[j], cls == 4), c = b.Gate(j, a, cls == 4);
             if (a == c) continue;  // the two street grids already share this junction
             Pt mid{(a.x + c.x) / 2 + b.rng.range(600) - 300, (a.y + c.y) / 2 + b.rng.range(600) - 300};
-            if (k == 0 && m.towns[i].code / 1000 != m.towns[j].code / 1000) {
+            if (!DryBend(a, c, mid)) continue;
+            if (cls == 3) {
                 int num = provNums[(a.y / 20000) % 14];
                 b.AddRoad({a, mid, c}, 3, "台" + std::to_string(num) + "線", 3, 14, 1, num * 10);
                 if (i % 4 == 0) m.cameras.push_back(Camera{"台" + std::to_string(num) + "線測速照相 限速70", mid, 70});
-            } else if (k == 1) {
+            } else if (cls == 4) {
                 int num = countyRoad++;
                 if (countyRoad > 200) countyRoad = 101;
                 b.AddRoad({a, mid, c}, 4, "縣道" + std::to_string(num), 3, 12, 1, num * 10);
@@ -704,10 +797,14 @@ void BuildIsland(Builder& b, bool large) {
         std::sort(pairs.begin(), pairs.end());
         for (auto [dd, i, j] : pairs) {
             if (root(i) == root(j)) continue;
-            parent[root(i)] = root(j);
             Pt a = b.Gate(i, centres[j]), c = b.Gate(j, a);
-            if (a == c) continue;
+            if (a == c) {
+                parent[root(i)] = root(j);
+                continue;
+            }
             Pt mid{(a.x + c.x) / 2 + b.rng.range(600) - 300, (a.y + c.y) / 2 + b.rng.range(600) - 300};
+            if (!DryBend(a, c, mid)) continue;
+            parent[root(i)] = root(j);
             int num = provNums[(a.y / 20000) % 14];
             b.AddRoad({a, mid, c}, 3, "台" + std::to_string(num) + "線", 3, 14, 1, num * 10);
         }
@@ -715,15 +812,7 @@ void BuildIsland(Builder& b, bool large) {
     AddFreeway(b, kFreeway1, int(sizeof kFreeway1 / sizeof *kFreeway1), 10, 0, "國道一號", centres);
     AddFreeway(b, kFreeway3, int(sizeof kFreeway3 / sizeof *kFreeway3), 30, 2, "國道三號", centres);
     // water
-    auto lake = [&](double lon, double lat, double r, const char* name) {
-        Area a{0, {}, name, 0};
-        for (int i = 0; i < 12; ++i)
-            a.pts.push_back(P(lon + r * std::cos(i * M_PI / 6), lat + r * 0.8 * std::sin(i * M_PI / 6)));
-        m.areas.push_back(a);
-    };
-    lake(120.915, 23.865, 0.012, "日月潭");
-    lake(120.385, 22.655, 0.006, "澄清湖");
-    lake(121.235, 24.815, 0.008, "石門水庫");
+    for (const Lake& l : kLakes) m.areas.push_back(Area{0, LakeRing(l), l.name, 0});
     AddSea(m);
     // landmarks the renderer draws as pictures
     const std::pair<const char*, Pt> marks[] = {
