@@ -152,11 +152,27 @@ void CMapFile::Close() {
     if (m_open) m_file.Close();
     m_open = false;
     m_size = 0;
+    m_window.clear();
+    m_windowAt = 0;
 }
 
 bool CMapFile::ReadAt(uint64_t off, void* out, size_t n) const {
     if (!m_open || off > m_size || n > m_size - off) return false;
     if (n == 0) return true;
+    if (n > kWindow / 4) return ReadDirect(off, out, n);
+    if (off < m_windowAt || off - m_windowAt + n > m_window.size()) {
+        m_window.resize(size_t(std::min<uint64_t>(kWindow, m_size - off)));
+        if (!ReadDirect(off, m_window.data(), m_window.size())) {
+            m_window.clear();
+            return false;
+        }
+        m_windowAt = off;
+    }
+    std::memcpy(out, &m_window[size_t(off - m_windowAt)], n);
+    return true;
+}
+
+bool CMapFile::ReadDirect(uint64_t off, void* out, size_t n) const {
     if (m_file.Seek(LONGLONG(off), CFile::begin) != off) return false;
     uint8_t* p = static_cast<uint8_t*>(out);
     while (n > 0) {
