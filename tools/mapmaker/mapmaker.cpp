@@ -286,8 +286,12 @@ void WriteSettings(const std::string& d) {
         const char* name;
         int layerFrom, layerTo, textFrom;
     };
+    // Town and county names are named areas of no size ("Shape"), written at
+    // every zoom from the widest a user can reach (1 km; zooming out stops
+    // there) in; the text flags of "County" and "Town" say the same, though
+    // no drawer reads them.
     const Flag kFlags[] = {
-        {"Water", 0, 9, 10},       {"Road", 0, 9, 3},          {"County", 0, 6, 10},     {"Town", 3, 9, 10},
+        {"Water", 0, 9, 10},       {"Road", 0, 9, 3},          {"County", 0, 6, 3},      {"Town", 3, 9, 3},
         {"RailRoad", 10, 9, 10},   {"Place", 4, 9, 7},         {"Shape", 4, 9, 3},       {"Self", 0, 9, 4},
         {"RoadIcon", 0, 9, 10},    {"FreeWay", 0, 9, 2},       {"FastWay", 0, 9, 3},     {"ProvWay", 0, 9, 3},
         {"HsienWay", 1, 9, 4},     {"ImportantWay", 3, 9, 4},  {"CountryWay", 3, 9, 5},  {"NormalWay", 4, 9, 5},
@@ -662,6 +666,91 @@ void AddSea(Model& m) {
         }
 }
 
+// County names, as named areas of no size like the towns' names. The
+// widest view a user can reach (zoom index 3, about 12 x 6 km) never holds a
+// whole county, so a county is named once in every block of 0.08 x 0.05
+// degrees where it holds a fair share of the land: a view at that zoom then
+// mostly holds a name of each county it shows, also beside a county border.
+// In a block the name goes to a square of 0.01 degrees clear of the roads
+// and the towns' names, so that it covers neither and turns up seldom in the
+// close views that follow the car along a road (the layout has one
+// text flag per zoom for all named areas, so county names show wherever town
+// names do).
+void AddCountyNames(Model& m) {
+    const int W = m.cols * 10, H = m.rows * 10;
+    const Pt origin{m.minX * 10000, m.minY * 10000};
+    auto square = [&](Pt p) {
+        const int sx = (p.x - origin.x) / 1000, sy = (p.y - origin.y) / 1000;
+        return sx < 0 || sy < 0 || sx >= W || sy >= H ? -1 : sy * W + sx;
+    };
+    // Squares from the nearest road, and from the nearest name, in steps (8 neighbours).
+    auto stepsFrom = [&](const std::vector<Pt>& seeds) {
+        std::vector<int> dist(size_t(W) * size_t(H), -1), queue;
+        for (Pt p : seeds) {
+            const int q = square(p);
+            if (q >= 0 && dist[size_t(q)] < 0) dist[size_t(q)] = 0, queue.push_back(q);
+        }
+        for (size_t head = 0; head < queue.size(); ++head) {
+            const int q = queue[head], x = q % W, y = q / W;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    if (x + dx < 0 || y + dy < 0 || x + dx >= W || y + dy >= H) continue;
+                    const int n = (y + dy) * W + x + dx;
+                    if (dist[size_t(n)] < 0) dist[size_t(n)] = dist[size_t(q)] + 1, queue.push_back(n);
+                }
+        }
+        return dist;
+    };
+    std::vector<Pt> roadPoints, namePoints;
+    for (const Road& r : m.roads)
+        for (size_t k = 0; k + 1 < r.pts.size(); ++k) {
+            const Pt a = r.pts[k], c = r.pts[k + 1];
+            const int steps = std::max(1, int(std::hypot(double(c.x - a.x), double(c.y - a.y)) / 250));
+            for (int s = 0; s <= steps; ++s)
+                roadPoints.push_back(Pt{a.x + (c.x - a.x) * s / steps, a.y + (c.y - a.y) * s / steps});
+        }
+    for (const Area& a : m.areas)
+        if (a.layer == 6 && !a.pts.empty()) namePoints.push_back(a.pts.front());
+    const std::vector<int> fromRoad = stepsFrom(roadPoints), fromName = stepsFrom(namePoints);
+    // Per county: its label squares, and the block where it holds the most land.
+    const int kBlockW = 8, kBlockH = 5, kFairShare = 8;  // squares of the block's 40
+    // A square beside no other name and two steps from the roads is clear
+    // enough (in a city, where streets are everywhere, beside no other name
+    // has to do); among the clearest, the one nearest the block's middle
+    // keeps the names evenly spread.
+    auto score = [&](int q, int bx, int by) {
+        const double dx = q % W - (bx + kBlockW / 2.0 - 0.5), dy = q / W - (by + kBlockH / 2.0 - 0.5);
+        return std::min(fromName[size_t(q)], 2) * 3000.0 + std::min(fromRoad[size_t(q)], 2) * 1000.0 - std::hypot(dx, dy);
+    };
+    std::map<int, std::vector<int>> labels;
+    std::map<int, std::pair<int, int>> bestBlock;  // county: land squares, label square
+    for (int by = 0; by < H; by += kBlockH)
+        for (int bx = 0; bx < W; bx += kBlockW) {
+            std::map<int, std::pair<int, int>> inBlock;  // county: land squares, label square
+            for (int y = by; y < by + kBlockH && y < H; ++y)
+                for (int x = bx; x < bx + kBlockW && x < W; ++x) {
+                    const int q = y * W + x, county = m.townRaster[size_t(q)] / 1000;
+                    if (!county) continue;
+                    auto& [land, best] = inBlock.try_emplace(county, 0, q).first->second;
+                    ++land;
+                    if (score(q, bx, by) > score(best, bx, by)) best = q;
+                }
+            for (const auto& [county, found] : inBlock) {
+                if (found.first >= kFairShare) labels[county].push_back(found.second);
+                auto& top = bestBlock.try_emplace(county, found).first->second;
+                if (found.first > top.first) top = found;
+            }
+        }
+    for (const auto& [county, top] : bestBlock) {
+        std::vector<int>& squares = labels[county];
+        if (squares.empty()) squares.push_back(top.second);
+        for (int q : squares) {
+            const Pt p = OffBorder(Pt{origin.x + (q % W) * 1000 + 500, origin.y + (q / W) * 1000 + 500});
+            m.areas.push_back(Area{6, {p, p, p}, kCounties[county].name, 0});
+        }
+    }
+}
+
 void BuildIsland(Builder& b, bool large) {
     Model& m = b.m;
     m.addrWords = {"1號", "2號", "10號", "15號", "21號", "33號", "50號", "88號"};
@@ -813,6 +902,7 @@ void BuildIsland(Builder& b, bool large) {
     AddFreeway(b, kFreeway3, int(sizeof kFreeway3 / sizeof *kFreeway3), 30, 2, "國道三號", centres);
     // water
     for (const Lake& l : kLakes) m.areas.push_back(Area{0, LakeRing(l), l.name, 0});
+    AddCountyNames(m);
     AddSea(m);
     // landmarks the renderer draws as pictures
     const std::pair<const char*, Pt> marks[] = {
