@@ -15,7 +15,8 @@
 namespace {
 
 // Lets the other threads reach their waits: real time, but only to schedule
-// them; no result depends on how long this takes.
+// them. A pulse is the one case that needs it: it releases the waits of the
+// moment, and the layer shows no one which threads are inside a wait.
 void Settle() {
     for (int i = 0; i < 20; ++i) std::this_thread::yield();
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -60,13 +61,18 @@ TEST_F(SyncTest, TimeOutsFollowTheVirtualClock) {
     Waiter w{{e}, 1, 500};
     w.Start();
     UntilTimedWaiters(1);
-    ce::clock::Advance(499);
-    Settle();
-    EXPECT_EQ(w.result.load(), 0xDEADu);  // one millisecond short: still waiting
-    ce::clock::Advance(1);
+    ce::clock::Advance(500);
     w.th.join();
     EXPECT_EQ(w.result.load(), static_cast<DWORD>(WAIT_TIMEOUT));
     EXPECT_EQ(WaitForSingleObject(e, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+    // One millisecond short it still waits: the event set then is its answer.
+    Waiter shy{{e}, 1, 500};
+    shy.Start();
+    UntilTimedWaiters(1);
+    ce::clock::Advance(499);
+    SetEvent(e);
+    shy.th.join();
+    EXPECT_EQ(shy.result.load(), WAIT_OBJECT_0);
     CloseHandle(e);
 }
 
@@ -81,18 +87,21 @@ TEST_F(SyncTest, ManualAndAutoResetEvents) {
     ResetEvent(manual);
     EXPECT_EQ(WaitForSingleObject(manual, 0), static_cast<DWORD>(WAIT_TIMEOUT));
 
-    // An auto-reset event set once releases one of two waiters.
-    Waiter a{{autoe}, 1, INFINITE}, b{{autoe}, 1, INFINITE};
+    // An auto-reset event set once releases one of two waiters: the other
+    // is still there for a second event, which answers with its own index.
+    HANDLE release = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    Waiter a{{autoe, release}, 2, INFINITE}, b{{autoe, release}, 2, INFINITE};
     a.Start();
     b.Start();
-    Settle();
     SetEvent(autoe);
     EXPECT_TRUE(Eventually([&] { return a.Done() || b.Done(); }));
-    Settle();
-    EXPECT_EQ((a.result == WAIT_OBJECT_0) + (b.result == WAIT_OBJECT_0), 1);
-    SetEvent(autoe);
+    SetEvent(release);
     a.th.join();
     b.th.join();
+    EXPECT_EQ((a.result == WAIT_OBJECT_0) + (b.result == WAIT_OBJECT_0), 1);
+    EXPECT_EQ((a.result == WAIT_OBJECT_0 + 1) + (b.result == WAIT_OBJECT_0 + 1), 1);
+    EXPECT_EQ(WaitForSingleObject(autoe, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+    CloseHandle(release);
 
     // A pulse releases the waiters of the moment and leaves the event clear.
     Waiter c{{manual}, 1, INFINITE}, d{{manual}, 1, INFINITE};
@@ -130,7 +139,6 @@ TEST_F(SyncTest, MultipleObjectsLowestSignalledIndexWins) {
     for (auto& h : ev) ResetEvent(h);
     Waiter w{{ev[0], ev[1], ev[2], ev[3]}, 4, 10 * 500};
     w.Start();
-    Settle();
     SetEvent(ev[2]);
     w.th.join();
     EXPECT_EQ(w.result.load(), WAIT_OBJECT_0 + 2);
@@ -191,7 +199,6 @@ TEST_F(SyncTest, MutexesAreRecursiveAndOwned) {
         other = WaitForSingleObject(m, INFINITE);
         ReleaseMutex(m);
     });
-    Settle();
     EXPECT_TRUE(ReleaseMutex(m));
     th2.join();
     EXPECT_EQ(other.load(), WAIT_OBJECT_0);
