@@ -26,26 +26,13 @@ void InjectPointer(int x, int y, UINT what) {
     if (what == WM_LBUTTONDOWN) g_buttonDown = true;
     if (what == WM_LBUTTONUP) g_buttonDown = false;
     g_keys[VK_LBUTTON] = g_buttonDown ? 0x80 : 0;
-    HWND target = g_capture;
-    if (!target) {
-        target = WindowAtLocked({x, y});
-        if (!target) return;
-        // Input never reaches a disabled window (the owner of a modal dialog).
-        for (Wnd* w = Find(target); w; w = IsTopLevel(w) ? nullptr : Find(w->parent))
-            if (w->style & WS_DISABLED) return;
-        if (what == WM_LBUTTONDOWN) {
-            Wnd* top = TopLevelOf(Find(target));
-            if (top && g_foreground != top->h) {
-                g_foreground = top->h;
-                if (Queue* q = QueueOf(top->tid, false)) q->active = top->h;
-            }
-        }
-    }
-    Wnd* w = Find(target);
+    // The window it goes to is chosen as it is taken from the queue (the
+    // capture and the windows of that moment); until then it waits with the
+    // thread it would go to now, or the thread in front.
+    HWND now = PointerTargetLocked({x, y}, false);
+    Wnd* w = Find(now ? now : g_foreground);
     if (!w) return;
-    RECT r = ScreenRectOf(w);
-    MSG m{target, what, static_cast<WPARAM>(g_buttonDown ? MK_LBUTTON : 0),
-          MAKELPARAM(x - r.left, y - r.top), 0, {}};
+    MSG m{w->h, what, static_cast<WPARAM>(g_buttonDown ? MK_LBUTTON : 0), 0, 0, {}};
     StampMsg(m);
     QueueInput(m);
 }

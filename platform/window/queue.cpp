@@ -255,13 +255,94 @@ void TrackKeys(Queue* q, const MSG& m) {
         case WM_LBUTTONUP: q->keys[VK_LBUTTON] = 0; break;
     }
 }
+
+bool IsPointer(UINT msg) { return msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST; }
+
+// Appends m to q's input. A hover move that nothing has taken yet is only
+// where the pointer went on the way: the newest move takes its place (its
+// window is chosen when it is taken, so where the older one was does not
+// matter). Moves with the pen down are the strokes that handwriting draws
+// and reads, every point of them kept.
+void AppendInput(Queue* q, const MSG& m) {
+    if (m.message == WM_MOUSEMOVE && !(m.wParam & MK_LBUTTON) && !q->input.empty()) {
+        MSG& back = q->input.back();
+        if (back.message == WM_MOUSEMOVE && !(back.wParam & MK_LBUTTON)) {
+            back = m;
+            ce::clock::Notify();
+            return;
+        }
+    }
+    q->input.push_back(m);
+    ce::clock::Notify();
+}
+
+// Gives the pointer message at *it the window it goes to now, in that
+// window's coordinates, and returns true. One that no window takes (or a
+// window of an ended thread) is dropped; one that goes to a window of
+// another thread moves to that thread's queue: then false, with *it the
+// entry after it. Lock held.
+bool Retarget(Queue* q, std::deque<MSG>::iterator* it) {
+    MSG& m = **it;
+    Wnd* w = Find(PointerTargetLocked(m.pt, true));
+    if (w && w->tid == q->tid) {
+        RECT r = ScreenRectOf(w);
+        m.hwnd = w->h;
+        m.lParam = MAKELPARAM(m.pt.x - r.left, m.pt.y - r.top);
+        return true;
+    }
+    MSG moved = m;
+    *it = q->input.erase(*it);
+    if (Queue* there = w ? QueueOf(w->tid, false) : nullptr; there && !there->ended) {
+        moved.hwnd = w->h;
+        AppendInput(there, moved);
+    }
+    return false;
+}
+
+// The first input message that passes the filter, pointer messages aimed
+// as they are taken. A press taken without a capture brings its window to
+// the front. Lock held.
+bool TakeInput(Queue* q, MSG* out, HWND hwnd, UINT first, UINT last, bool remove) {
+    for (auto it = q->input.begin(); it != q->input.end();) {
+        if (IsPointer(it->message) && !Retarget(q, &it)) continue;
+        if (!MatchFilter(*it, hwnd, first, last)) {
+            ++it;
+            continue;
+        }
+        *out = *it;
+        if (!remove) return true;
+        q->input.erase(it);
+        TrackKeys(q, *out);
+        if (out->message == WM_LBUTTONDOWN && !g_capture) {
+            Wnd* top = TopLevelOf(Find(out->hwnd));
+            if (top && g_foreground != top->h) {
+                g_foreground = top->h;
+                if (Queue* tq = QueueOf(top->tid, false)) tq->active = top->h;
+            }
+        }
+        return true;
+    }
+    return false;
+}
 }  // namespace
 
 bool ce::window::detail::HasMessage(Queue* q, HWND hwnd, UINT first, UINT last, bool timers) {
     if (!q->sent.empty()) return true;
-    for (auto* list : {&q->posted, &q->input})
-        for (auto& m : *list)
-            if (MatchFilter(m, hwnd, first, last)) return true;
+    for (auto& m : q->posted)
+        if (MatchFilter(m, hwnd, first, last)) return true;
+    for (auto& m : q->input) {
+        if (IsPointer(m.message)) {
+            // One that would be dropped or moved to another thread is work
+            // for this thread all the same.
+            Wnd* w = Find(PointerTargetLocked(m.pt, true));
+            if (!w || w->tid != q->tid) return true;
+            MSG aimed = m;
+            aimed.hwnd = w->h;
+            if (MatchFilter(aimed, hwnd, first, last)) return true;
+        } else if (MatchFilter(m, hwnd, first, last)) {
+            return true;
+        }
+    }
     if (q->quit && InRange(WM_QUIT, first, last)) return true;
     if (InRange(WM_PAINT, first, last) && NextPaint(q->tid, hwnd)) return true;
     return timers && InRange(WM_TIMER, first, last) && TimerDue(q, hwnd, ce::clock::NowMs());
@@ -270,20 +351,7 @@ bool ce::window::detail::HasMessage(Queue* q, HWND hwnd, UINT first, UINT last, 
 void ce::window::detail::QueueInput(const MSG& m) {
     Wnd* w = Find(m.hwnd);
     if (!w) return;
-    Queue* q = QueueOf(w->tid, true);
-    // A move that nothing has taken yet is only where the pointer went on
-    // the way: the newest move takes its place. Moves with the pen down are
-    // the strokes that handwriting draws and reads, every point of them kept.
-    if (m.message == WM_MOUSEMOVE && !(m.wParam & MK_LBUTTON) && !q->input.empty()) {
-        MSG& back = q->input.back();
-        if (back.message == WM_MOUSEMOVE && back.hwnd == m.hwnd && back.wParam == m.wParam) {
-            back = m;
-            ce::clock::Notify();
-            return;
-        }
-    }
-    q->input.push_back(m);
-    ce::clock::Notify();
+    AppendInput(QueueOf(w->tid, true), m);
 }
 
 // One round of looking for a message, in the device's order: what other
@@ -297,8 +365,7 @@ static bool TakeMessage(std::unique_lock<std::mutex>& lk, Queue* q, MSG* out, HW
         q->last = *out;
         return true;
     }
-    if (TakeFrom(q->input, out, hwnd, first, last, remove)) {
-        if (remove) TrackKeys(q, *out);
+    if (TakeInput(q, out, hwnd, first, last, remove)) {
         q->last = *out;
         return true;
     }

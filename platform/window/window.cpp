@@ -58,16 +58,44 @@ bool VisibleChain(Wnd* w) {
     return true;
 }
 
+namespace {
+bool ThreadLive(DWORD tid) {
+    Queue* q = QueueOf(tid, false);
+    return q && !q->ended;
+}
+}  // namespace
+
 void DestroyLocked(std::unique_lock<std::mutex>& lk, HWND h) {
     Wnd* w = Find(h);
     if (!w || w->destroying) return;
+    if (w->tid != Tid() && ThreadLive(w->tid)) {
+        // A window of another thread (owned by this one, or a child made
+        // there) goes on its own thread: its procedures and those of what
+        // it owns run there. This thread keeps serving what is sent to it
+        // meanwhile, so two threads destroying each other's windows both
+        // get through.
+        lk.unlock();
+        RunOnThreadOf(h, [h] {
+            std::unique_lock<std::mutex> there(Lock());
+            DestroyLocked(there, h);
+        });
+        lk.lock();
+        w = Find(h);
+        // Gone, or going on its thread; left over only when that thread
+        // ended before it got to it.
+        if (!w || w->destroying || ThreadLive(w->tid)) return;
+    }
+    // A window whose thread has ended is cleared away without its
+    // procedure: nothing may run on a thread that is gone.
+    const bool callProcs = w->tid == Tid();
     w->destroying = true;
-    // Owned windows go first, as the device does.
+    // Owned windows go first, as the device does, top first.
     std::vector<HWND> owned;
-    for (auto& [k, o] : g_windows)
-        if (o->owner == h && !o->destroying) owned.push_back(o->h);
+    for (HWND z : g_zorder)
+        if (Wnd* o = Find(z); o && o->owner == h && !o->destroying) owned.push_back(z);
     for (HWND o : owned) DestroyLocked(lk, o);
     w = Find(h);
+    if (!w) return;
     if (g_capture && IsAncestorOrSelf(h, g_capture)) g_capture = nullptr;
     bool top = IsTopLevel(w);
     RECT screenRc = ScreenRectOf(w);
@@ -80,23 +108,21 @@ void DestroyLocked(std::unique_lock<std::mutex>& lk, HWND h) {
     } else if (Queue* q = QueueOf(w->tid, false); q && q->focus && IsAncestorOrSelf(h, q->focus)) {
         q->focus = nullptr;
     }
-    WNDPROC proc = w->proc;
-    lk.unlock();
-    if (proc) proc(h, WM_DESTROY, 0, 0);
-    lk.lock();
+    auto call = [&](UINT msg) {
+        Wnd* cw = Find(h);
+        WNDPROC proc = cw && callProcs ? cw->proc : nullptr;
+        if (!proc) return;
+        lk.unlock();
+        proc(h, msg, 0, 0);
+        lk.lock();
+    };
+    call(WM_DESTROY);
     w = Find(h);
     if (!w) return;
+    // The children after their parent's WM_DESTROY, each on its own thread.
     std::vector<HWND> kids = w->children;
-    for (HWND c : kids) {
-        if (Wnd* cw = Find(c)) cw->destroying = false;  // let the child run its own destroy
-        DestroyLocked(lk, c);
-    }
-    w = Find(h);
-    if (!w) return;
-    proc = w->proc;
-    lk.unlock();
-    if (proc) proc(h, 0x0082 /* WM_NCDESTROY */, 0, 0);
-    lk.lock();
+    for (HWND c : kids) DestroyLocked(lk, c);
+    call(0x0082 /* WM_NCDESTROY */);
     w = Find(h);
     if (!w) return;
     HWND parentH = w->parent;
@@ -139,6 +165,15 @@ HWND WindowAtLocked(POINT pt) {
         if (PtInRect(&w->rc, pt)) return ChildAt(w, pt);
     }
     return nullptr;
+}
+
+HWND PointerTargetLocked(POINT pt, bool enabledOnly) {
+    if (g_capture && Find(g_capture)) return g_capture;
+    HWND target = WindowAtLocked(pt);
+    if (enabledOnly)
+        for (Wnd* w = Find(target); w; w = IsTopLevel(w) ? nullptr : Find(w->parent))
+            if (w->style & WS_DISABLED) return nullptr;
+    return target;
 }
 
 }  // namespace ce::window::detail

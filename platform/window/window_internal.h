@@ -52,7 +52,7 @@ struct Queue {
     // What GetMessage takes, in this order: sent (from other threads), then
     // posted, then input, then WM_QUIT, then WM_PAINT, then WM_TIMER.
     std::deque<MSG> posted;   // PostMessage, PostThreadMessage, WM_CHAR
-    std::deque<MSG> input;    // keys and pointer; a pointer move merges into the one before
+    std::deque<MSG> input;    // keys and pointer; a hover move merges into the one before
     // The keys and the pen as of the last input message this thread took
     // (GetKeyState); the state of the moment is g_keys (GetAsyncKeyState).
     uint8_t keys[256] = {};
@@ -130,6 +130,10 @@ RECT ScreenRectOf(Wnd* w);    // lock held: the window (= client) rect on screen
 bool VisibleChain(Wnd* w);    // lock held
 bool IsAncestorOrSelf(HWND anc, HWND h);
 HWND WindowAtLocked(POINT pt);
+// Where pointer input at pt goes at this moment: the capture, else the
+// window under pt. With enabledOnly, none when that window or a parent of
+// it is disabled (the owner of a modal dialog takes no pointer input).
+HWND PointerTargetLocked(POINT pt, bool enabledOnly);
 void RegisterBuiltinsOnce();  // lock not held
 // Destroys h and what it owns; the lock is released around each call of a
 // window procedure.
@@ -155,7 +159,9 @@ Wnd* NextPaint(DWORD tid, HWND filter);
 bool MatchFilter(const MSG& m, HWND hwnd, UINT first, UINT last);
 void StampMsg(MSG& m);
 bool ServeSent(std::unique_lock<std::mutex>& lk, Queue* q);
-// Queues a key or pointer message for its window's thread.
+// Queues a key or pointer message for the thread of m.hwnd. A pointer
+// message keeps its screen point in m.pt; its window is chosen again when
+// it is taken.
 void QueueInput(const MSG& m);
 // Whether GetMessage with this filter would find something now (a timer
 // due counts only with timers).

@@ -544,19 +544,26 @@ void Engine::SpeakChunk(char* chunk) {
     sentences.Clear();
 }
 
-int Engine::SpeakSentence(const char* sentence) {
-    if (sentenceHook) return sentenceHook(sentence);
+int Engine::AnalyzeSentence(const char* sentence, std::vector<SyllableRecord>& records) {
     CodeOverrideList overrides;
     std::string text = NormalizeText(sentence, overrides);
     std::vector<uint8_t> side;
-    std::vector<SyllableRecord> records;
+    records.clear();
     int n = analysis ? analysis->AnalyzeText(text, &side, records) : 0;
     if (n > kMaxSentenceRecords) n = kMaxSentenceRecords;
     for (int k = 0; k < overrides.count; ++k)
         if (overrides.entries[k].record < n) records[overrides.entries[k].record].SetCode(overrides.entries[k].code);
     overrides.Clear();
-    if (n <= 0) return -1;
+    if (n <= 0) return n;
     MarkPhrases(records.data(), n);
+    return n;
+}
+
+int Engine::SpeakSentence(const char* sentence) {
+    if (sentenceHook) return sentenceHook(sentence);
+    std::vector<SyllableRecord> records;
+    int n = AnalyzeSentence(sentence, records);
+    if (n <= 0) return -1;
     synth.SelectUnits(records.data(), n, *sink);
     if (fileSink.Failed() && sink == &fileSink) status = kErrWaveWrite;
     return 0;

@@ -220,6 +220,10 @@ struct Engine {
     int AbandonCall();
     void SpeakChunk(char* chunk);
     int SpeakSentence(const char* sentence);
+    // The records the back end gets for one sentence: normalised, analysed,
+    // the normaliser's codes put in, phrases marked. Their count (0 or below:
+    // nothing to speak).
+    int AnalyzeSentence(const char* sentence, std::vector<SyllableRecord>& records);
     int SpeakFile(const char* in);
 };
 Engine& TheEngine();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <latch>
 #include <mutex>
 #include <vector>
 
@@ -191,6 +192,60 @@ TEST(InjectedInput, APenTapReachesTheWindowUnderItInClientCoordinates) {
     EXPECT_EQ(seen[0].hwnd, menuH);
     PostThreadMessage(ui.UiThreadId(), WM_QUIT, 0, 0);
     ui.Join();
+}
+
+// A press taken by a thread whose window no longer gets it (the capture it
+// was queued for went before it was taken) goes on to the thread of the
+// window under the point, in that window's coordinates, and brings that
+// window to the front.
+TEST(InjectedInput, APressTakenForAnotherThreadsWindowGoesToThatThread) {
+    ce::testing::Ui ui;
+    Take();
+    constexpr UINT kHold = WM_USER + 1, kRelease = WM_USER + 2;
+    static std::latch* s_entered;
+    static std::latch* s_gate;
+    WNDCLASS wc{};
+    wc.lpfnWndProc = [](HWND h, UINT msg, WPARAM wp, LPARAM lp) -> LRESULT {
+        if (msg == kHold) {
+            s_entered->count_down();
+            s_gate->wait();  // the thread takes nothing meanwhile
+        }
+        if (msg == kRelease) ReleaseCapture();
+        return Recorder(h, msg, wp, lp);
+    };
+    wc.lpszClassName = u"CaptureHolder";
+    RegisterClass(&wc);
+    HWND mine = Make(0, {0, 0, 100, 50});
+    std::atomic<HWND> grab{nullptr};
+    ui.Start([&] {
+        grab = CreateWindowEx(0, u"CaptureHolder", u"", WS_POPUP | WS_VISIBLE, 200, 100, 100, 100, nullptr, nullptr,
+                              nullptr, nullptr);
+        MSG m;
+        while (GetMessage(&m, nullptr, 0, 0)) DispatchMessage(&m);
+    });
+    std::latch entered(1), gate(1);
+    s_entered = &entered;
+    s_gate = &gate;
+    PostMessage(grab, kHold, 0, 0);
+    entered.wait();
+    SetCapture(grab);
+    ce::window::InjectPointer(10, 20, WM_LBUTTONDOWN);
+    ce::window::InjectPointer(10, 20, WM_LBUTTONUP);
+    PostMessage(grab, kRelease, 0, 0);
+    gate.count_down();
+    ui.Idle();
+    PumpHere();
+    auto seen = Take();
+    ASSERT_EQ(seen.size(), 2u);
+    for (const Seen& s : seen) {
+        EXPECT_EQ(s.hwnd, mine);
+        EXPECT_EQ(GET_X_LPARAM(s.lp), 10);
+        EXPECT_EQ(GET_Y_LPARAM(s.lp), 20);
+    }
+    EXPECT_EQ(GetForegroundWindow(), mine);
+    PostThreadMessage(ui.UiThreadId(), WM_QUIT, 0, 0);
+    ui.Join();
+    DestroyWindow(mine);
 }
 
 }  // namespace

@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
+#include <latch>
 #include <map>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -33,13 +36,15 @@ constexpr UINT kPost = WM_USER;         // wParam: its number
 constexpr UINT kSent = WM_USER + 1;     // from the other thread
 constexpr UINT kPostAgain = WM_USER + 2;  // posted by a handler of WM_KEYDOWN 'P'
 constexpr UINT kEnd = WM_USER + 3;
+constexpr UINT kCall = WM_USER + 4;     // wParam: what the handler does
+enum : WPARAM { kReleaseCapture = 1, kTakeCapture, kRaiseOverAll };
 
 std::map<HWND, char>* g_tags = nullptr;
 std::vector<Seen>* g_seen = nullptr;
 HWND g_endDialog = nullptr;  // the dialog a timer ends
 
 LRESULT TagProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
-    bool recorded = msg == kPost || msg == kSent || msg == kPostAgain || msg == WM_KEYDOWN || msg == WM_KEYUP ||
+    bool recorded = msg == kPost || msg == kSent || msg == kPostAgain || msg == kCall || msg == WM_KEYDOWN || msg == WM_KEYUP ||
                     msg == WM_CHAR || msg == WM_MOUSEMOVE || msg == WM_LBUTTONDOWN || msg == WM_LBUTTONUP ||
                     msg == WM_PAINT || msg == WM_TIMER;
     if (recorded && g_seen && g_tags && g_tags->count(h)) {
@@ -49,10 +54,13 @@ LRESULT TagProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     }
     if (msg == WM_KEYDOWN && wp == 'P') PostMessage(h, kPostAgain, 0, 0);
     if (msg == WM_TIMER && g_endDialog) EndDialog(g_endDialog, IDOK);
+    if (msg == kCall && wp == kReleaseCapture) ReleaseCapture();
+    if (msg == kCall && wp == kTakeCapture) SetCapture(h);
+    if (msg == kCall && wp == kRaiseOverAll) SetWindowPos(h, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
     return DefWindowProc(h, msg, wp, lp);  // paints (validates) too
 }
 
-HWND Make(HWND owner, RECT rc) {
+HWND Make(HWND owner, RECT rc, DWORD visible = WS_VISIBLE) {
     static bool registered = false;
     if (!registered) {
         WNDCLASS wc{};
@@ -61,14 +69,14 @@ HWND Make(HWND owner, RECT rc) {
         RegisterClass(&wc);
         registered = true;
     }
-    return CreateWindowEx(0, u"OrderTag", u"", WS_POPUP | WS_VISIBLE, rc.left, rc.top, rc.right - rc.left,
+    return CreateWindowEx(0, u"OrderTag", u"", WS_POPUP | visible, rc.left, rc.top, rc.right - rc.left,
                           rc.bottom - rc.top, owner, nullptr, nullptr, nullptr);
 }
 
 // One step of a script, run on the thread of the windows (so that nothing
 // is taken before the whole script is queued).
 struct Step {
-    enum Kind { Post, SendFromOther, KeyDown, KeyUp, Move, PenDown, PenUp, Invalidate, TimerDue, Quit } kind;
+    enum Kind { Post, PostCall, SendFromOther, KeyDown, KeyUp, Move, PenDown, PenUp, Capture, Invalidate, TimerDue, Quit } kind;
     char win = 'W';
     int arg = 0;  // post or send number, key, x of the pointer
 };
@@ -85,6 +93,8 @@ struct Script {
             GetWindowRect(h, &r);
             switch (s.kind) {
                 case Step::Post: PostMessage(h, kPost, static_cast<WPARAM>(s.arg), 0); break;
+                case Step::PostCall: PostMessage(h, kCall, static_cast<WPARAM>(s.arg), 0); break;
+                case Step::Capture: SetCapture(h); break;
                 case Step::SendFromOther: {
                     DWORD self = GetCurrentThreadId();
                     senders.emplace_back([this, h, s] {
@@ -118,6 +128,7 @@ struct Script {
 
 Seen W(UINT msg, WPARAM wp = 0) { return {'W', msg, wp}; }
 Seen M(UINT msg, WPARAM wp = 0) { return {'M', msg, wp}; }
+Seen C(UINT msg, WPARAM wp = 0) { return {'C', msg, wp}; }
 
 struct OrderCase {
     const char* name;
@@ -145,6 +156,17 @@ const std::vector<OrderCase> kOwnLoop = {
     {"paint after input, the timer last",
      {{Step::TimerDue, 'W', 5}, {Step::Invalidate, 'W'}, {Step::KeyDown, 'W', VK_UP}, {Step::Post, 'W', 3}},
      {W(kPost, 3), W(WM_KEYDOWN, VK_UP), W(WM_PAINT), W(WM_TIMER, 5)}},
+    // The pen's window is chosen as its message is taken, after the posts
+    // handled before it. C, hidden, lies over the point the pen goes to.
+    {"a press queued while another window holds the capture goes to the window under the point once it is released",
+     {{Step::Capture, 'C'}, {Step::PenDown, 'W', 30}, {Step::PenUp, 'W', 30}, {Step::PostCall, 'C', kReleaseCapture}},
+     {C(kCall, kReleaseCapture), W(WM_LBUTTONDOWN, MK_LBUTTON), W(WM_LBUTTONUP)}},
+    {"a press goes to the capture taken before it is taken",
+     {{Step::PenDown, 'W', 30}, {Step::PenUp, 'W', 30}, {Step::PostCall, 'C', kTakeCapture}},
+     {C(kCall, kTakeCapture), C(WM_LBUTTONDOWN, MK_LBUTTON), C(WM_LBUTTONUP)}},
+    {"a press goes to the window raised over the point before it is taken",
+     {{Step::PenDown, 'W', 30}, {Step::PenUp, 'W', 30}, {Step::PostCall, 'C', kRaiseOverAll}},
+     {C(kCall, kRaiseOverAll), C(WM_LBUTTONDOWN, MK_LBUTTON), C(WM_LBUTTONUP), C(WM_PAINT)}},
 };
 
 class MessageOrderTable : public ::testing::Test {
@@ -161,8 +183,8 @@ public:
         g_seen = nullptr;
         g_endDialog = nullptr;
     }
-    HWND Tagged(char tag, HWND owner, RECT rc) {
-        HWND h = Make(owner, rc);
+    HWND Tagged(char tag, HWND owner, RECT rc, DWORD visible = WS_VISIBLE) {
+        HWND h = Make(owner, rc, visible);
         tags[h] = tag;
         return h;
     }
@@ -181,6 +203,7 @@ TEST_F(MessageOrderTable, OnTheThreadsOwnLoop) {
         ce::window::ResetForTests();
         Script script;
         script.wins['W'] = Tagged('W', nullptr, {0, 0, 480, 234});
+        script.wins['C'] = Tagged('C', nullptr, {20, 0, 120, 40}, 0);
         SetFocus(script.wins['W']);
         Pump();
         seen.clear();
@@ -300,6 +323,220 @@ TEST(OwnerThread, CallsFromASecondThreadRunOnTheWindowsThread) {
         EXPECT_EQ(tid, uiTid) << std::hex << msg;
     }
     EXPECT_EQ(order, (std::vector<UINT>{WM_SHOWWINDOW, WM_SHOWWINDOW, WM_ENABLE, WM_ENABLE, WM_SIZE, WM_DESTROY}));
+}
+
+// Threads with a message loop each, that run what they are given between
+// messages (as a window's own code would) while the caller waits.
+class LoopThreads {
+public:
+    explicit LoopThreads(int n) {
+        for (int i = 0; i < n; ++i) {
+            std::promise<DWORD> started;
+            auto tid = started.get_future();
+            threads_.emplace_back([&started] {
+                MSG m;
+                PeekMessage(&m, nullptr, 0, 0, PM_NOREMOVE);  // the queue, before anyone posts to it
+                started.set_value(GetCurrentThreadId());
+                while (GetMessage(&m, nullptr, 0, 0)) {
+                    if (!m.hwnd && m.message == kRunJob) (*reinterpret_cast<std::function<void()>*>(m.lParam))();
+                    DispatchMessage(&m);
+                }
+            });
+            tids_.push_back(tid.get());
+        }
+    }
+    ~LoopThreads() {
+        for (size_t i = 0; i < threads_.size(); ++i) End(static_cast<int>(i));
+    }
+    DWORD Tid(int i) const { return tids_[i]; }
+    // Runs fn on thread i; with wait, returns when it is done.
+    void Run(int i, std::function<void()> fn) {
+        std::promise<void> done;
+        std::function<void()> job = [&] {
+            fn();
+            done.set_value();
+        };
+        PostThreadMessage(tids_[i], kRunJob, 0, reinterpret_cast<LPARAM>(&job));
+        done.get_future().get();
+    }
+    // Starts fn on thread i; the caller waits with Finish.
+    void Start(int i, std::function<void()> fn) {
+        auto job = std::make_unique<std::function<void()>>(std::move(fn));
+        PostThreadMessage(tids_[i], kRunJob, 0, reinterpret_cast<LPARAM>(job.get()));
+        started_.push_back(std::move(job));
+    }
+    void End(int i) {
+        if (!threads_[i].joinable()) return;
+        PostThreadMessage(tids_[i], WM_QUIT, 0, 0);
+        threads_[i].join();
+    }
+
+private:
+    static constexpr UINT kRunJob = WM_APP + 1;
+    std::vector<std::thread> threads_;
+    std::vector<DWORD> tids_;
+    std::vector<std::unique_ptr<std::function<void()>>> started_;
+};
+
+// What the window procedures saw of their destruction, and on which thread.
+struct Destroyed {
+    char win;
+    UINT msg;
+    char thread;
+    bool operator==(const Destroyed& o) const { return win == o.win && msg == o.msg && thread == o.thread; }
+};
+std::ostream& operator<<(std::ostream& os, const Destroyed& d) {
+    return os << d.win << (d.msg == WM_DESTROY ? ":DESTROY@" : ":NCDESTROY@") << d.thread;
+}
+
+class DestroyOrder : public ::testing::Test {
+public:
+    static constexpr UINT kNcDestroy = 0x0082;
+    ce::testing::Ui ui;
+    std::unique_ptr<LoopThreads> threads;  // A, B, C; the test's own thread is T
+    void SetUp() override {
+        s_self = this;
+        threads = std::make_unique<LoopThreads>(3);
+        WNDCLASS wc{};
+        wc.lpfnWndProc = [](HWND h, UINT msg, WPARAM wp, LPARAM lp) -> LRESULT {
+            if (msg == WM_DESTROY || msg == kNcDestroy) s_self->Record(h, msg);
+            return DefWindowProc(h, msg, wp, lp);
+        };
+        wc.lpszClassName = u"DestroyTag";
+        RegisterClass(&wc);
+    }
+    void TearDown() override { s_self = nullptr; }
+    char ThreadName(DWORD tid) {
+        for (int i = 0; i < 3; ++i)
+            if (threads->Tid(i) == tid) return static_cast<char>('A' + i);
+        return tid == GetCurrentThreadId() ? 'T' : '?';
+    }
+    void Record(HWND h, UINT msg) {
+        std::lock_guard<std::mutex> lk(mutex);
+        seen.push_back({tags.count(h) ? tags[h] : '?', msg, ThreadName(GetCurrentThreadId())});
+    }
+    // Makes window tag on thread i ('A' + i): a child of rel, or a popup
+    // that rel owns.
+    HWND Make(char tag, int i, char rel, bool child) {
+        HWND parent = rel ? wins[rel] : nullptr;
+        HWND h = nullptr;
+        threads->Run(i, [&] {
+            h = CreateWindowEx(0, u"DestroyTag", u"", (child ? WS_CHILD : WS_POPUP) | WS_VISIBLE, 0, 0, 100, 50, parent,
+                               nullptr, nullptr, nullptr);
+        });
+        std::lock_guard<std::mutex> lk(mutex);
+        tags[h] = tag;
+        wins[tag] = h;
+        return h;
+    }
+    std::vector<Destroyed> Seen() {
+        std::lock_guard<std::mutex> lk(mutex);
+        return seen;
+    }
+
+    std::mutex mutex;
+    std::map<HWND, char> tags;
+    std::map<char, HWND> wins;
+    std::vector<Destroyed> seen;
+    static DestroyOrder* s_self;
+};
+DestroyOrder* DestroyOrder::s_self = nullptr;
+
+Destroyed D(char win, char thread) { return {win, WM_DESTROY, thread}; }
+Destroyed N(char win, char thread) { return {win, DestroyOrder::kNcDestroy, thread}; }
+
+// P (thread A) has a child p, and a child k made on thread B; it owns O
+// (thread B, with its child o) and, made after O and so above it, Q (thread
+// C). Its destruction runs every procedure on that window's own thread:
+// the owned windows first, top first, then the owner's WM_DESTROY, its
+// children, its WM_NCDESTROY. A window whose thread has ended goes without
+// a call.
+TEST_F(DestroyOrder, EachWindowSeesItsDestructionOnItsOwnThread) {
+    struct Case {
+        const char* name;
+        int from;       // thread that calls DestroyWindow; -1: the test's own
+        int ended;      // thread that ends first; -1: none
+        std::vector<Destroyed> want;
+    };
+    const std::vector<Destroyed> kOwned = {D('O', 'B'), D('o', 'B'), N('o', 'B'), N('O', 'B')};
+    const std::vector<Destroyed> kOwner = {D('P', 'A'), D('p', 'A'), N('p', 'A'), D('k', 'B'), N('k', 'B'), N('P', 'A')};
+    auto join = [](std::vector<std::vector<Destroyed>> parts) {
+        std::vector<Destroyed> all;
+        for (auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+        return all;
+    };
+    const std::vector<Case> cases = {
+        {"from the owner's thread", 0, -1, join({{D('Q', 'C'), N('Q', 'C')}, kOwned, kOwner})},
+        {"from a thread that has none of them", -1, -1, join({{D('Q', 'C'), N('Q', 'C')}, kOwned, kOwner})},
+        {"from an owned window's thread", 1, -1, join({{D('Q', 'C'), N('Q', 'C')}, kOwned, kOwner})},
+        {"with the thread of an owned window ended", 0, 2, join({kOwned, kOwner})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A case may end a thread: each starts with three.
+        threads.reset();
+        threads = std::make_unique<LoopThreads>(3);
+        {
+            std::lock_guard<std::mutex> lk(mutex);
+            seen.clear();
+            tags.clear();
+            wins.clear();
+        }
+        int before = ce::window::WindowCount();
+        HWND p = Make('P', 0, 0, false);
+        Make('p', 0, 'P', true);
+        Make('k', 1, 'P', true);
+        Make('O', 1, 'P', false);
+        Make('o', 1, 'O', true);
+        HWND q = Make('Q', 2, 'P', false);
+        if (c.ended >= 0) threads->End(c.ended);
+        if (c.from < 0)
+            EXPECT_TRUE(DestroyWindow(p));
+        else
+            threads->Run(c.from, [&] { EXPECT_TRUE(DestroyWindow(p)); });
+        EXPECT_EQ(Seen(), c.want);
+        EXPECT_FALSE(IsWindow(q));
+        EXPECT_EQ(ce::window::WindowCount(), before);
+    }
+}
+
+// Two threads destroy at once a window each that owns a window of the
+// other: each waits for the other while serving what the other asks of it,
+// so both get through, every procedure on its own thread.
+TEST_F(DestroyOrder, TwoThreadsDestroyingEachOthersOwnedWindowsBothGetThrough) {
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        {
+            std::lock_guard<std::mutex> lk(mutex);
+            seen.clear();
+        }
+        HWND pa = Make('P', 0, 0, false);
+        HWND pb = Make('R', 1, 0, false);
+        Make('a', 0, 'R', false);  // thread A's, owned by thread B's R
+        Make('b', 1, 'P', false);  // thread B's, owned by thread A's P
+        std::latch both(2);
+        std::promise<void> doneA, doneB;
+        threads->Start(0, [&] {
+            both.arrive_and_wait();
+            DestroyWindow(pa);
+            doneA.set_value();
+        });
+        threads->Start(1, [&] {
+            both.arrive_and_wait();
+            DestroyWindow(pb);
+            doneB.set_value();
+        });
+        doneA.get_future().get();
+        doneB.get_future().get();
+        // The two run side by side: each window's own sequence is fixed.
+        std::map<char, std::vector<Destroyed>> byWindow;
+        for (const Destroyed& d : Seen()) byWindow[d.win].push_back(d);
+        EXPECT_EQ(byWindow['P'], (std::vector<Destroyed>{D('P', 'A'), N('P', 'A')}));
+        EXPECT_EQ(byWindow['a'], (std::vector<Destroyed>{D('a', 'A'), N('a', 'A')}));
+        EXPECT_EQ(byWindow['R'], (std::vector<Destroyed>{D('R', 'B'), N('R', 'B')}));
+        EXPECT_EQ(byWindow['b'], (std::vector<Destroyed>{D('b', 'B'), N('b', 'B')}));
+        EXPECT_FALSE(IsWindow(pa) || IsWindow(pb));
+    }
 }
 
 // GetKeyState is the key as the thread took it with its messages;

@@ -188,6 +188,9 @@ namespace {
 // (a port is flushed when it opens), until it is stopped or pulled out.
 struct Talker {
     explicit Talker(std::string text) : bytes(std::move(text)) {
+        // Once the far end stops reading, the line's buffer fills; a blocking
+        // write would then hold the feeder, and Stop() with it, for good.
+        if (pty.master >= 0) ::fcntl(pty.master, F_SETFL, ::fcntl(pty.master, F_GETFL) | O_NONBLOCK);
         feeder = std::thread([this] {
             while (!stop.load()) {
                 if (pty.master >= 0) (void)!::write(pty.master, bytes.data(), bytes.size());
