@@ -192,19 +192,33 @@ struct Builder {
     Rng rng{12345};
     std::map<Pt, int> nodeDegree;          // link ends at each node so far
     std::vector<std::vector<Pt>> townNodes;  // street grid junctions of each town
-    std::vector<std::pair<Pt, Pt>> mainStreets;  // the towns' class 5 streets, stretch by stretch
+    // The towns' class 5 streets, stretch by stretch, filed under each square
+    // of 1000 map units that they come within kNearMain of.
+    static constexpr int kNearMain = 60;
+    std::vector<std::pair<Pt, Pt>> mainStreets;
+    std::map<std::pair<int, int>, std::vector<size_t>> mainStreetsBySquare;
 
-    // Whether p lies on (or within 60 map units of) a town's main street,
-    // its own town's or a neighbour's whose grid overlaps it.
+    static std::pair<int, int> SquareOf(int x, int y) {
+        auto sq = [](int v) { return v >= 0 ? v / 1000 : (v - 999) / 1000; };
+        return {sq(x), sq(y)};
+    }
+    void AddMainStreet(Pt a, Pt c) {
+        const auto lo = SquareOf(std::min(a.x, c.x) - kNearMain, std::min(a.y, c.y) - kNearMain);
+        const auto hi = SquareOf(std::max(a.x, c.x) + kNearMain, std::max(a.y, c.y) + kNearMain);
+        for (int x = lo.first; x <= hi.first; ++x)
+            for (int y = lo.second; y <= hi.second; ++y) mainStreetsBySquare[{x, y}].push_back(mainStreets.size());
+        mainStreets.push_back({a, c});
+    }
+    // Whether p lies on (or within kNearMain map units of) a town's main
+    // street, its own town's or a neighbour's whose grid overlaps it.
     bool OnMainStreet(Pt p) const {
-        const int kNear = 60;
-        for (const auto& [a, c] : mainStreets) {
-            if (p.x < std::min(a.x, c.x) - kNear || p.x > std::max(a.x, c.x) + kNear ||
-                p.y < std::min(a.y, c.y) - kNear || p.y > std::max(a.y, c.y) + kNear)
-                continue;
+        auto it = mainStreetsBySquare.find(SquareOf(p.x, p.y));
+        if (it == mainStreetsBySquare.end()) return false;
+        for (size_t k : it->second) {
+            const auto& [a, c] = mainStreets[k];
             const double dx = c.x - a.x, dy = c.y - a.y, len2 = dx * dx + dy * dy;
             const double t = len2 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / len2, 0.0, 1.0) : 0.0;
-            if (std::hypot(a.x + t * dx - p.x, a.y + t * dy - p.y) <= kNear) return true;
+            if (std::hypot(a.x + t * dx - p.x, a.y + t * dy - p.y) <= kNearMain) return true;
         }
         return false;
     }
@@ -235,7 +249,7 @@ struct Builder {
         Road r;
         for (Pt& p : pts) p = OffBorder(p);
         if (cls == 5)
-            for (size_t k = 0; k + 1 < pts.size(); ++k) mainStreets.push_back({pts[k], pts[k + 1]});
+            for (size_t k = 0; k + 1 < pts.size(); ++k) AddMainStreet(pts[k], pts[k + 1]);
         ++nodeDegree[pts.front()];
         ++nodeDegree[pts.back()];
         r.pts = pts;

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "SerialPort.h"
+#include "thread_wait.h"
 
 namespace {
 
@@ -75,8 +76,13 @@ TEST_F(SerialPortTest, StopBeforeOpenIsKeptAndTakenOnce) {
     uint8_t b = 0;
     EXPECT_EQ(sp.ReadByte(b), CSerialPort::kStopped);
     std::atomic<int> res{-1};
-    std::thread reader([&] { res = sp.ReadByte(b); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::atomic<pid_t> tid{0};
+    std::thread reader([&] {
+        tid = ce::testing::ThreadId();
+        res = sp.ReadByte(b);
+    });
+    ASSERT_TRUE(ce::testing::WaitFor([&] { return tid != 0; }));
+    EXPECT_TRUE(ce::testing::UntilInPoll(tid));
     EXPECT_EQ(res.load(), -1);  // waiting on the silent line
     ASSERT_EQ(write(master_, "$", 1), 1);
     reader.join();
