@@ -165,6 +165,8 @@ public:
                 if (now >= deadline) return 0;
                 // Real time: a switch to virtual time in between is seen within a second.
                 if (!tick) slice = static_cast<int>(std::min<uint64_t>(deadline - now, 1000));
+                // Without a descriptor to wake on (none left): look again often.
+                else if (tick->Fd() < 0) slice = 5;
             }
             pollfd p[3] = {{fd_, events, 0}, {wake_[0], POLLIN, 0}, {tick ? tick->Fd() : -1, POLLIN, 0}};
             int r = poll(p, 3, slice);

@@ -228,12 +228,13 @@ TEST(TarvikRun, StartsFollowsTheDriveAndShutsDownInOrder) {
         },
         30000, 10));
     std::string other = root + "/second.png";
-    RunResult second = Wait(Spawn(root, WriteScript(root + "/..", "wait 800\nshot " + other + "\nquit\n"), {}), 20);
+    // Its script would keep it a minute: ending within the bound shows it
+    // never got as far as running it.
+    RunResult second = Wait(Spawn(root, WriteScript(root + "/..", "wait 60000\nshot " + other + "\nquit\n"), {}), 20);
     RunResult first = Wait(pid, 60);
     StopReplay(root);
     ASSERT_TRUE(second.exited);
     EXPECT_EQ(second.status, 0);
-    EXPECT_LT(second.seconds, 0.8);
     EXPECT_FALSE(fs::exists(other));
     ASSERT_TRUE(first.exited) << "the first copy did not end by itself";
     EXPECT_EQ(first.status, 0);

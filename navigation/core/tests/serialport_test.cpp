@@ -55,7 +55,8 @@ TEST_F(SerialPortTest, StopIsNeverLostAroundTheWait) {
         for (int k = 0; k < spin; ++k) std::atomic_signal_fence(std::memory_order_seq_cst);  // a busy wait the compiler keeps
         if (rounds % 16 == 15) std::this_thread::sleep_for(std::chrono::microseconds(300));
         sp.RequestStop();
-        const auto until = clock::now() + std::chrono::milliseconds(500);
+        // Only a lost stop takes this long: a loaded machine may take its time.
+        const auto until = clock::now() + std::chrono::seconds(10);
         while (res < 0 && clock::now() < until) std::this_thread::yield();
         const int got = res.load();
         if (got < 0) (void)!write(master_, "x", 1);  // free the reader so the test can end

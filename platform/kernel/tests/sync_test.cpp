@@ -14,14 +14,6 @@
 
 namespace {
 
-// Lets the other threads reach their waits: real time, but only to schedule
-// them. A pulse is the one case that needs it: it releases the waits of the
-// moment, and the layer shows no one which threads are inside a wait.
-void Settle() {
-    for (int i = 0; i < 20; ++i) std::this_thread::yield();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-}
-
 class SyncTest : public ::testing::Test {
 protected:
     void SetUp() override { ce::clock::UseVirtual(1000); }
@@ -104,11 +96,12 @@ TEST_F(SyncTest, ManualAndAutoResetEvents) {
     CloseHandle(release);
 
     // A pulse releases the waiters of the moment and leaves the event clear.
-    Waiter c{{manual}, 1, INFINITE}, d{{manual}, 1, INFINITE};
+    // Their time-out never comes (the clock stands still); it only makes
+    // them counted once they are inside their waits.
+    Waiter c{{manual}, 1, 1000000}, d{{manual}, 1, 1000000};
     c.Start();
     d.Start();
-    Settle();
-    Settle();
+    UntilTimedWaiters(2);
     PulseEvent(manual);
     if (!Eventually([&] { return c.Done() && d.Done(); })) {
         ADD_FAILURE() << "a pulse left a waiter waiting";
