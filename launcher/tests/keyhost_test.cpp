@@ -202,8 +202,10 @@ TEST_F(LauncherTest, WithoutItsWindowNothingStarts) {
     ui_->Join();
     EXPECT_EQ(exit_, 16);
     EXPECT_TRUE(Debug().empty());
+    // A start or a reboot would say so on the debug channel as it is
+    // made, and a reboot is waited for: nothing of either.
     ui_->Advance(2000);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(Debug().empty());
     EXPECT_TRUE(Log().empty());
 }
 
@@ -219,9 +221,11 @@ TEST_F(LauncherTest, ProgramFileThatOtherUsersMayReplaceIsNotStarted) {
     InstallProgram(fs::perms::others_write);
     Start();
     EXPECT_EQ(DebugCount("Create process ERROR!\r\n"), 1);
-    // The file is there: no reboot either.
+    // The file is there: no reboot either, nor another try at the start.
     ui_->Advance(3000);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(DebugCount("Create process ERROR!\r\n"), 1);
+    EXPECT_EQ(DebugCount("Create process OK\r\n"), 0);
+    EXPECT_EQ(DebugCount("*File can't find. Rebooting!!\r\n"), 0);
     EXPECT_TRUE(Log().empty());
 }
 

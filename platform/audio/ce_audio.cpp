@@ -361,8 +361,12 @@ namespace {
 
 using ce::clock::WaitMutex;
 
-// One open device. Buffers are played in order by the device's own thread;
-// each finished buffer gets WHDR_DONE and a WOM_DONE notice.
+// One open device. Buffers play in the order written, each for its length
+// on the platform clock (its loops included, the time paused not counted):
+// the first starts when it is written, each later one when the one before
+// it ends. Every sink keeps this timing; the ALSA sink also hands the
+// samples to the card, and a buffer is done once the card took them and its
+// time is up. Each finished buffer gets WHDR_DONE and a WOM_DONE notice.
 struct WaveOut {
     UINT device = 0;
     WAVEFORMATEX fmt{};
@@ -372,13 +376,40 @@ struct WaveOut {
     Setting sink;
     std::unique_ptr<Pcm> pcm;
     // Under WaitMutex:
-    std::deque<WAVEHDR*> queue;
-    WAVEHDR* playing = nullptr;
+    std::deque<WAVEHDR*> queue;  // the first one plays, the others wait for it
+    uint64_t frontEnd = 0;       // when the first one ends, while not paused
+    uint64_t frontLeft = 0;      // what is left of it, while paused
+    bool busy = false;           // the device thread works on the first one
+    uint64_t noticeDue = UINT64_MAX;  // the end of a done buffer whose notice is on its way
     bool paused = false;
     bool closing = false;
     unsigned resets = 0;
+    unsigned timing = 0;  // pauses and restarts: the first one's end moved
     std::thread th;
 };
+
+// A buffer that begins and ends a loop plays dwLoops times.
+DWORD Loops(const WAVEHDR* hdr) {
+    return ((hdr->dwFlags & WHDR_BEGINLOOP) && (hdr->dwFlags & WHDR_ENDLOOP) && hdr->dwLoops > 1)
+               ? std::min<DWORD>(hdr->dwLoops, 1000)
+               : 1;
+}
+// A buffer's length on the clock, its loops included.
+uint64_t LengthMs(const WaveOut& d, const WAVEHDR* hdr) {
+    return d.fmt.nAvgBytesPerSec
+               ? uint64_t(hdr->dwBufferLength) * Loops(hdr) * 1000 / d.fmt.nAvgBytesPerSec
+               : 0;
+}
+
+// The first buffer of the queue begins to play at `at` (under WaitMutex).
+void StartFront(WaveOut& d, uint64_t at) {
+    if (d.queue.empty()) return;
+    uint64_t len = LengthMs(d, d.queue.front());
+    if (d.paused)
+        d.frontLeft = len;
+    else
+        d.frontEnd = at + len;
+}
 
 std::mutex g_devsMutex;
 std::set<WaveOut*>& Devs() {
@@ -432,33 +463,32 @@ void DeviceLoop(WaveOut* d) {
             ce::clock::WaitUntil(l, UINT64_MAX, [&] { return d->closing || (!d->paused && !d->queue.empty()); });
             if (d->closing) return;
             hdr = d->queue.front();
-            d->queue.pop_front();
-            d->playing = hdr;
+            d->busy = true;
             resets = d->resets;
+            ce::clock::Notify();  // taken up: its end is what a test's clock waits for now
         }
-        // A buffer that begins and ends a loop plays dwLoops times.
-        DWORD loops = ((hdr->dwFlags & WHDR_BEGINLOOP) && (hdr->dwFlags & WHDR_ENDLOOP) && hdr->dwLoops > 1)
-                          ? std::min<DWORD>(hdr->dwLoops, 1000)
-                          : 1;
+        // Under WaitMutex: a reset or the close ends the buffer early; the
+        // reset hands it back.
+        auto cut = [&] { return d->closing || d->resets != resets; };
+        const DWORD loops = Loops(hdr);
         LogLine(d->sink, "buffer " + std::to_string(hdr->dwBufferLength) + " bytes " +
                              Describe(d->fmt.nSamplesPerSec, d->fmt.wBitsPerSample, d->fmt.nChannels) +
                              (loops > 1 ? " x" + std::to_string(loops) : std::string()));
+        bool played = true;
         if (d->pcm) {
             std::string buf(hdr->lpData, hdr->dwBufferLength);
             ScaleVolume(buf, d->fmt.wBitsPerSample, d->fmt.nChannels, d->device);
             size_t slice = static_cast<size_t>(d->fmt.nAvgBytesPerSec / 50);
             slice -= slice % (d->fmt.nBlockAlign ? d->fmt.nBlockAlign : 1);
             if (slice == 0) slice = buf.size();
-            bool cut = false;
-            for (DWORD loop = 0; loop < loops && !cut; ++loop)
+            for (DWORD loop = 0; loop < loops && played; ++loop)
                 for (size_t at = 0; at < buf.size(); at += slice) {
                     {
-                        // Pause holds the rest of the buffer; a reset drops it.
+                        // Pause holds the rest of the buffer.
                         std::unique_lock<std::mutex> l(WaitMutex());
-                        ce::clock::WaitUntil(l, UINT64_MAX,
-                                             [&] { return !d->paused || d->closing || d->resets != resets; });
-                        if (d->closing || d->resets != resets) {
-                            cut = true;
+                        ce::clock::WaitUntil(l, UINT64_MAX, [&] { return !d->paused || cut(); });
+                        if (cut()) {
+                            played = false;
                             break;
                         }
                     }
@@ -466,14 +496,52 @@ void DeviceLoop(WaveOut* d) {
                 }
         }
         {
-            std::lock_guard<std::mutex> l(WaitMutex());
-            d->playing = nullptr;
+            std::unique_lock<std::mutex> l(WaitMutex());
+            while (played) {
+                if (cut()) {
+                    played = false;
+                } else if (d->paused) {
+                    ce::clock::WaitUntil(l, UINT64_MAX, [&] { return !d->paused || cut(); });
+                } else if (ce::clock::NowMs() >= d->frontEnd) {
+                    break;
+                } else {
+                    const unsigned timing = d->timing;
+                    ce::clock::WaitUntil(l, d->frontEnd, [&] { return cut() || d->timing != timing; });
+                }
+            }
+            d->busy = false;
+            if (played) {
+                // Marked in the same hold of the lock as the end was seen:
+                // whoever waits for the clock to pass the end finds it done.
+                d->queue.pop_front();
+                hdr->dwFlags = (hdr->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
+                d->noticeDue = d->frontEnd;
+                StartFront(*d, d->frontEnd);
+            }
+            ce::clock::Notify();
         }
-        MarkDone(*d, hdr);
+        if (played) {
+            Notice(*d, WOM_DONE, hdr);
+            std::lock_guard<std::mutex> l(WaitMutex());
+            d->noticeDue = UINT64_MAX;
+            ce::clock::Notify();
+        }
     }
 }
 
 }  // namespace
+
+uint64_t NextBufferEnd() {
+    std::lock_guard<std::mutex> l(g_devsMutex);
+    uint64_t end = UINT64_MAX;
+    for (const WaveOut* d : Devs()) {
+        // One not yet taken up is the device thread's to start now.
+        if (!d->paused && !d->queue.empty()) end = std::min(end, d->busy ? d->frontEnd : 0);
+        end = std::min(end, d->noticeDue);
+    }
+    return end;
+}
+
 }  // namespace ce::audio
 
 extern "C" UINT waveOutGetNumDevs() { return 1; }
@@ -544,7 +612,7 @@ extern "C" MMRESULT waveOutClose(HWAVEOUT h) {
     if (!d) return MMSYSERR_INVALHANDLE;
     {
         std::lock_guard<std::mutex> l(WaitMutex());
-        if (!d->queue.empty() || d->playing) return WAVERR_STILLPLAYING;
+        if (!d->queue.empty()) return WAVERR_STILLPLAYING;
         d->closing = true;
         ce::clock::Notify();
     }
@@ -585,6 +653,9 @@ extern "C" MMRESULT waveOutWrite(HWAVEOUT h, LPWAVEHDR hdr, UINT size) {
     if (hdr->dwFlags & WHDR_INQUEUE) return WAVERR_STILLPLAYING;
     hdr->dwFlags = (hdr->dwFlags & ~WHDR_DONE) | WHDR_INQUEUE;
     d->queue.push_back(hdr);
+    // A device with nothing to play starts at once; otherwise the buffer
+    // follows the ones before it.
+    if (d->queue.size() == 1) StartFront(*d, ce::clock::NowMs());
     ce::clock::Notify();
     return MMSYSERR_NOERROR;
 }
@@ -598,11 +669,13 @@ extern "C" MMRESULT waveOutReset(HWAVEOUT h) {
         dropped.swap(d->queue);
         ++d->resets;
         d->paused = false;
+        ++d->timing;
         ce::clock::Notify();
-        // The buffer being played ends early and is handed back by the device thread.
-        ce::clock::WaitUntil(l, UINT64_MAX, [&] { return d->playing == nullptr; });
+        // The buffer being played ends early: the device thread lets go of it.
+        ce::clock::WaitUntil(l, UINT64_MAX, [&] { return !d->busy; });
     }
     if (d->pcm) d->pcm->Drop();
+    // Every one of them back at once, in the order written.
     for (WAVEHDR* hdr : dropped) MarkDone(*d, hdr);
     return MMSYSERR_NOERROR;
 }
@@ -611,7 +684,14 @@ extern "C" MMRESULT waveOutPause(HWAVEOUT h) {
     WaveOut* d = Dev(h);
     if (!d) return MMSYSERR_INVALHANDLE;
     std::lock_guard<std::mutex> l(WaitMutex());
-    d->paused = true;
+    if (!d->paused) {
+        // The playing buffer's clock stops with what is left of it.
+        const uint64_t now = ce::clock::NowMs();
+        d->frontLeft = d->frontEnd > now ? d->frontEnd - now : 0;
+        d->paused = true;
+        ++d->timing;
+        ce::clock::Notify();
+    }
     return MMSYSERR_NOERROR;
 }
 
@@ -619,8 +699,12 @@ extern "C" MMRESULT waveOutRestart(HWAVEOUT h) {
     WaveOut* d = Dev(h);
     if (!d) return MMSYSERR_INVALHANDLE;
     std::lock_guard<std::mutex> l(WaitMutex());
-    d->paused = false;
-    ce::clock::Notify();
+    if (d->paused) {
+        d->frontEnd = ce::clock::NowMs() + d->frontLeft;
+        d->paused = false;
+        ++d->timing;
+        ce::clock::Notify();
+    }
     return MMSYSERR_NOERROR;
 }
 

@@ -9,9 +9,12 @@
 //   volume 0x80008000
 // On the null and log sinks a synchronous play returns at once; an
 // asynchronous one lasts its length on the platform clock, so that a later
-// play can be seen replacing it.
+// play can be seen replacing it. A wave-out buffer lasts its length on the
+// platform clock on every sink (on ALSA also until the card took it), so
+// that its end comes when the virtual clock of a test passes it.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "../base/ce_types.h"
@@ -154,5 +157,13 @@ struct Wave {
     std::string data;
 };
 CE_API bool ParseWave(const void* bytes, size_t size, Wave& out);
+
+// When the earliest wave-out buffer now playing ends on the platform clock
+// (UINT64_MAX: none plays, or its device is paused); at or before NowMs(),
+// its device owes work now (to take a buffer up, or to hand one back: mark
+// it done and give its notice). Call with ce::clock::WaitMutex() held:
+// a test that moves the virtual clock to each end in turn waits on it for
+// the device to catch up.
+CE_API uint64_t NextBufferEnd();
 
 }  // namespace ce::audio

@@ -7,6 +7,8 @@
 #include <ctime>
 #include <string_view>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace ce::clock {
 namespace {
@@ -62,6 +64,14 @@ void UseReal() {
     g_cv.notify_all();
 }
 
+namespace {
+// The live TimedWatches. Their own lock: a wake-up writes to a descriptor and
+// never waits, so an Advance may call them from anywhere.
+std::mutex& g_watchMutex = *new std::mutex;
+std::vector<std::pair<void (*)(void*), void*>>& g_watches = *new std::vector<std::pair<void (*)(void*), void*>>;
+std::atomic<int> g_timedWaiters{0};
+}  // namespace
+
 void Advance(uint64_t ms) {
     if (!g_virtual) return;
     {
@@ -69,7 +79,29 @@ void Advance(uint64_t ms) {
         g_virtualNow += ms;
     }
     g_cv.notify_all();
+    {
+        std::lock_guard<std::mutex> l(g_watchMutex);
+        for (auto& w : g_watches) w.first(w.second);
+    }
     if (auto h = g_hook.load()) h();
+}
+
+TimedWatch::TimedWatch(void (*wake)(void*), void* context) : wake_(wake), context_(context) {
+    {
+        std::lock_guard<std::mutex> l(g_watchMutex);
+        g_watches.emplace_back(wake, context);
+    }
+    ++g_timedWaiters;
+}
+
+TimedWatch::~TimedWatch() {
+    --g_timedWaiters;
+    std::lock_guard<std::mutex> l(g_watchMutex);
+    for (auto it = g_watches.begin(); it != g_watches.end(); ++it)
+        if (it->first == wake_ && it->second == context_) {
+            g_watches.erase(it);
+            break;
+        }
 }
 
 void AdvanceTo(uint64_t ms) {
@@ -79,10 +111,6 @@ void AdvanceTo(uint64_t ms) {
 
 std::mutex& WaitMutex() { return g_mutex; }
 void Notify() { g_cv.notify_all(); }
-
-namespace {
-std::atomic<int> g_timedWaiters{0};
-}  // namespace
 
 int TimedWaiters() { return g_timedWaiters.load(); }
 

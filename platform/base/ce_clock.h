@@ -54,4 +54,20 @@ CE_API int TimedWaiters();
 // Hook called after every Advance (the window layer fires timers from it).
 CE_API void SetAdvanceHook(void (*hook)());
 
+// A wait that sleeps on something other than WaitMutex (a descriptor's poll)
+// and ends at a time of the platform clock. While it lives, every Advance
+// calls wake(context) once the time has moved, and it counts in
+// TimedWaiters, as a wait inside WaitUntil with a deadline does.
+class CE_API TimedWatch {
+public:
+    TimedWatch(void (*wake)(void*), void* context);
+    ~TimedWatch();
+    TimedWatch(const TimedWatch&) = delete;
+    TimedWatch& operator=(const TimedWatch&) = delete;
+
+private:
+    void (*wake_)(void*);
+    void* context_;
+};
+
 }  // namespace ce::clock

@@ -87,9 +87,13 @@ CE_API bool ReadPng(const std::string& path, std::basic_string<uint32_t>& pixels
 CE_API bool SaveScreen(const std::string& path);
 
 // Runs an input script (the lines of CE_SCRIPT): tap X Y, down X Y, move X Y,
-// up X Y, key VK, wait MS, shot FILE.png, quit. The script runs on its own
-// thread and posts into the window layer; "wait" follows the platform clock.
-// "quit" posts WM_QUIT to the thread that started the script.
+// up X Y, key VK, wait MS, waitfor TEXT, shot FILE.png, quit. The script runs
+// on its own thread and posts into the window layer; "wait" follows the
+// platform clock. "waitfor" waits until a shown window holds TEXT (the rest
+// of the line, UTF-8) as its text or a control's, and every shown window is
+// painted; when that has not come in 30 s of the platform clock, it says so
+// and the run ends as at "quit". "quit" posts WM_QUIT to the thread that
+// started the script.
 CE_API bool StartScript(const std::string& path);
 // Runs one script line now (tests use it); returns false for "quit" or a bad line.
 CE_API bool RunScriptLine(const std::string& line);

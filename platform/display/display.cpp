@@ -3,8 +3,10 @@
 #include "ce_display.h"
 
 #include <png.h>
+#include <pthread.h>
 
 #include <atomic>
+#include <chrono>
 #include <vector>
 #include <cstdio>
 #include <cstdlib>
@@ -13,9 +15,12 @@
 #include <map>
 #include <mutex>
 #include <sstream>
+#include <string_view>
 #include <thread>
 
+#include "../base/ce_clock.h"
 #include "../base/ce_debug.h"
+#include "../base/ce_text.h"
 #include "../window/ce_window.h"
 #include "../window/ce_window_view.h"
 
@@ -184,7 +189,66 @@ bool SaveScreen(const std::string& path) {
 
 namespace {
 DWORD g_scriptOwner = 0;
+
+// How long "waitfor" looks for its text on the platform clock before the
+// script gives up: only a run that never shows it waits that long.
+constexpr uint64_t kWaitForMs = 30000;
+
+// Whether window h or a window inside it holds text in its own text. A
+// dialog that draws its lines itself keeps them in hidden controls, so the
+// controls count whether shown or not.
+bool Holds(HWND h, const std::u16string& text) {
+    char16_t buf[512];
+    if (GetWindowText(h, buf, 512) > 0 && std::u16string_view(buf).find(text) != std::u16string_view::npos)
+        return true;
+    for (HWND c = GetWindow(h, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+        if (Holds(c, text)) return true;
+    return false;
 }
+
+// Whether h and the windows shown inside it have nothing left to paint.
+bool Painted(HWND h) {
+    if (GetUpdateRect(h, nullptr, FALSE)) return false;
+    for (HWND c = GetWindow(h, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+        if (IsWindowVisible(c) && !Painted(c)) return false;
+    return true;
+}
+
+// The text is on the screen: a shown top-level window holds it, and every
+// shown window has been painted since it last changed, so that a shot taken
+// next shows the whole screen as it stands.
+bool OnScreen(const std::u16string& text) {
+    HWND any = FindWindow(nullptr, nullptr);
+    HWND first = any ? GetWindow(any, GW_HWNDFIRST) : nullptr;
+    bool shown = false;
+    for (HWND w = first; w; w = GetWindow(w, GW_HWNDNEXT)) {
+        if (!IsWindowVisible(w)) continue;
+        if (!Painted(w)) return false;
+        shown = shown || Holds(w, text);
+    }
+    return shown;
+}
+
+// "waitfor TEXT": until TEXT (the rest of the line) is on the screen. Looks
+// again every few milliseconds of real time: the program draws on its own
+// threads, which post nothing to the script.
+bool WaitForText(const std::string& rest) {
+    size_t from = rest.find_first_not_of(" \t");
+    if (from == std::string::npos) return false;
+    std::string want = rest.substr(from);
+    while (!want.empty() && (want.back() == '\r' || want.back() == ' ')) want.pop_back();
+    const std::u16string text = ce::FromUtf8(want);
+    const uint64_t until = ce::clock::NowMs() + kWaitForMs;
+    while (!OnScreen(text)) {
+        if (ce::clock::NowMs() >= until) {
+            std::fprintf(stderr, "script: \"%s\" did not come on the screen\n", want.c_str());
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+}  // namespace
 
 bool RunScriptLine(const std::string& line) {
     std::istringstream in(line);
@@ -211,6 +275,10 @@ bool RunScriptLine(const std::string& line) {
         long ms;
         if (!(in >> ms) || ms < 0) return false;
         Sleep(static_cast<DWORD>(ms));
+    } else if (cmd == "waitfor") {
+        std::string rest;
+        std::getline(in, rest);
+        if (!WaitForText(rest)) return false;
     } else if (cmd == "shot") {
         std::string file;
         if (!(in >> file)) return false;
@@ -232,12 +300,17 @@ bool StartScript(const std::string& path) {
     for (std::string l; std::getline(in, l);) lines.push_back(l);
     g_scriptOwner = GetCurrentThreadId();
     std::thread([lines] {
+        pthread_setname_np(pthread_self(), "script");
         for (const auto& l : lines) {
             std::istringstream probe(l);
             std::string cmd;
             probe >> cmd;
             bool quit = cmd == "quit";
-            if (!RunScriptLine(l) && quit) break;
+            if (RunScriptLine(l) || !(quit || cmd == "waitfor")) continue;
+            // A screen that never came: the lines after it were written
+            // for that screen, so the run ends here.
+            if (cmd == "waitfor" && g_scriptOwner) PostThreadMessage(g_scriptOwner, WM_QUIT, 0, 0);
+            break;
         }
     }).detach();
     return true;

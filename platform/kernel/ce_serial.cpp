@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <sstream>
 #include <mutex>
+#include <optional>
 #include <string_view>
 
 #include "base/ce_clock.h"
@@ -99,6 +101,29 @@ namespace {
 
 using ce::clock::WaitMutex;
 
+// Wakes one wait of a port at every move of the virtual clock. The watch
+// goes before its descriptor is closed: an Advance never writes to a
+// descriptor number that may already be another's.
+struct ClockWake {
+    struct Descriptor {
+        int fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        ~Descriptor() {
+            if (fd >= 0) close(fd);
+        }
+    } event;
+    ce::clock::TimedWatch watch{&ClockWake::Ring, this};
+    static void Ring(void* self) {
+        uint64_t one = 1;
+        int fd = static_cast<ClockWake*>(self)->event.fd;
+        if (fd >= 0) (void)!write(fd, &one, sizeof one);
+    }
+    int Fd() const { return event.fd; }
+    void Drain() {
+        uint64_t n;
+        (void)!read(event.fd, &n, sizeof n);
+    }
+};
+
 class Port : public Stream {
 public:
     Port(int fd, std::string path) : fd_(fd), path_(std::move(path)) {
@@ -127,19 +152,27 @@ public:
     // looked at before each poll, and it is raised before its wake-up is
     // written, so a wait that begins around it sees one or the other.
     int WaitFor(short events, uint64_t deadline) {
+        // Virtual time moves by the test, not by poll: each move of the
+        // clock wakes this wait through a descriptor of its own, so that
+        // it looks at its deadline again at once.
+        std::optional<ClockWake> tick;
+        if (deadline != UINT64_MAX && ce::clock::IsVirtual()) tick.emplace();
         for (;;) {
             if (closed_ || abort_) return -1;
             int slice = -1;
             if (deadline != UINT64_MAX) {
                 uint64_t now = ce::clock::NowMs();
                 if (now >= deadline) return 0;
-                // Virtual time moves by the test, not by poll: look again often.
-                slice = ce::clock::IsVirtual() ? 5 : static_cast<int>(std::min<uint64_t>(deadline - now, 1000));
+                // Real time: a switch to virtual time in between is seen within a second.
+                if (!tick) slice = static_cast<int>(std::min<uint64_t>(deadline - now, 1000));
+                // Without a descriptor to wake on (none left): look again often.
+                else if (tick->Fd() < 0) slice = 5;
             }
-            pollfd p[2] = {{fd_, events, 0}, {wake_[0], POLLIN, 0}};
-            int r = poll(p, wake_[0] >= 0 ? 2 : 1, slice);
+            pollfd p[3] = {{fd_, events, 0}, {wake_[0], POLLIN, 0}, {tick ? tick->Fd() : -1, POLLIN, 0}};
+            int r = poll(p, 3, slice);
             if (r < 0 && errno == EINTR) continue;
             if (r < 0) return -1;
+            if (r > 0 && (p[2].revents & POLLIN)) tick->Drain();
             if (r > 0 && (p[1].revents & POLLIN)) {
                 // While the abort stands its wake-up stays, for any other
                 // waiter of the port too.

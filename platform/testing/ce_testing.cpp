@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "../display/ce_display.h"
+#include "sound_clock.h"
 
 namespace ce::testing {
 namespace {
@@ -170,18 +171,23 @@ void Ui::Advance(uint64_t ms) {
     uint64_t target = ce::clock::NowMs() + ms;
     Idle();
     for (int guard = 0; guard < 1000000; ++guard) {
-        uint64_t due = ce::window::NextTimerDue();
+        // A sound buffer that ends on the way is handed back at its own
+        // time, as a timer fires at its own.
+        const uint64_t timer = ce::window::NextTimerDue();
+        const uint64_t due = std::min(timer, SoundCaughtUp());
         uint64_t now = ce::clock::NowMs();
         if (due > target || due == UINT64_MAX) break;
         if (due > now) ce::clock::AdvanceTo(due);
+        SoundCaughtUp();
         Idle();
-        if (ce::window::NextTimerDue() <= due && ce::clock::NowMs() == now && due <= now) {
+        if (due == timer && ce::window::NextTimerDue() <= due && ce::clock::NowMs() == now && due <= now) {
             // A timer that stays due (its window's thread does not take it)
             // must not stop time.
             ce::clock::Advance(1);
         }
     }
     ce::clock::AdvanceTo(target);
+    SoundCaughtUp();
     Idle();
 }
 

@@ -49,7 +49,8 @@ public:
     void KeyUp(BYTE vk);
 
     // Moves the virtual clock on by ms, stopping at every timer that falls
-    // due on the way so that each fires at its own time.
+    // due on the way so that each fires at its own time, and at the end of
+    // every wave-out buffer so that each comes back done at its own.
     void Advance(uint64_t ms);
     // Lets the screen handle everything waiting (pumps the messages of the
     // calling thread, or waits for the UI thread). False after 10 s of real

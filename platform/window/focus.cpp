@@ -114,6 +114,9 @@ extern "C" HWND SetCapture(HWND hwnd) {
     std::lock_guard<std::mutex> lk(Lock());
     HWND old = g_capture;
     g_capture = Find(Strip(hwnd)) ? Strip(hwnd) : nullptr;
+    // Pointer input waiting in a queue goes where the capture now says:
+    // a thread waiting for messages looks again.
+    ce::clock::Notify();
     return old;
 }
 extern "C" BOOL ReleaseCapture() {
@@ -122,6 +125,7 @@ extern "C" BOOL ReleaseCapture() {
         std::lock_guard<std::mutex> lk(Lock());
         old = g_capture;
         g_capture = nullptr;
+        ce::clock::Notify();
     }
     if (old) Deliver(old, WM_CAPTURECHANGED, 0, 0);
     return TRUE;

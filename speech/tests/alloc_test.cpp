@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <new>
 #include <sstream>
 #include <thread>
@@ -20,6 +21,7 @@
 #include "Talk32.h"
 #include "device_root.h"
 #include "kernel/ce_kernel.h"
+#include "sound_clock.h"
 
 namespace {
 
@@ -81,11 +83,17 @@ protected:
         log = root / "audio.log";
         setenv("CE_AUDIO", ("log:" + log.string()).c_str(), 1);
         TALKA_setPath("\\data");
+        // Speaking returns once its buffers are heard: their time passes on
+        // the virtual clock.
+        ce::clock::UseVirtual(0);
+        sound.emplace();
     }
     void TearDown() override {
         g_armed = false;
         g_thread = std::thread::id();
         TALKA_release();
+        sound.reset();
+        ce::clock::UseReal();
         DeviceRoot::TearDown();
     }
     // TALKA_install with requests of lo..hi bytes refused, or only the nth
@@ -112,6 +120,7 @@ protected:
         return n;
     }
     fs::path log;
+    std::optional<ce::testing::SoundClock> sound;
 };
 
 TEST_F(OutOfMemory, EachWorkArrayHasItsCode) {

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -17,6 +18,7 @@
 #include "device_root.h"
 #include "engine/Engine.h"
 #include "kernel/ce_kernel.h"
+#include "sound_clock.h"
 #include "window/ce_window.h"
 
 namespace fs = std::filesystem;
@@ -44,9 +46,15 @@ protected:
         fs::copy(talk::test::DeviceDir() + "SPKTAB", root / "data" / "SPKTAB", fs::copy_options::recursive);
         log = root / "audio.log";
         setenv("CE_AUDIO", ("log:" + log.string()).c_str(), 1);
+        // Speaking returns once its buffers are heard: their time passes on
+        // the virtual clock.
+        ce::clock::UseVirtual(0);
+        sound.emplace();
     }
     void TearDown() override {
         TALKA_release();
+        sound.reset();
+        ce::clock::UseReal();
         DeviceRoot::TearDown();
     }
     void Navigation() {  // the navigation program's start-up
@@ -94,6 +102,7 @@ protected:
         return n;
     }
     fs::path root, log;
+    std::optional<ce::testing::SoundClock> sound;
 };
 
 TEST_F(Talk, PathsGetTheirBackslash) {

@@ -13,12 +13,14 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <thread>
 
 #include "engine/Engine.h"
 #include "engine/SpeechTables.h"
 #include "engine/SyllableCodec.h"
 #include "base/ce_clock.h"
+#include "testing/sound_clock.h"
 #include "testing/wait_for.h"
 #include "window/ce_window.h"
 
@@ -217,6 +219,8 @@ TEST(PlaybackWindow, PlaysEachBufferToItsEndAndTidiesUp) {
     char tmpl[] = "/tmp/talkplayXXXXXX";
     std::string dir = mkdtemp(tmpl), log = dir + "/audio.log";
     setenv("CE_AUDIO", ("log:" + log).c_str(), 1);
+    ce::clock::UseVirtual(1000);
+    auto sound = std::make_unique<ce::testing::SoundClock>();
     ProbeWnd w;
     ASSERT_EQ(w.Create(), 0);
     ASSERT_NE(w.Hwnd(), nullptr);
@@ -225,10 +229,12 @@ TEST(PlaybackWindow, PlaysEachBufferToItsEndAndTidiesUp) {
     w.Play(0, a.data());  // nothing to play: the device is not even opened
     EXPECT_TRUE(SoundLog(log).empty());
     w.Play(uint32_t(a.size()), a.data());
-    // Synchronous: done and closed when Play returns, at the pitch's rate.
+    // Synchronous: done and closed when Play returns, once its 90 ms at the
+    // pitch's rate have passed.
     EXPECT_EQ(w.State(), 0);
     EXPECT_EQ(w.LastError(), 0);
     EXPECT_EQ(w.Rate(), 8848u);
+    EXPECT_EQ(ce::clock::NowMs(), 1000u + 800 * 1000 / 8848);
     w.Play(uint32_t(b.size()), b.data());
     EXPECT_EQ(SoundLog(log), (std::vector<std::string>{"buffer 800 bytes 8848Hz 8bit 1ch",
                                                        "buffer 1234 bytes 8848Hz 8bit 1ch"}));
@@ -248,6 +254,8 @@ TEST(PlaybackWindow, PlaysEachBufferToItsEndAndTidiesUp) {
     EXPECT_EQ(SoundLog(log).size(), 3u);
     w.Destroy();
     EXPECT_FALSE(w.Exists());
+    sound.reset();
+    ce::clock::UseReal();
     unsetenv("CE_AUDIO");
     std::remove(log.c_str());
     rmdir(dir.c_str());

@@ -23,6 +23,7 @@
 #include "NaviState.h"
 #include "kernel/ce_path.h"
 #include "testing/ce_testing.h"
+#include "testing/sound_clock.h"
 #include "trip_fixture.h"
 
 namespace {
@@ -213,7 +214,12 @@ TEST_F(GuidanceApp, ATickInsideARunningTickIsRefused) {
         return r;
     });
     int stepBefore = dlg.m_SimStep;
-    ui.Advance(13);
+    {
+        // The simulation speaks the next road's name on this thread, and
+        // returns once it is heard: its time passes by itself.
+        ce::testing::SoundClock sound;
+        ui.Advance(13);
+    }
     EXPECT_GE(refusedInside, 1);
     EXPECT_GT(dlg.m_SimStep, stepBefore);
     EXPECT_EQ(GetNaviState()->GetMode(), 5);

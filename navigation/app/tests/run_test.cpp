@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "tarvik_tree.h"
+#include "wait_for.h"
 #include "window/ce_dib.h"
 
 namespace fs = std::filesystem;
@@ -218,14 +219,22 @@ TEST(TarvikRun, StartsFollowsTheDriveAndShutsDownInOrder) {
     pid_t pid = Spawn(root, WriteScript(root, "wait 2500\nshot " + s1 + "\nwait 2500\nshot " + s2 + "\nquit\n"),
                       {"CE_COM1=" + pty, "CE_DEBUGLOG=" + root + "/debug.log"});
     // A second start while the first runs ends at once, without a window.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    // The first runs once its map is on the screen.
+    EXPECT_TRUE(ce::testing::WaitFor(
+        [&] {
+            std::ifstream debug(root + "/debug.log", std::ios::binary);
+            std::string text((std::istreambuf_iterator<char>(debug)), std::istreambuf_iterator<char>());
+            return text.find("Map screen: first frame on the screen") != std::string::npos;
+        },
+        30000, 10));
     std::string other = root + "/second.png";
-    RunResult second = Wait(Spawn(root, WriteScript(root + "/..", "wait 800\nshot " + other + "\nquit\n"), {}), 20);
+    // Its script would keep it a minute: ending within the bound shows it
+    // never got as far as running it.
+    RunResult second = Wait(Spawn(root, WriteScript(root + "/..", "wait 60000\nshot " + other + "\nquit\n"), {}), 20);
     RunResult first = Wait(pid, 60);
     StopReplay(root);
     ASSERT_TRUE(second.exited);
     EXPECT_EQ(second.status, 0);
-    EXPECT_LT(second.seconds, 0.8);
     EXPECT_FALSE(fs::exists(other));
     ASSERT_TRUE(first.exited) << "the first copy did not end by itself";
     EXPECT_EQ(first.status, 0);
@@ -294,7 +303,7 @@ TEST(TarvikRun, MissingOrDamagedMapFilesAreNamedOnceAndLeaveTheScreenBlankAndThe
     // The pop-up comes once the first screen is up and stays until answered.
     WriteCarInfo(dev, kTownX, kTownY);
     std::string popup = root + "/popup.png", shot = root + "/blank.png";
-    std::string script = "wait 1500\nshot " + popup + "\nkey 13\nwait 1500\nshot " + shot + "\nquit\n";
+    std::string script = "waitfor 地圖檔案無法開啟\nshot " + popup + "\nkey 13\nwait 1500\nshot " + shot + "\nquit\n";
     RunResult r = Wait(Spawn(root, WriteScript(root, script), {"CE_DEBUGLOG=" + root + "/debug.log"}), 30);
     ASSERT_TRUE(r.exited);
     EXPECT_EQ(r.status, 0);
@@ -321,7 +330,7 @@ TEST(TarvikRun, MissingOrDamagedMapFilesAreNamedOnceAndLeaveTheScreenBlankAndThe
     std::string lost = MakeTree("nomapdata", true);
     fs::remove(lost + "/SDMMC/tarvik/MapData.dat");
     WriteCarInfo(lost + "/SDMMC/tarvik", kTownX, kTownY);
-    RunResult m = Wait(Spawn(lost, WriteScript(lost, "wait 1500\nkey 13\nwait 500\nquit\n"),
+    RunResult m = Wait(Spawn(lost, WriteScript(lost, "waitfor 找不到地圖檔案\nkey 13\nwait 500\nquit\n"),
                              {"CE_DEBUGLOG=" + lost + "/debug.log"}),
                        30);
     ASSERT_TRUE(m.exited);
@@ -378,7 +387,8 @@ TEST(TarvikRun, AMessageOfTheMapEngineIsABoxThatHoldsTheLoadUntilAnswered) {
     });
     ASSERT_LT(fields, 180);
     WriteCarInfo(dev, kTownX, kTownY);
-    std::string script = "wait 1500\nshot " + root + "/held.png\nkey 13\nwait 1500\nshot " + root + "/after.png\nquit\n";
+    std::string script = "waitfor The fields are more\nshot " + root + "/held.png\nkey 13\nwait 1500\nshot " + root +
+                         "/after.png\nquit\n";
     RunResult b = Wait(Spawn(root, WriteScript(root, script), {}), 30);
     ASSERT_TRUE(a.exited && b.exited);
     EXPECT_EQ(a.status, 0);
@@ -430,7 +440,9 @@ TEST(TarvikRun, MissingOrDamagedSplashLeavesItsPlaceEmptyAndTheProgramRunning) {
         fs::create_directory(dev + "/BestPath.trk");
         if (c.damage) ReplaceFile(dev + "/Loading.bmp", c.damage);
         else fs::remove(dev + "/Loading.bmp");
-        std::string script = "wait 1500\nshot " + run.root + "/held.png\nkey 13\nwait 1500\nshot " + run.root +
+        // The start sound (2.6 s, begun before the box) has ended by the
+        // quit, so that the shut-down account names only what the load left.
+        std::string script = "waitfor 無法開啟!\nshot " + run.root + "/held.png\nkey 13\nwait 3000\nshot " + run.root +
                              "/after.png\nquit\n";
         run.pid = Spawn(run.root, WriteScript(run.root, script), {"CE_DEBUGLOG=" + run.root + "/debug.log"});
         runs.push_back(run);
@@ -533,7 +545,7 @@ TEST(TarvikRun, ResumesTheLastTripAndGuidesTheReplayedDrive) {
     std::string pty = StartReplay(root, log, false);
     ASSERT_FALSE(pty.empty());
     std::string sound = root + "/sound.log", shot = root + "/route.png";
-    pid_t pid = Spawn(root, WriteScript(root, "wait 3000\nkey 13\nwait 15000\nshot " + shot + "\nquit\n"),
+    pid_t pid = Spawn(root, WriteScript(root, "waitfor 是否要繼續上一次的行程\nkey 13\nwait 15000\nshot " + shot + "\nquit\n"),
                       {"CE_COM1=" + pty, "CE_AUDIO=log:" + sound});
     RunResult r = Wait(pid, 60);
     StopReplay(root);

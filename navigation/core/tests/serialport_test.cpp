@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "SerialPort.h"
+#include "thread_wait.h"
 
 namespace {
 
@@ -54,7 +55,8 @@ TEST_F(SerialPortTest, StopIsNeverLostAroundTheWait) {
         for (int k = 0; k < spin; ++k) std::atomic_signal_fence(std::memory_order_seq_cst);  // a busy wait the compiler keeps
         if (rounds % 16 == 15) std::this_thread::sleep_for(std::chrono::microseconds(300));
         sp.RequestStop();
-        const auto until = clock::now() + std::chrono::milliseconds(500);
+        // Only a lost stop takes this long: a loaded machine may take its time.
+        const auto until = clock::now() + std::chrono::seconds(10);
         while (res < 0 && clock::now() < until) std::this_thread::yield();
         const int got = res.load();
         if (got < 0) (void)!write(master_, "x", 1);  // free the reader so the test can end
@@ -75,8 +77,13 @@ TEST_F(SerialPortTest, StopBeforeOpenIsKeptAndTakenOnce) {
     uint8_t b = 0;
     EXPECT_EQ(sp.ReadByte(b), CSerialPort::kStopped);
     std::atomic<int> res{-1};
-    std::thread reader([&] { res = sp.ReadByte(b); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::atomic<pid_t> tid{0};
+    std::thread reader([&] {
+        tid = ce::testing::ThreadId();
+        res = sp.ReadByte(b);
+    });
+    ASSERT_TRUE(ce::testing::WaitFor([&] { return tid != 0; }));
+    EXPECT_TRUE(ce::testing::UntilInPoll(tid));
     EXPECT_EQ(res.load(), -1);  // waiting on the silent line
     ASSERT_EQ(write(master_, "$", 1), 1);
     reader.join();

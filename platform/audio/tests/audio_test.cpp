@@ -16,7 +16,9 @@
 #include "audio/ce_audio.h"
 #include "base/ce_clock.h"
 #include "kernel/ce_kernel.h"
+#include "ce_testing.h"
 #include "device_root.h"
+#include "sound_clock.h"
 #include "wait_for.h"
 
 namespace {
@@ -118,10 +120,15 @@ struct Notices {
     std::condition_variable cv;
     std::vector<std::pair<UINT, WAVEHDR*>> got;
     std::vector<DWORD> flagsAtDone;
+    std::vector<uint64_t> clockAtDone;  // the platform clock when each came
     void Add(UINT msg, WAVEHDR* h) {
         std::lock_guard<std::mutex> l(m);
         got.emplace_back(msg, h);
-        if (msg == WOM_DONE || msg == MM_WOM_DONE) flagsAtDone.push_back(h->dwFlags);
+        if (msg == WOM_DONE || msg == MM_WOM_DONE) {
+            std::lock_guard<std::mutex> w(ce::clock::WaitMutex());
+            flagsAtDone.push_back(h->dwFlags);
+            clockAtDone.push_back(ce::clock::NowMs());
+        }
         cv.notify_all();
     }
     size_t CountLocked(UINT msg) {
@@ -167,6 +174,7 @@ TEST_F(SoundLogTest, WaveOutBuffersComeBackDoneInOrder) {
         ASSERT_EQ(waveOutPrepareHeader(wo, &hdr[i], sizeof hdr[i]), static_cast<MMRESULT>(MMSYSERR_NOERROR));
         ASSERT_EQ(waveOutWrite(wo, &hdr[i], sizeof hdr[i]), static_cast<MMRESULT>(MMSYSERR_NOERROR));
     }
+    ce::clock::AdvanceTo(850);  // 500, 250 and 100 ms
     ASSERT_TRUE(n.WaitCount(WOM_DONE, 3));
     for (auto& h : hdr) {
         EXPECT_TRUE(h.dwFlags & WHDR_DONE);
@@ -202,6 +210,7 @@ TEST_F(SoundLogTest, WaveOutBuffersComeBackDoneInOrder) {
     // Restart plays what is written afterwards.
     waveOutRestart(wo);
     waveOutWrite(wo, &hdr[2], sizeof hdr[2]);
+    ce::clock::Advance(100);
     ASSERT_TRUE(n.WaitCount(WOM_DONE, 7));
     EXPECT_EQ(waveOutClose(wo), static_cast<MMRESULT>(MMSYSERR_NOERROR));
     EXPECT_EQ(n.Count(WOM_CLOSE), 1u);
@@ -231,7 +240,11 @@ TEST_F(SoundLogTest, ASetNotifierTakesThePlaceOfPosting) {
     h.dwLoops = 3;
     waveOutPrepareHeader(wo, &h, sizeof h);
     waveOutWrite(wo, &h, sizeof h);
+    ce::clock::AdvanceTo(599);
+    EXPECT_EQ(ce::testing::SoundCaughtUp(), 600u);  // three loops of 200 ms
+    ce::clock::AdvanceTo(600);
     ASSERT_TRUE(n.WaitCount(MM_WOM_DONE, 1));
+    EXPECT_EQ(n.clockAtDone, (std::vector<uint64_t>{600}));
     EXPECT_EQ(Log(), (std::vector<std::string>{"buffer 17640 bytes 22050Hz 16bit 2ch x3"}));
     EXPECT_EQ(waveOutClose(wo), static_cast<MMRESULT>(MMSYSERR_NOERROR));
     ce::audio::SetWindowNotifier(nullptr);
@@ -268,6 +281,7 @@ TEST_F(SoundLogTest, WindowNoticesArePostedToTheWindowsQueue) {
     h.dwBufferLength = 800;
     waveOutPrepareHeader(wo, &h, sizeof h);
     waveOutWrite(wo, &h, sizeof h);
+    ce::clock::Advance(100);
     std::vector<UINT> got;
     EXPECT_TRUE(Eventually([&] {
         MSG m;
@@ -289,6 +303,7 @@ using SoundCard = ce::testing::DeviceRoot;
 
 TEST_F(SoundCard, AlsaWithoutACardFallsBackAndStillAnswers) {
     setenv("CE_AUDIO", "alsa", 1);
+    ce::clock::UseVirtual(0);
     // 10 ms of silence: harmless where a card exists.
     Put("quiet.wav", WaveBytes(8000, 8, 1, std::string(80, '\x80')));
     EXPECT_TRUE(PlaySound(u"\\quiet.wav", nullptr, SND_FILENAME | SND_SYNC));
@@ -303,6 +318,7 @@ TEST_F(SoundCard, AlsaWithoutACardFallsBackAndStillAnswers) {
     h.dwBufferLength = 80;
     waveOutPrepareHeader(wo, &h, sizeof h);
     waveOutWrite(wo, &h, sizeof h);
+    ce::clock::Advance(10);  // with or without a card, the buffer's time is up
     {
         // The device marks the header under the platform's wait lock.
         std::unique_lock<std::mutex> l(ce::clock::WaitMutex());
@@ -311,14 +327,14 @@ TEST_F(SoundCard, AlsaWithoutACardFallsBackAndStillAnswers) {
     EXPECT_EQ(waveOutClose(wo), static_cast<MMRESULT>(MMSYSERR_NOERROR));
     EXPECT_EQ(WaitForSingleObject(ev, 0), WAIT_OBJECT_0);
     CloseHandle(ev);
+    ce::clock::UseReal();
     setenv("CE_AUDIO", "null", 1);
 }
 
-// The ALSA sink over ALSA's own null device, with the file plugin in front of
-// it keeping every sample the stream took: a wave-out buffer plays, a reset
-// cuts the stream, and what is written afterwards plays again; the volume
-// scales samples of every width.
-class AlsaNull : public ce::testing::DeviceRoot {
+// A device root where ALSA's default device is ALSA's own null device, with
+// the file plugin in front of it keeping every sample the stream took; the
+// sink is ALSA, the clock virtual.
+class AlsaNullRoot : public ce::testing::DeviceRoot {
 protected:
     void SetUp() override {
         DeviceRoot::SetUp();
@@ -327,8 +343,10 @@ protected:
                                               << raw_ << "\" format raw }\n";
         setenv("ALSA_CONFIG_PATH", (root_ + "/asound.conf").c_str(), 1);
         setenv("CE_AUDIO", "alsa", 1);
+        ce::clock::UseVirtual(0);
     }
     void TearDown() override {
+        ce::clock::UseReal();
         waveOutSetVolume(nullptr, 0xFFFFFFFFu);
         unsetenv("ALSA_CONFIG_PATH");
         setenv("CE_AUDIO", "null", 1);
@@ -340,6 +358,10 @@ protected:
     }
     std::string raw_;
 };
+
+// The ALSA sink: a wave-out buffer plays, a reset cuts the stream, and what
+// is written afterwards plays again; the volume scales samples of every width.
+using AlsaNull = AlsaNullRoot;
 
 TEST_F(AlsaNull, PlaysResetsAndPlaysAgain) {
     WAVEFORMATEX fmt{WAVE_FORMAT_PCM, 1, 8000, 8000, 1, 8, 0};
@@ -358,6 +380,7 @@ TEST_F(AlsaNull, PlaysResetsAndPlaysAgain) {
         ASSERT_EQ(waveOutPrepareHeader(wo, &h[i], sizeof h[i]), static_cast<MMRESULT>(MMSYSERR_NOERROR));
     }
     waveOutWrite(wo, &h[0], sizeof h[0]);
+    ce::clock::Advance(500);
     ASSERT_TRUE(n.WaitCount(WOM_DONE, 1));
     // Paused, then reset: the second buffer comes back unplayed.
     waveOutPause(wo);
@@ -365,6 +388,7 @@ TEST_F(AlsaNull, PlaysResetsAndPlaysAgain) {
     EXPECT_EQ(waveOutReset(wo), static_cast<MMRESULT>(MMSYSERR_NOERROR));
     ASSERT_TRUE(n.WaitCount(WOM_DONE, 2));
     waveOutWrite(wo, &h[2], sizeof h[2]);
+    ce::clock::Advance(500);
     ASSERT_TRUE(n.WaitCount(WOM_DONE, 3));
     EXPECT_EQ(waveOutClose(wo), static_cast<MMRESULT>(MMSYSERR_NOERROR));
     std::string heard = Heard();
@@ -403,5 +427,156 @@ TEST_F(AlsaNull, TheDevicesVolumeScalesEverySampleWidth) {
         EXPECT_EQ(heard.find(c.sample), std::string::npos);  // nothing at full scale
     }
 }
+
+// Every sink times wave-out buffers alike on the platform clock: each ends
+// when its length has passed (the time paused not counted), the next one
+// starts where it ended, a reset hands back at once what is pending, and a
+// device cannot be closed before its last buffer is done. The ALSA sink
+// plays over ALSA's null device here, its samples kept by the file plugin.
+struct SinkCase {
+    const char* name;
+    const char* setting;  // CE_AUDIO; "log" writes the log beside the device root
+};
+
+class EverySink : public AlsaNullRoot, public ::testing::WithParamInterface<SinkCase> {
+protected:
+    void SetUp() override {
+        AlsaNullRoot::SetUp();
+        std::string setting = GetParam().setting;
+        if (setting == "log") setting = "log:" + root_ + "/sound.log";
+        setenv("CE_AUDIO", setting.c_str(), 1);
+        ce::clock::UseVirtual(1000);
+        WAVEFORMATEX fmt{WAVE_FORMAT_PCM, 1, 8000, 8000, 1, 8, 0};
+        ASSERT_EQ(waveOutOpen(&wo_, WAVE_MAPPER, &fmt, reinterpret_cast<DWORD_PTR>(&OnWave),
+                              reinterpret_cast<DWORD_PTR>(&n_), CALLBACK_FUNCTION),
+                  static_cast<MMRESULT>(MMSYSERR_NOERROR));
+        for (WAVEHDR* h : {&a_, &b_}) {
+            std::string& d = h == &a_ ? aData_ : bData_;
+            h->lpData = d.data();
+            h->dwBufferLength = static_cast<DWORD>(d.size());
+            ASSERT_EQ(waveOutPrepareHeader(wo_, h, sizeof *h), static_cast<MMRESULT>(MMSYSERR_NOERROR));
+        }
+    }
+    void TearDown() override {
+        if (wo_) {
+            waveOutReset(wo_);
+            waveOutClose(wo_);
+        }
+        AlsaNullRoot::TearDown();
+    }
+    void Write(WAVEHDR& h) { ASSERT_EQ(waveOutWrite(wo_, &h, sizeof h), static_cast<MMRESULT>(MMSYSERR_NOERROR)); }
+    static bool Done(const WAVEHDR& h) {
+        std::lock_guard<std::mutex> l(ce::clock::WaitMutex());
+        return (h.dwFlags & WHDR_DONE) != 0;
+    }
+    static uint64_t NextEnd() {
+        std::lock_guard<std::mutex> l(ce::clock::WaitMutex());
+        return ce::audio::NextBufferEnd();
+    }
+    // The buffers that came back done, in order, each with the clock then.
+    std::vector<std::pair<WAVEHDR*, uint64_t>> DoneSoFar() {
+        std::lock_guard<std::mutex> l(n_.m);
+        std::vector<std::pair<WAVEHDR*, uint64_t>> out;
+        size_t i = 0;
+        for (auto& g : n_.got)
+            if (g.first == WOM_DONE) out.emplace_back(g.second, n_.clockAtDone[i++]);
+        return out;
+    }
+    std::vector<std::string> Log() {
+        std::ifstream f(root_ + "/sound.log");
+        std::vector<std::string> v;
+        for (std::string l; std::getline(f, l);) v.push_back(l);
+        return v;
+    }
+    std::string aData_ = std::string(4000, '\x11'), bData_ = std::string(2000, '\x22');  // 500 and 250 ms
+    WAVEHDR a_{}, b_{};
+    HWAVEOUT wo_ = nullptr;
+    Notices n_;
+};
+
+TEST_P(EverySink, BuffersEndOnTheClockInOrder) {
+    // Moves the clock to t; then, once the device caught up, when the next
+    // buffer ends.
+    auto to = [](uint64_t t) {
+        ce::clock::AdvanceTo(t);
+        return ce::testing::SoundCaughtUp();
+    };
+    constexpr uint64_t kNone = UINT64_MAX;
+    // Two queued: the second starts where the first ends.
+    Write(a_);
+    Write(b_);
+    EXPECT_EQ(to(1499), 1500u);
+    EXPECT_FALSE(Done(a_));
+    EXPECT_EQ(to(1500), 1750u);
+    EXPECT_TRUE(Done(a_));
+    EXPECT_FALSE(Done(b_));
+    EXPECT_EQ(to(1749), 1750u);
+    EXPECT_EQ(to(1750), kNone);
+    EXPECT_TRUE(Done(b_));
+
+    // Paused 200 ms into the first: its clock stands until the restart.
+    Write(a_);
+    EXPECT_EQ(to(1950), 2250u);
+    EXPECT_EQ(waveOutPause(wo_), static_cast<MMRESULT>(MMSYSERR_NOERROR));
+    EXPECT_EQ(to(5000), kNone);
+    EXPECT_FALSE(Done(a_));
+    EXPECT_EQ(waveOutRestart(wo_), static_cast<MMRESULT>(MMSYSERR_NOERROR));
+    EXPECT_EQ(to(5299), 5300u);
+    EXPECT_FALSE(Done(a_));
+    EXPECT_EQ(to(5300), kNone);
+
+    // A reset while one plays and one waits: both back at once, in order.
+    Write(a_);
+    Write(b_);
+    EXPECT_EQ(to(5400), 5800u);
+    EXPECT_EQ(waveOutReset(wo_), static_cast<MMRESULT>(MMSYSERR_NOERROR));
+    EXPECT_TRUE(Done(a_));
+    EXPECT_TRUE(Done(b_));
+    EXPECT_EQ(to(5400), kNone);
+    // What is written afterwards plays from then on.
+    Write(b_);
+    EXPECT_EQ(to(5400), 5650u);
+    EXPECT_EQ(to(5650), kNone);
+
+    // A close while one plays is refused; the buffer plays out.
+    Write(a_);
+    EXPECT_EQ(waveOutClose(wo_), static_cast<MMRESULT>(WAVERR_STILLPLAYING));
+    EXPECT_EQ(to(6150), kNone);
+    EXPECT_EQ(waveOutClose(wo_), static_cast<MMRESULT>(MMSYSERR_NOERROR));
+    wo_ = nullptr;
+    EXPECT_EQ(DoneSoFar(), (std::vector<std::pair<WAVEHDR*, uint64_t>>{
+                               {&a_, 1500}, {&b_, 1750}, {&a_, 5300}, {&a_, 5400}, {&b_, 5400}, {&b_, 5650}, {&a_, 6150}}));
+    EXPECT_EQ(n_.Count(WOM_CLOSE), 1u);
+
+    // What each sink made of it: the buffer waiting at the reset was never
+    // heard. (ALSA's file plugin passes on whole periods: what it holds back
+    // at the end is less than 1000 samples a buffer.)
+    const std::string setting = GetParam().setting;
+    if (setting == "log") {
+        EXPECT_EQ(Log(), (std::vector<std::string>{
+                             "buffer 4000 bytes 8000Hz 8bit 1ch", "buffer 2000 bytes 8000Hz 8bit 1ch",
+                             "buffer 4000 bytes 8000Hz 8bit 1ch", "buffer 4000 bytes 8000Hz 8bit 1ch",
+                             "buffer 2000 bytes 8000Hz 8bit 1ch", "buffer 4000 bytes 8000Hz 8bit 1ch"}));
+    } else if (setting == "alsa") {
+        const std::string heard = Heard();
+        EXPECT_GT(std::count(heard.begin(), heard.end(), '\x11'), 3 * 3000);
+        EXPECT_GT(std::count(heard.begin(), heard.end(), '\x22'), 2 * 1000);
+    }
+}
+
+// The test driver's Advance hands each buffer back at its own end, as the
+// device would in real time, however far it moves the clock in one call.
+TEST_P(EverySink, TheTestDriverStopsAtEachEnd) {
+    Write(a_);
+    Write(b_);
+    ce::testing::Ui ui;
+    const uint64_t start = ce::clock::NowMs();
+    ui.Advance(1000);
+    EXPECT_EQ(DoneSoFar(), (std::vector<std::pair<WAVEHDR*, uint64_t>>{{&a_, start + 500}, {&b_, start + 750}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sinks, EverySink,
+                         ::testing::Values(SinkCase{"null", "null"}, SinkCase{"log", "log"}, SinkCase{"alsa", "alsa"}),
+                         [](const ::testing::TestParamInfo<SinkCase>& i) { return std::string(i.param.name); });
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include "base/ce_clock.h"
 #include "kernel/ce_kernel.h"
 #include "device_root.h"
+#include "thread_wait.h"
+#include "wait_for.h"
 
 namespace {
 
@@ -46,6 +48,18 @@ protected:
         }
         return got;
     }
+    // Until the port's side holds n bytes unread (they pass from the master
+    // to the slave on the kernel's own time).
+    static bool UntilQueued(HANDLE port, DWORD n) {
+        return ce::testing::WaitFor([&] {
+            COMSTAT st{};
+            return ClearCommError(port, nullptr, &st) && st.cbInQue >= n;
+        }, 10000, 1);
+    }
+    // Before the virtual clock moves, the reader must have taken its deadline.
+    static void UntilTimedWaiters(int n) {
+        ASSERT_TRUE(ce::testing::WaitFor([n] { return ce::clock::TimedWaiters() >= n; }, 10000, 1));
+    }
     int master_ = -1;
     std::string slave_;
 };
@@ -79,15 +93,14 @@ TEST_F(SerialTest, BytesPassUnchangedBothWays) {
     DWORD ev = 0;
     ASSERT_TRUE(WaitCommEvent(port, &ev, nullptr));
     EXPECT_EQ(ev, EV_RXCHAR);
-    std::string got;
-    for (int i = 0; i < 1000 && got.size() < bytes.size(); ++i) {
-        char buf[16];
-        DWORD n = 0;
-        ASSERT_TRUE(ReadFile(port, buf, sizeof buf, &n, nullptr));
-        got.append(buf, n);
-        if (!n) usleep(1000);
-    }
-    EXPECT_EQ(got, bytes);
+    ASSERT_TRUE(UntilQueued(port, static_cast<DWORD>(bytes.size())));
+    char buf[16];
+    DWORD n = 0;
+    ASSERT_TRUE(ReadFile(port, buf, sizeof buf, &n, nullptr));
+    EXPECT_EQ(std::string(buf, n), bytes);
+    // Nothing more there: the read answers at once with nothing.
+    ASSERT_TRUE(ReadFile(port, buf, sizeof buf, &n, nullptr));
+    EXPECT_EQ(n, 0u);
     DWORD errors = 1;
     COMSTAT st;
     EXPECT_TRUE(ClearCommError(port, &errors, &st));
@@ -117,46 +130,55 @@ TEST_F(SerialTest, ReadTimeOutsFollowTheVirtualClock) {
         BOOL ok = ReadFile(port, buf, sizeof buf, &n, nullptr);
         state = ok ? 2 : 3;
     });
-    while (state == 0) std::this_thread::yield();
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    UntilTimedWaiters(1);
     EXPECT_EQ(state.load(), 1);  // no time has passed on the platform clock
     ce::clock::Advance(500);
     reader.join();
     EXPECT_EQ(state.load(), 2);
     EXPECT_EQ(n, 0u);  // timed out with nothing
 
+    // One millisecond short of its time-out the read still waits: a byte
+    // that comes then is its answer.
+    char c = 0;
+    std::thread oneByte([&] { ReadFile(port, &c, 1, &n, nullptr); });
+    UntilTimedWaiters(1);
+    ce::clock::Advance(499);
+    ASSERT_EQ(write(master_, "Z", 1), 1);
+    oneByte.join();
+    EXPECT_EQ(n, 1u);
+    EXPECT_EQ(c, 'Z');
+
     // The interval time-out ends a read after the bytes that came.
     COMMTIMEOUTS t2{50, 0, 0, 0, 0};
     SetCommTimeouts(port, &t2);
     ASSERT_EQ(write(master_, "$GP", 3), 3);
-    state = 0;
+    ASSERT_TRUE(UntilQueued(port, 3));
     std::string got;
     std::thread reader2([&] {
         char buf[8];
-        state = 1;
         ReadFile(port, buf, sizeof buf, &n, nullptr);
         got.assign(buf, n);
-        state = 2;
     });
-    while (state == 0) std::this_thread::yield();
-    for (int i = 0; i < 4000 && state != 2; ++i) {
-        ce::clock::Advance(10);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    UntilTimedWaiters(1);  // after the bytes, waiting for more
+    ce::clock::Advance(50);
     reader2.join();
     EXPECT_EQ(got, "$GP");
 
     // A new mask from another thread ends a blocked WaitCommEvent.
     SetCommMask(port, EV_RXCHAR);
     std::atomic<int> waited{0};
+    std::atomic<pid_t> waiter{0};
+    DWORD ev = 99;
     std::thread w([&] {
-        DWORD ev = 0;
+        waiter = ce::testing::ThreadId();
         waited = WaitCommEvent(port, &ev, nullptr) ? 1 : 2;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(ce::testing::WaitFor([&] { return waiter != 0; }));
+    ASSERT_TRUE(ce::testing::UntilInPoll(waiter));
     SetCommMask(port, 0);
     w.join();
     EXPECT_EQ(waited.load(), 1);
+    EXPECT_EQ(ev, 0u);
     CloseHandle(port);
     ce::clock::UseReal();
 }
@@ -183,12 +205,10 @@ TEST_F(SerialTest, AbortEndsWaitsThatBeginAfterIt) {
     }
     // Bytes already there are still read.
     ASSERT_EQ(write(master_, "A", 1), 1);
+    ASSERT_TRUE(UntilQueued(port, 1));
     char c = 0;
     DWORD n = 0;
-    for (int i = 0; i < 500 && n == 0; ++i) {
-        ReadFile(port, &c, 1, &n, nullptr);
-        if (!n) usleep(1000);
-    }
+    EXPECT_TRUE(ReadFile(port, &c, 1, &n, nullptr));
     EXPECT_EQ(n, 1u);
     EXPECT_EQ(c, 'A');
 
@@ -197,14 +217,19 @@ TEST_F(SerialTest, AbortEndsWaitsThatBeginAfterIt) {
     ASSERT_TRUE(ce::SetCommAbort(port, false));
     for (int round = 0; round < 2; ++round) {
         std::atomic<int> state{0};
+        std::atomic<pid_t> waiter{0};
         DWORD ev = 99;
         std::thread w([&] {
+            waiter = ce::testing::ThreadId();
             state = 1;
-            do ev = 99; while (WaitCommEvent(port, &ev, nullptr) && ev == 0 && state == 1);
+            // A standing abort would answer every wait at once: a few
+            // answers of 0 in a row show it without spinning for good.
+            int zeros = 0;
+            do ev = 99; while (WaitCommEvent(port, &ev, nullptr) && ev == 0 && state == 1 && ++zeros < 100);
             state = 2;
         });
-        while (state == 0) std::this_thread::yield();
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        ASSERT_TRUE(ce::testing::WaitFor([&] { return state != 0; }));
+        ASSERT_TRUE(ce::testing::UntilInPoll(waiter)) << "the wait ended: " << ev;
         EXPECT_EQ(state.load(), 1);
         if (round == 0) {
             ASSERT_EQ(write(master_, "B", 1), 1);

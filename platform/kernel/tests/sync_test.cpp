@@ -14,13 +14,6 @@
 
 namespace {
 
-// Lets the other threads reach their waits: real time, but only to schedule
-// them; no result depends on how long this takes.
-void Settle() {
-    for (int i = 0; i < 20; ++i) std::this_thread::yield();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-}
-
 class SyncTest : public ::testing::Test {
 protected:
     void SetUp() override { ce::clock::UseVirtual(1000); }
@@ -60,13 +53,18 @@ TEST_F(SyncTest, TimeOutsFollowTheVirtualClock) {
     Waiter w{{e}, 1, 500};
     w.Start();
     UntilTimedWaiters(1);
-    ce::clock::Advance(499);
-    Settle();
-    EXPECT_EQ(w.result.load(), 0xDEADu);  // one millisecond short: still waiting
-    ce::clock::Advance(1);
+    ce::clock::Advance(500);
     w.th.join();
     EXPECT_EQ(w.result.load(), static_cast<DWORD>(WAIT_TIMEOUT));
     EXPECT_EQ(WaitForSingleObject(e, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+    // One millisecond short it still waits: the event set then is its answer.
+    Waiter shy{{e}, 1, 500};
+    shy.Start();
+    UntilTimedWaiters(1);
+    ce::clock::Advance(499);
+    SetEvent(e);
+    shy.th.join();
+    EXPECT_EQ(shy.result.load(), WAIT_OBJECT_0);
     CloseHandle(e);
 }
 
@@ -81,25 +79,29 @@ TEST_F(SyncTest, ManualAndAutoResetEvents) {
     ResetEvent(manual);
     EXPECT_EQ(WaitForSingleObject(manual, 0), static_cast<DWORD>(WAIT_TIMEOUT));
 
-    // An auto-reset event set once releases one of two waiters.
-    Waiter a{{autoe}, 1, INFINITE}, b{{autoe}, 1, INFINITE};
+    // An auto-reset event set once releases one of two waiters: the other
+    // is still there for a second event, which answers with its own index.
+    HANDLE release = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    Waiter a{{autoe, release}, 2, INFINITE}, b{{autoe, release}, 2, INFINITE};
     a.Start();
     b.Start();
-    Settle();
     SetEvent(autoe);
     EXPECT_TRUE(Eventually([&] { return a.Done() || b.Done(); }));
-    Settle();
-    EXPECT_EQ((a.result == WAIT_OBJECT_0) + (b.result == WAIT_OBJECT_0), 1);
-    SetEvent(autoe);
+    SetEvent(release);
     a.th.join();
     b.th.join();
+    EXPECT_EQ((a.result == WAIT_OBJECT_0) + (b.result == WAIT_OBJECT_0), 1);
+    EXPECT_EQ((a.result == WAIT_OBJECT_0 + 1) + (b.result == WAIT_OBJECT_0 + 1), 1);
+    EXPECT_EQ(WaitForSingleObject(autoe, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+    CloseHandle(release);
 
     // A pulse releases the waiters of the moment and leaves the event clear.
-    Waiter c{{manual}, 1, INFINITE}, d{{manual}, 1, INFINITE};
+    // Their time-out never comes (the clock stands still); it only makes
+    // them counted once they are inside their waits.
+    Waiter c{{manual}, 1, 1000000}, d{{manual}, 1, 1000000};
     c.Start();
     d.Start();
-    Settle();
-    Settle();
+    UntilTimedWaiters(2);
     PulseEvent(manual);
     if (!Eventually([&] { return c.Done() && d.Done(); })) {
         ADD_FAILURE() << "a pulse left a waiter waiting";
@@ -130,7 +132,6 @@ TEST_F(SyncTest, MultipleObjectsLowestSignalledIndexWins) {
     for (auto& h : ev) ResetEvent(h);
     Waiter w{{ev[0], ev[1], ev[2], ev[3]}, 4, 10 * 500};
     w.Start();
-    Settle();
     SetEvent(ev[2]);
     w.th.join();
     EXPECT_EQ(w.result.load(), WAIT_OBJECT_0 + 2);
@@ -191,7 +192,6 @@ TEST_F(SyncTest, MutexesAreRecursiveAndOwned) {
         other = WaitForSingleObject(m, INFINITE);
         ReleaseMutex(m);
     });
-    Settle();
     EXPECT_TRUE(ReleaseMutex(m));
     th2.join();
     EXPECT_EQ(other.load(), WAIT_OBJECT_0);
