@@ -384,6 +384,55 @@ TEST_F(Search, DamagedAddressIndex) {
     std::filesystem::remove_all(dir);
 }
 
+// House numbers at both ends of the int range in the address file: the
+// nearest house is still found by its side of the road (odd or even), without
+// taking the difference of two numbers. 中山路 of "Address_tpec.dat" holds
+// the houses 1, 3, 5, 10, 14 and 20 of lane 0 in records 0 to 5.
+TEST_F(Search, AddressNumbersAtTheEndsOfTheIntRange) {
+    const auto dir = maptest::CopyOfTiny("address_numbers");
+    maptest::UseFolder(dir);
+    const std::string address = dir + "/Address DB/Address_tpec.dat";
+    auto adr = maptest::ReadBytes(address);
+    ASSERT_EQ(adr.size(), 4u + 11 * 56u);
+    auto renumber = [&](size_t record, int32_t number) {
+        uint8_t* r = &adr[4 + record * 56];
+        const int lane = navmap::RdI32(r + 28), alley = navmap::RdI32(r + 32), old = navmap::RdI32(r + 36);
+        ASSERT_EQ(lane, 0);
+        ASSERT_EQ(alley, 0);
+        for (int which = 0; which < 2; ++which)
+            for (int half = 0; half < 2; ++half) {
+                uint8_t* w = r + 40 + (which * 2 + half) * 4;
+                uint32_t v = CAddressDB::RestoreCoord(navmap::RdU32(w), lane, alley, old, which, half);
+                navmap::WrU32(w, CAddressDB::RestoreCoord(v, lane, alley, number, which, half));
+            }
+        navmap::WrU32(r + 36, uint32_t(number));
+    };
+    renumber(0, INT32_MAX);  // was 1
+    renumber(5, INT32_MIN);  // was 20
+    maptest::WriteBytes(address, adr);
+    struct Case {
+        int number, result, found, beside;
+    } cases[] = {
+        {12, 0, 10, 14},               // even: the even houses around it
+        {4, 0, INT32_MIN, 10},         // the smallest even house is below it
+        {7, 0, 5, -1},                 // odd: 5 below, nothing odd above but INT32_MAX
+        {INT32_MAX, 0, INT32_MAX, -1}, // exact at the top
+        {INT32_MIN, 0, INT32_MIN, -1}, // exact at the bottom
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.number);
+        CAddressDB db;
+        uint8_t result[16] = {};
+        ASSERT_EQ(db.FindAddress(u"台北市", u"", u"中山路", 0, 0, c.number, result), c.result);
+        EXPECT_EQ(db.GetRecords()[size_t(db.GetFoundIndex())].number, c.found);
+        if (c.beside != -1) {
+            ASSERT_GE(db.GetBesideIndex(), 0);
+            EXPECT_EQ(db.GetRecords()[size_t(db.GetBesideIndex())].number, c.beside);
+        }
+    }
+    std::filesystem::remove_all(dir);
+}
+
 TEST_F(Search, TerritoryMissing) {
     auto dir = maptest::CopyOfTiny("territory");
     std::filesystem::remove(dir + "/Territory.bin");
