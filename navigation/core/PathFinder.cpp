@@ -61,7 +61,8 @@ CPathFinder::CPathFinder(INaviNetwork* net)
         total += std::max(0, net->GetNodeCount(c));
     }
     m_cellBase[size_t(cells)] = int32_t(total);
-    m_labels.assign(size_t(total), Label{kUnreached, kUnreached, -1, -1, -1, -1});
+    static_assert(sizeof(Label) == 16 && sizeof(CachedLink) == 36 && sizeof(CachedConn) == 4);
+    m_labels.assign(size_t(total), kUnreachedLabel);
     m_cache.resize(size_t(std::max(0, cells)));
     m_heap.resize(kHeapSize + 1);
     m_clock = [] { return ce::clock::NowMs(); };
@@ -178,7 +179,7 @@ void CPathFinder::ReadCell(int cell) {
     CachedCell& cc = m_cache[size_t(cell)];
     cc.read = true;
     CachedLink unread{};
-    unread.connCount[0] = kUnread;
+    unread.connCounts = kUnread;
     cc.links.assign(size_t(std::max(0, m_net->GetLinkCount(cell))), unread);
     m_cacheOrder.push_back(cell);
     m_cacheBytes += HeldBytes(cc.links);
@@ -189,12 +190,17 @@ void CPathFinder::ReadLink(int cell, int link, CachedLink& o) {
     CachedCell& cc = m_cache[size_t(cell)];
     if (++cc.linkReads == kWholeCellAfter) {
         // A cell the search keeps coming back to: the rest of its links in
-        // one read, before the map's block cache lets the cell go again.
+        // a few reads, before the map's block cache lets the cell go again.
+        NetLinkInfo buf[kReadChunk];
         const int n = int(cc.links.size());
-        if (m_readBuf.size() < size_t(n)) m_readBuf.resize(size_t(n));
-        const int got = std::clamp(m_net->GetLinkInfos(cell, 0, n, m_readBuf.data()), 0, n);
-        for (int i = 0; i < got; ++i)
-            if (cc.links[size_t(i)].connCount[0] == kUnread) Keep(cell, m_readBuf[size_t(i)], cc.links[size_t(i)]);
+        int got = 0;
+        while (got < n) {
+            const int k = std::clamp(m_net->GetLinkInfos(cell, got, std::min(kReadChunk, n - got), buf), 0, kReadChunk);
+            if (k == 0) break;
+            for (int i = 0; i < k; ++i)
+                if (CachedLink& l = cc.links[size_t(got + i)]; l.connCounts == kUnread) Keep(cell, buf[i], l);
+            got += k;
+        }
         if (link < got) return;
     }
     NetLinkInfo in;
@@ -211,25 +217,35 @@ void CPathFinder::Keep(int cell, const NetLinkInfo& in, CachedLink& o) {
     CostsOf(m_method, in.length, in.travelCost, in.roadClass, in.roadKind, L, W);
     o.length = L;
     o.weight = W;
-    o.zip = in.zip;
-    o.oneWay = int8_t(in.oneWay);
     o.roadClass = int8_t(in.roadClass);
-    o.roadKind = int8_t(in.roadKind);
-    const size_t before = HeldBytes(cc.conns);
-    o.connFirst = uint32_t(cc.conns.size());
+    const int county = in.zip / 1000;
+    o.flags = uint8_t((in.oneWay & kOneWayMask) |
+                      (county != m_startCounty && county != m_goalCounty ? kOtherCounty : 0) |
+                      (in.roadClass == 1 && (in.roadKind == 3 || in.roadKind == 5) ? kFreewayEnd : 0));
+    int k[2];
+    for (int end = 0; end < 2; ++end) k[end] = std::clamp(in.connCount[end], 0, kMaxConnections);
+    // Both ends' connections in one block: a new block when they do not fit.
+    uint32_t at = cc.connCount;
+    if ((at & (kConnBlock - 1)) + uint32_t(k[0] + k[1]) > uint32_t(kConnBlock) || (at >> kConnBlockShift) >= cc.connBlocks.size()) {
+        if ((at >> kConnBlockShift) < cc.connBlocks.size()) at = ((at >> kConnBlockShift) + 1) << kConnBlockShift;
+        cc.connBlocks.emplace_back(new CachedConn[kConnBlock]);
+        m_cacheBytes += kConnBlock * sizeof(CachedConn) + sizeof(std::unique_ptr<CachedConn[]>);
+        m_cachePeak = std::max(m_cachePeak, m_cacheBytes);
+    }
+    o.connFirst = at;
+    o.connCounts = uint8_t(k[0] | k[1] << 4);
+    CachedConn* out = cc.connBlocks[at >> kConnBlockShift].get() + (at & (kConnBlock - 1));
     for (int end = 0; end < 2; ++end) {
         o.pos[end] = in.pos[end];
         o.node[end] = uint16_t(in.node[end]);
-        o.border[end] = in.endCellDelta[end] != 0;
-        const int k = std::clamp(in.connCount[end], 0, kMaxConnections);
-        o.connCount[end] = uint8_t(k);
-        for (int j = 0; j < k; ++j) {
+        if (in.endCellDelta[end] != 0) o.flags |= uint8_t(kBorder0 << end);
+        for (int j = 0; j < k[end]; ++j) {
             const NetConnection& c = in.conns[end][j];
-            cc.conns.push_back({int16_t(c.cell), int16_t(c.link), int8_t(c.enterEnd), c.allowed});
+            *out++ = {uint16_t((c.cell & 0x7FFF) | (c.allowed ? 0x8000 : 0)),
+                      uint16_t((c.link & 0x7FFF) | (c.enterEnd ? 0x8000 : 0))};
         }
     }
-    m_cacheBytes += HeldBytes(cc.conns) - before;
-    m_cachePeak = std::max(m_cachePeak, m_cacheBytes);
+    cc.connCount = at + uint32_t(k[0] + k[1]);
 }
 
 const CPathFinder::CachedLink& CPathFinder::LinkOf(int cell, int link) {
@@ -238,8 +254,18 @@ const CPathFinder::CachedLink& CPathFinder::LinkOf(int cell, int link) {
     if (!cc.read) ReadCell(cell);
     if (link < 0 || size_t(link) >= cc.links.size()) return m_noLink;
     CachedLink& l = cc.links[size_t(link)];
-    if (l.connCount[0] == kUnread) ReadLink(cell, link, l);
+    if (l.connCounts == kUnread) ReadLink(cell, link, l);
     return l;
+}
+
+void CPathFinder::DropCell(CachedCell& cc) {
+    m_cacheBytes -= HeldBytes(cc.links) + HeldBytes(cc.connBlocks) +
+                    cc.connBlocks.size() * kConnBlock * sizeof(CachedConn);
+    std::vector<CachedLink>().swap(cc.links);
+    std::vector<std::unique_ptr<CachedConn[]>>().swap(cc.connBlocks);
+    cc.connCount = 0;
+    cc.read = false;
+    cc.linkReads = 0;
 }
 
 // Called between expansions only, when no reference into the copy is held.
@@ -248,34 +274,25 @@ void CPathFinder::TrimCache() {
     while (m_cacheBytes > m_cacheBudget / 4 * 3 && m_cacheOldest < m_cacheOrder.size()) {
         CachedCell& cc = m_cache[size_t(m_cacheOrder[m_cacheOldest++])];
         if (!cc.read) continue;
-        m_cacheBytes -= HeldBytes(cc.links) + HeldBytes(cc.conns);
-        std::vector<CachedLink>().swap(cc.links);
-        std::vector<CachedConn>().swap(cc.conns);
-        cc.read = false;
-        cc.linkReads = 0;
+        DropCell(cc);
         ++m_cacheDrops;
     }
 }
 
 void CPathFinder::ClearCache() {
-    for (int cell : m_cacheOrder) {
-        CachedCell& cc = m_cache[size_t(cell)];
-        std::vector<CachedLink>().swap(cc.links);
-        std::vector<CachedConn>().swap(cc.conns);
-        cc.read = false;
-        cc.linkReads = 0;
-    }
+    for (int cell : m_cacheOrder)
+        if (m_cache[size_t(cell)].read) DropCell(m_cache[size_t(cell)]);
     m_cacheOrder.clear();
     m_cacheOldest = 0;
     m_cacheBytes = 0;
 }
 
 int CPathFinder::CachedTwinIndex(int cell, const CachedLink& l, int end) {
-    if (!l.border[end]) return -1;
-    for (int i = 0; i < l.connCount[end]; ++i) {
-        // A copy: reading the neighbour may grow this cell's list.
+    if (!l.border(end)) return -1;
+    for (int i = 0; i < l.connCount(end); ++i) {
+        // A copy: reading the neighbour may add blocks to this cell's list.
         const CachedConn c = ConnsOf(cell, l, end)[i];
-        if (c.cell != cell) return LabelIndex(c.cell, LinkOf(c.cell, c.link).node[c.enterEnd]);
+        if (c.cell() != cell) return LabelIndex(c.cell(), LinkOf(c.cell(), c.link()).node[c.enterEnd()]);
     }
     return -1;
 }
@@ -328,7 +345,7 @@ int CPathFinder::Search(bool goalOnFreeway, bool replan, const std::vector<Route
 
     m_status = 0;
     // Only the labels the last search wrote need their reset.
-    for (int32_t i : m_touched) m_labels[size_t(i)] = Label{kUnreached, kUnreached, -1, -1, -1, -1};
+    for (int32_t i : m_touched) m_labels[size_t(i)] = kUnreachedLabel;
     m_touched.clear();
     ClearCache();
     m_cachePeak = 0;
@@ -339,7 +356,7 @@ int CPathFinder::Search(bool goalOnFreeway, bool replan, const std::vector<Route
     int startNode = m_net->GetLinkNode(m_startCell, m_startLink, m_startLeave);
     int startIdx = LabelIndex(m_startCell, startNode);
     Label& sl = Touch(startIdx);
-    sl = {0, 0, -1, int16_t(m_startCell), int16_t(m_startLink), int8_t(m_startLeave)};
+    sl = MakeLabel(0, 0, -1, m_startCell, m_startLink, m_startLeave);
     if (int tw = TwinIndex(m_startCell, m_startLink, m_startLeave); tw >= 0) Touch(tw) = sl;
     int startKey = m_metric == kMetricTime ? int(float(m_T) * 0.035714287f) : m_T;
     Push({int16_t(m_startCell), int16_t(m_startLink), int8_t(m_startLeave), int16_t(startNode), startKey});
@@ -365,7 +382,7 @@ int CPathFinder::Search(bool goalOnFreeway, bool replan, const std::vector<Route
         // An entry whose node has since been reached more cheaply by another
         // link: expanding it would join that arrival's costs to this link's
         // turns.
-        bool stale = !(cur.viaCell == e.cell && cur.viaLink == e.link && cur.viaLeave == e.leave);
+        bool stale = !cur.Via(e.cell, e.link, e.leave);
         if (stale) {
             Pop();
             continue;
@@ -380,12 +397,9 @@ int CPathFinder::Search(bool goalOnFreeway, bool replan, const std::vector<Route
         const CachedLink& el = LinkOf(e.cell, e.link);
         POINT np = el.pos[e.leave];
         int E = DistanceEstimate(np, m_goalPt);
-        if (goalOnFreeway && E < 500 && el.roadClass == 1) {
-            int k = el.roadKind;
-            if (k == 3 || k == 5) {
-                endIdx = idx;
-                break;
-            }
+        if (goalOnFreeway && E < 500 && (el.flags & kFreewayEnd)) {
+            endIdx = idx;
+            break;
         }
         if (E < bestE) {
             bestE = E;
@@ -417,36 +431,35 @@ int CPathFinder::Search(bool goalOnFreeway, bool replan, const std::vector<Route
 
         // Copied: reading the links they lead to may grow the cell's list.
         CachedConn conns[kMaxConnections];
-        const int nc = el.connCount[e.leave];
+        const int nc = el.connCount(e.leave);
         if (nc > 0) std::copy_n(ConnsOf(e.cell, el, e.leave), nc, conns);
         for (int i = 0; i < nc; ++i) {
             const CachedConn& c = conns[i];
-            if (!c.allowed) continue;
-            const CachedLink& cl = LinkOf(c.cell, c.link);
-            int ow = cl.oneWay;
-            if (ow == kClosed || (ow == kOneWayForward && c.enterEnd != 0) || (ow == kOneWayBackward && c.enterEnd != 1))
+            if (!c.allowed()) continue;
+            const int ccell = c.cell(), clink = c.link(), enter = c.enterEnd();
+            const CachedLink& cl = LinkOf(ccell, clink);
+            int ow = cl.oneWay();
+            if (ow == kClosed || (ow == kOneWayForward && enter != 0) || (ow == kOneWayBackward && enter != 1))
                 continue;
-            int leave = 1 - c.enterEnd;
+            int leave = 1 - enter;
             POINT q = cl.pos[leave];
             int Eq = DistanceEstimate(q, m_goalPt);
             int cls = cl.roadClass;
-            if (cls >= 7 && DistanceEstimate(m_startPt, q) > 5000 && Eq > 5000) {
-                int county = cl.zip / 1000;
-                if (county != m_startCounty && county != m_goalCounty) continue;
-            }
+            if (cls >= 7 && (cl.flags & kOtherCounty) && DistanceEstimate(m_startPt, q) > 5000 && Eq > 5000)
+                continue;
             const int L = cl.length, W = cl.weight;
             int64_t dist = int64_t(cur.dist) + L;
             int64_t time = int64_t(cur.time) + (W < 1 ? 9999999 : std::max(1, L / W));
             int node = cl.node[leave];
-            int nidx = LabelIndex(c.cell, node);
+            int nidx = LabelIndex(ccell, node);
             if (nidx < 0) continue;
             Label& nl = m_labels[size_t(nidx)];
             int64_t metricCost = m_metric == kMetricTime ? time : dist;
             int64_t stored = m_metric == kMetricTime ? nl.time : nl.dist;
             if (metricCost >= stored) continue;
-            Touch(nidx) = {int32_t(std::min<int64_t>(dist, kUnreached)), int32_t(std::min<int64_t>(time, kUnreached)),
-                           idx, int16_t(c.cell), int16_t(c.link), int8_t(leave)};
-            if (int tw = CachedTwinIndex(c.cell, cl, leave); tw >= 0 && tw != idx) Touch(tw) = nl;
+            Touch(nidx) = MakeLabel(int32_t(std::min<int64_t>(dist, kUnreached)),
+                                    int32_t(std::min<int64_t>(time, kUnreached)), idx, ccell, clink, leave);
+            if (int tw = CachedTwinIndex(ccell, cl, leave); tw >= 0 && tw != idx) Touch(tw) = nl;
             if (metricCost >= 999999) continue;
             int64_t key;
             if (m_metric == kMetricDistance) {
@@ -460,11 +473,11 @@ int CPathFinder::Search(bool goalOnFreeway, bool replan, const std::vector<Route
             } else {
                 key = metricCost + AxisEstimate(q) / std::max(1, W);
             }
-            if (m_noReturn && g_uTurnFlag.load() && c.cell == m_startCell && c.link == m_startLink &&
+            if (m_noReturn && g_uTurnFlag.load() && ccell == m_startCell && clink == m_startLink &&
                 leave == 1 - m_startLeave)
                 key = 900000;
             key = std::min<int64_t>(key, 0x7fffffff);
-            if (!Push({int16_t(c.cell), int16_t(c.link), int8_t(leave), int16_t(node), int32_t(key)})) {
+            if (!Push({int16_t(ccell), int16_t(clink), int8_t(leave), int16_t(node), int32_t(key)})) {
                 m_status = -1;
                 ++m_dropped;
             }
@@ -486,8 +499,8 @@ int CPathFinder::TraceBack(int endIdx, bool join, const std::vector<RouteItem>* 
     while (idx >= 0 && guard-- > 0) {
         const Label& l = m_labels[size_t(idx)];
         if (l.pred < 0) break;  // the start itself
-        int node = m_net->GetLinkNode(l.viaCell, l.viaLink, l.viaLeave);
-        rev.push_back({l.viaCell, l.viaLink, int16_t(1 - l.viaLeave), int16_t(node), l.dist, l.time});
+        int node = m_net->GetLinkNode(l.viaCell, l.viaLink(), l.viaLeave());
+        rev.push_back({l.viaCell, int16_t(l.viaLink()), int16_t(1 - l.viaLeave()), int16_t(node), l.dist, l.time});
         idx = l.pred;
     }
     std::vector<RouteItem> items(rev.rbegin(), rev.rend());

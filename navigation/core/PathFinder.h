@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -92,51 +93,77 @@ public:
     void LinkCosts(int cell, int link, int& length, int& weight);
 
 private:
+    // 16 bytes: one for every node of the map, held for the program's life.
     struct Label {
         int32_t dist, time;
-        int32_t pred;          // label index of the node we came from; -1 at the start
-        int16_t viaCell, viaLink;
-        int8_t viaLeave;
+        int32_t pred;     // label index of the node we came from; -1 at the start
+        int16_t viaCell;  // -1: not reached in this search
+        uint16_t viaLinkLeave;  // link number << 1 | the end where it is left
+        int viaLink() const { return viaLinkLeave >> 1; }
+        int viaLeave() const { return viaLinkLeave & 1; }
+        bool Reached() const { return viaCell >= 0; }
+        bool Via(int cell, int link, int leave) const {
+            return viaCell == cell && viaLinkLeave == uint16_t(link << 1 | leave);
+        }
     };
+    static Label MakeLabel(int32_t dist, int32_t time, int32_t pred, int cell, int link, int leave) {
+        return {dist, time, pred, int16_t(cell), uint16_t(link << 1 | leave)};
+    }
+    static constexpr Label kUnreachedLabel = {99999999, 99999999, -1, -1, 0};
     struct HeapEntry {
         int16_t cell, link;
         int8_t leave;
         int16_t node;
         int32_t cost;
     };
-    // A link as one search sees it, costs under its method included.
+    // A link as one search sees it, costs under its method included. A
+    // touched cell holds one for each of its links, so it is kept small.
     struct CachedLink {
         POINT pos[2];
-        uint16_t node[2];
         int32_t length, weight;
-        int32_t zip;
+        uint16_t node[2];
         uint32_t connFirst;  // its connections in the cell's list: end 0's, then end 1's
-        uint8_t connCount[2];
-        int8_t oneWay, roadClass, roadKind;
-        bool border[2];  // the end lies on the cell border
+        uint8_t connCounts;  // end 0's in the low nibble, end 1's in the high one
+        int8_t roadClass;
+        uint8_t flags;       // kOneWayMask, kBorder0 << end, kOtherCounty, kFreewayEnd
+        int connCount(int end) const { return (connCounts >> (4 * end)) & 15; }
+        int oneWay() const { return flags & kOneWayMask; }
+        bool border(int end) const { return flags & (kBorder0 << end); }
     };
+    static constexpr uint8_t kOneWayMask = 3, kBorder0 = 4, kOtherCounty = 16, kFreewayEnd = 32;
+    // A connection in 4 bytes: the cell and the link number with the turn
+    // flag and the entered end in their top bits (both fit in 15 bits, as
+    // every route item holds them in 16).
     struct CachedConn {
-        int16_t cell, link;
-        int8_t enterEnd;
-        bool allowed;
+        uint16_t cellAllowed, linkEnd;
+        int cell() const { return cellAllowed & 0x7FFF; }
+        bool allowed() const { return cellAllowed >> 15; }
+        int link() const { return linkEnd & 0x7FFF; }
+        int enterEnd() const { return linkEnd >> 15; }
     };
+    // A cell's connections in blocks that never move, so that a cell's list
+    // grows without copies and without a doubled capacity.
+    static constexpr int kConnBlockShift = 10, kConnBlock = 1 << kConnBlockShift;
     struct CachedCell {
         std::vector<CachedLink> links;
-        std::vector<CachedConn> conns;
+        std::vector<std::unique_ptr<CachedConn[]>> connBlocks;
+        uint32_t connCount = 0;  // the next free place (block << shift | offset)
         bool read = false;
         int linkReads = 0;
     };
     const CachedLink& LinkOf(int cell, int link);
+    // A link's connections at both ends lie in one block.
     const CachedConn* ConnsOf(int cell, const CachedLink& l, int end) const {
-        if (l.connCount[end] == 0) return nullptr;
-        return m_cache[size_t(cell)].conns.data() + l.connFirst + (end ? l.connCount[0] : 0);
+        const uint32_t at = l.connFirst + (end ? uint32_t(l.connCount(0)) : 0);
+        return m_cache[size_t(cell)].connBlocks[at >> kConnBlockShift].get() + (at & (kConnBlock - 1));
     }
-    static constexpr uint8_t kUnread = 0xFF;  // in connCount[0]: not read yet
+    static constexpr uint8_t kUnread = 0xFF;  // in connCounts: not read yet
     void ReadCell(int cell);
     void ReadLink(int cell, int link, CachedLink& out);
     void Keep(int cell, const NetLinkInfo& in, CachedLink& out);
     static constexpr int kWholeCellAfter = 64;
     void TrimCache();
+    void DropCell(CachedCell& cc);
     void ClearCache();
     static void CostsOf(int method, int length, int travelCost, int roadClass, int roadKind, int& L, int& W);
 
@@ -145,7 +172,7 @@ private:
     int CachedTwinIndex(int cell, const CachedLink& l, int end);
     Label& Touch(int idx) {
         Label& l = m_labels[size_t(idx)];
-        if (l.viaLeave < 0) m_touched.push_back(idx);
+        if (!l.Reached()) m_touched.push_back(idx);
         return l;
     }
     bool Push(const HeapEntry& e);
@@ -165,7 +192,7 @@ private:
     size_t m_cacheBudget = kCacheBudget;
     int m_cacheDrops = 0;
     CachedLink m_noLink{};
-    std::vector<NetLinkInfo> m_readBuf;
+    static constexpr int kReadChunk = 32;  // links a whole-cell read asks for at once
     std::vector<HeapEntry> m_heap;  // 1-based
     int m_heapCount = 0;
     std::vector<RouteItem> m_items;

@@ -483,3 +483,60 @@ TEST(PathFinder, SettingsComeFromTheStoreAtEachSearch) {
     g_pConfig = saved;
     fs::remove_all(dir);
 }
+
+// A cell so full of streets that the search reads it whole, in several
+// reads, and keeps its thousands of connections over many blocks: every
+// route taken through it is still one the network allows, turn by turn.
+TEST(PathFinder, RoutesThroughACellReadWholeTakeOnlyAllowedTurns) {
+    CMemoryNetwork net;
+    constexpr int kN = 40;
+    int node[kN][kN];
+    for (int r = 0; r < kN; ++r)
+        for (int c = 0; c < kN; ++c) node[r][c] = net.AddNode(X0 + c * 120, Y0 + r * 120);
+    std::vector<int> east, north;
+    for (int r = 0; r < kN; ++r)
+        for (int c = 0; c < kN; ++c) {
+            MemLinkProps p;
+            p.roadClass = (r % 8 == 0 || c % 8 == 0) ? 4 : 6;
+            p.oneWay = (r % 3 == 1) ? kOneWayForward : (r % 3 == 2 && c % 2) ? kOneWayBackward : kBothWays;
+            if (c + 1 < kN) east.push_back(net.AddLink(node[r][c], node[r][c + 1], p));
+            p.oneWay = kBothWays;
+            if (r + 1 < kN) north.push_back(net.AddLink(node[r][c], node[r + 1][c], p));
+        }
+    // No left turn from an eastbound street into a northbound one anywhere.
+    for (int r = 0; r + 1 < kN; ++r)
+        for (int c = 1; c < kN; ++c) net.Forbid(east[size_t(r * (kN - 1) + c - 1)], north[size_t(r * kN + c)]);
+    net.Finish();
+    ASSERT_GT(net.GetLinkCount(net.Address(east[0]).first), 3000);
+    CPathFinder pf(&net);
+    std::vector<int> all(east);
+    all.insert(all.end(), north.begin(), north.end());
+    int routes = 0;
+    for (int code = 0; code < 5; ++code) {
+        pf.SetRouteMethod(code);
+        for (size_t i = size_t(code); i < all.size(); i += 397) {
+            const int from = all[i], to = all[(i * 7919 + 1234) % all.size()];
+            // Some ends lie behind one-way streets and banned turns.
+            if (from == to || Find(net, pf, from, to) <= 0 || pf.GetStatus() != 0) continue;
+            const std::vector<RouteItem>& items = pf.GetRouteItems();
+            ASSERT_EQ(net.LinkId(items.front().cell, items.front().link), from);
+            ASSERT_EQ(net.LinkId(items.back().cell, items.back().link), to);
+            for (size_t k = 1; k < items.size(); ++k) {
+                const RouteItem &a = items[k - 1], &b = items[k];
+                // a is left at the end it was not entered by; b is entered there.
+                NetConnection conns[kMaxConnections];
+                const int n = net.GetConnections(a.cell, a.link, 1 - a.end, conns);
+                bool allowed = false;
+                for (int j = 0; j < n; ++j)
+                    allowed |= conns[j].cell == b.cell && conns[j].link == b.link && conns[j].enterEnd == b.end &&
+                               conns[j].allowed;
+                ASSERT_TRUE(allowed) << "turn " << k << " of " << from << " -> " << to << ", method " << code;
+                const int ow = net.GetOneWay(b.cell, b.link);
+                ASSERT_FALSE((ow == kOneWayForward && b.end != 0) || (ow == kOneWayBackward && b.end != 1));
+                ASSERT_EQ(b.distance, a.distance + net.GetLinkLength(b.cell, b.link));
+            }
+            ++routes;
+        }
+    }
+    EXPECT_GT(routes, 30);
+}

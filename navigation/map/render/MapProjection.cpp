@@ -64,8 +64,20 @@ int Bearing(POINT a, POINT b) {
     return static_cast<int>(std::lround(deg));
 }
 
+namespace {
+// Worked out once for the distances of points on and near the screen.
+const float* PerspectiveScales() {
+    static const std::vector<float> table = [] {
+        std::vector<float> t(CMapProjection::kScaleRows);
+        for (int d = 0; d < CMapProjection::kScaleRows; ++d) t[size_t(d)] = 300.0f / static_cast<float>(d - 70 + 80);
+        return t;
+    }();
+    return table.data();
+}
+}  // namespace
+
 CMapProjection::CMapProjection()
-    : m_View{0, 0, 0, 0}, m_Visible{0, 0, 0, 0}, m_Extended{0, 0, 0, 0}, m_Center{0, 0},
+    : m_Scales(PerspectiveScales()), m_View{0, 0, 0, 0}, m_Visible{0, 0, 0, 0}, m_Extended{0, 0, 0, 0}, m_Center{0, 0},
       m_HalfWidth(0), m_HalfHeight(0), m_Vanish{0, 0}, m_Angle(0), m_Sin(0), m_Cos(10000),
       m_Perspective(0) {}
 
@@ -80,11 +92,6 @@ void CMapProjection::SetPerspective(bool on) {
     m_Perspective = on ? 1 : 0;
     m_Vanish.x = Cx();
     m_Vanish.y = Cy() + (m_View.bottom - m_View.top) / 8;
-}
-
-void CMapProjection::FlatStep(POINT& p) const {
-    p.x = Cx() + MulDivT(static_cast<int64_t>(p.x) - m_Center.x, Hw(), m_HalfWidth);
-    p.y = Cy() - MulDivT(static_cast<int64_t>(p.y) - m_Center.y, Hh(), m_HalfHeight);
 }
 
 void CMapProjection::InverseFlatStep(POINT& p) const {
@@ -106,35 +113,6 @@ void CMapProjection::InverseRotateStep(POINT& p) const {
     int32_t y = static_cast<int32_t>(Cy() + (m_Cos * dy) / 10000 + (m_Sin * dx) / 10000);
     p.x = x;
     p.y = y;
-}
-
-namespace {
-// The perspective scale of a row distance, 300 / (d + 80), for the distances
-// of points on and near the screen, worked out once: a bird-view frame takes
-// it for every corner of every road quad and joint.
-constexpr int kScaleRows = 8192;
-const float* PerspectiveScales() {
-    static const std::vector<float> table = [] {
-        std::vector<float> t(kScaleRows);
-        for (int d = 0; d < kScaleRows; ++d) t[size_t(d)] = 300.0f / static_cast<float>(d - 70 + 80);
-        return t;
-    }();
-    return table.data();
-}
-}  // namespace
-
-void CMapProjection::PerspectiveStep(POINT& p) const {
-    int d = m_Vanish.y - p.y;
-    float k;
-    if (d <= -70) {
-        k = 300.0f / 10.0f;
-    } else if (d - (-70) < kScaleRows) {
-        k = PerspectiveScales()[d + 70];
-    } else {
-        k = 300.0f / static_cast<float>(d + 80);
-    }
-    p.x = m_Vanish.x + static_cast<int>(static_cast<float>(p.x - m_Vanish.x) * k);
-    p.y = m_View.bottom - static_cast<int>(static_cast<float>(d) * k);
 }
 
 void CMapProjection::InversePerspectiveStep(POINT& p) const {
@@ -221,10 +199,29 @@ bool CMapProjection::IsBoxOutsideScreen(POINT mn, POINT mx) const {
         FlatStep(rt);
         return lb.y < m_View.top || rt.y > m_View.bottom || rt.x < m_View.left || lb.x > m_View.right;
     }
-    POINT c[4] = {{mn.x, mn.y}, {mx.x, mn.y}, {mx.x, mx.y}, {mn.x, mx.y}};
+    // The flat step takes x and y apart, so the corners share two steps.
+    POINT lb = mn, rt = mx;
+    if (m_Angle == 0 && m_Perspective) {
+        // Unturned, the corners lie on two rows: the rows first, whose
+        // screen rows alone may put the box above or below the screen
+        // before its columns are worked out.
+        FlatStepY(lb);
+        FlatStepY(rt);
+        const PerspectiveRow low = RowOf(lb.y), high = RowOf(rt.y);
+        if (std::max(low.y, high.y) < m_View.top || std::min(low.y, high.y) > m_View.bottom) return true;
+        FlatStepX(lb);
+        FlatStepX(rt);
+        const int xs[4] = {PerspectiveX(lb.x, low), PerspectiveX(rt.x, low), PerspectiveX(rt.x, high),
+                           PerspectiveX(lb.x, high)};
+        return *std::max_element(xs, xs + 4) < m_View.left || *std::min_element(xs, xs + 4) > m_View.right;
+    }
+    FlatStep(lb);
+    FlatStep(rt);
+    POINT c[4] = {{lb.x, lb.y}, {rt.x, lb.y}, {rt.x, rt.y}, {lb.x, rt.y}};
     int l = 0, t = 0, r = 0, b = 0;
     for (int i = 0; i < 4; ++i) {
-        WorldToScreen(c[i]);
+        if (m_Angle != 0) RotateStep(c[i]);
+        if (m_Perspective) PerspectiveStep(c[i]);
         if (i == 0 || c[i].x < l) l = c[i].x;
         if (i == 0 || c[i].x > r) r = c[i].x;
         if (i == 0 || c[i].y < t) t = c[i].y;

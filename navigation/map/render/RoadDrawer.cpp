@@ -64,9 +64,18 @@ bool MakeDisc(POINT c, int radius, const CMapProjection* proj, DiscShape& out) {
     int k = radius - 1, s = kDiscS[k], d = kDiscD[k];
     const int off[12][2] = {{k, s}, {d, d}, {s, k}, {-s, k}, {-d, d}, {-k, s},
                             {-k, -s}, {-d, -d}, {-s, -k}, {s, -k}, {d, -d}, {k, -s}};
-    for (int i = 0; i < 12; ++i) {
-        out.pts[i] = POINT{c.x - off[i][0], c.y + off[i][1]};
-        if (proj && proj->HasPerspective()) proj->PerspectiveStep(out.pts[i]);
+    if (proj && proj->HasPerspective()) {
+        // The twelve points lie on six rows, each point's mirror across the
+        // centre column on the same row as itself.
+        for (int i = 0; i < 12; ++i) {
+            if (i % 6 > 2) continue;
+            const int m = (i < 6 ? 5 : 17) - i;
+            const CMapProjection::PerspectiveRow row = proj->RowOf(c.y + off[i][1]);
+            out.pts[i] = POINT{proj->PerspectiveX(c.x - off[i][0], row), row.y};
+            out.pts[m] = POINT{proj->PerspectiveX(c.x - off[m][0], row), row.y};
+        }
+    } else {
+        for (int i = 0; i < 12; ++i) out.pts[i] = POINT{c.x - off[i][0], c.y + off[i][1]};
     }
     out.bounds = RECT{c.x - radius, c.y - radius, c.x + radius, c.y + radius};
     out.projection = proj;

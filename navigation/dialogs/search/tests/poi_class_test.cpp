@@ -139,7 +139,9 @@ TEST_F(PoiClass, CellsThatSearchAtOnceAndTraffic) {
     Key(VK_RIGHT);
     Key(VK_RETURN);
     EXPECT_EQ(D().GetSearchClass(), 73);
-    if (Page() != PAGE_RESULT) EXPECT_TRUE(NoData());
+    if (Page() != PAGE_RESULT) {
+        EXPECT_TRUE(NoData());
+    }
     Key(VK_F13);
     if (Page() == PAGE_SUBCLASS) Key(VK_F13);
     ASSERT_EQ(Page(), PAGE_CLASS);

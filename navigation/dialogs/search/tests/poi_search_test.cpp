@@ -154,10 +154,17 @@ TEST_F(PoiSearchDemo, EveryClassListsItsPlaces) {
         const int kind = cell == 0 ? -1 : cell == 3 || cell == 4 ? 7 : search::KindOfClass(search::ClassCode(cell));
         for (int i = 0; i < D().GetResultCount(); ++i) {
             const int code = D().GetResults()[i].kind;
-            if (cell == 0) EXPECT_EQ(code, -1);
-            else EXPECT_EQ(code / 1000, kind) << code;
-            if (cell == 3) EXPECT_EQ(code / 100, 70);
-            if (cell == 4) EXPECT_EQ(code / 100, 72);
+            if (cell == 0) {
+                EXPECT_EQ(code, -1);
+            } else {
+                EXPECT_EQ(code / 1000, kind) << code;
+            }
+            if (cell == 3) {
+                EXPECT_EQ(code / 100, 70);
+            }
+            if (cell == 4) {
+                EXPECT_EQ(code / 100, 72);
+            }
         }
         Key(VK_F13);
         if (Page() == PAGE_SUBCLASS) Key(VK_F13);

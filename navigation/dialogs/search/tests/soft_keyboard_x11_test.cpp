@@ -72,7 +72,9 @@ protected:
     }
     void TearDown() override {
         // The next test's pad must not meet this one's on its way out.
-        if (host.load()) EXPECT_TRUE(WaitFor([&] { return !host.load()->keyboard.PadRunning(); }));
+        if (host.load()) {
+            EXPECT_TRUE(WaitFor([&] { return !host.load()->keyboard.PadRunning(); }));
+        }
         if (ui.Running()) {
             ASSERT_TRUE(ToFront());
             ui.Key(VK_F13);

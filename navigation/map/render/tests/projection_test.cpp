@@ -218,3 +218,28 @@ TEST(MapProjection, BoxOutsideScreenByItsFourCorners) {
         }
     }
 }
+
+// The flat step truncates as a plain 64-bit division does, toward zero on
+// both sides of the centre and on exact multiples, for half sizes of every
+// zoom and offsets out to the far end of the island and beyond.
+TEST(MapProjection, FlatStepTruncatesAsTheDivision) {
+    const RECT view{0, 0, 480, 234};
+    for (int half : {1, 3, 7, 117, 240, 493, 1950, 4000, 65537, 1000003, 123456789}) {
+        CMapProjection p = MakeView(view, POINT{12150000, 2500000}, half, half / 2 + 1);
+        std::vector<int64_t> offsets;
+        for (int64_t k = -3; k <= 3; ++k)
+            for (int64_t m : {int64_t(0), int64_t(1), int64_t(half), int64_t(half) * 17, int64_t(half) * 12345}) {
+                offsets.push_back(m + k);
+                offsets.push_back(-m + k);
+            }
+        for (int64_t o = -20000000; o <= 20000000; o += 999983) offsets.push_back(o);
+        for (int64_t o : offsets) {
+            if (o < -100000000 || o > 100000000) continue;
+            POINT q{int(12150000 + o), int(2500000 - o)};
+            p.FlatStep(q);
+            const int64_t hh = half / 2 + 1;
+            ASSERT_EQ(q.x, 240 + int32_t(o * 240 / half)) << "half " << half << " offset " << o;
+            ASSERT_EQ(q.y, 117 - int32_t(-o * 117 / hh)) << "half " << half << " offset " << o;
+        }
+    }
+}

@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "MapProjection.h"
 #include "RoadDrawer.h"
 #include "drawkit/drawkit.h"
 
@@ -49,4 +50,28 @@ TEST(RoadJoints, TableAndStraightRunsDrawWhatEveryPolygonDrew) {
         ASSERT_EQ(got.GetDraw()->pixels, want.GetDraw()->pixels)
             << "round " << round << ": " << pts.size() << " points, radius " << radius << (aa ? ", anti-aliased" : "");
     }
+}
+
+// The bird view's disc: each of its twelve points where the perspective
+// step puts the flat disc's point, for every radius, on rows near and far.
+TEST(RoadJoints, BirdViewDiscIsTheFlatDiscThroughThePerspective) {
+    CMapProjection proj;
+    proj.SetViewRect(RECT{0, 0, 480, 234});
+    proj.SetCenter(POINT{0, 0});
+    proj.SetHalfSize(240, 117);
+    proj.SetPerspective(true);
+    proj.UpdateBox();
+    for (int radius = 1; radius <= 14; ++radius)
+        for (int y = -400; y <= 320; y += 7)
+            for (int x : {-300, -1, 0, 3, 240, 479, 800}) {
+                DiscShape flat, bird;
+                ASSERT_TRUE(MakeDisc(POINT{x, y}, radius, nullptr, flat));
+                ASSERT_TRUE(MakeDisc(POINT{x, y}, radius, &proj, bird));
+                for (int i = 0; i < 12; ++i) {
+                    POINT want = flat.pts[i];
+                    proj.PerspectiveStep(want);
+                    ASSERT_EQ(bird.pts[i].x, want.x) << "radius " << radius << " at " << x << "," << y << " point " << i;
+                    ASSERT_EQ(bird.pts[i].y, want.y) << "radius " << radius << " at " << x << "," << y << " point " << i;
+                }
+            }
 }
