@@ -283,6 +283,18 @@ void PlaySync(const Setting& s, Wave& w, unsigned myGen) {
     ce::clock::Notify();
 }
 
+// A new play ends the one running, a synchronous one on another thread too:
+// that thread lets go of the player before this one takes it.
+void EndRunningPlay() {
+    ++g_player.gen;
+    ce::clock::Notify();
+}
+
+bool SyncPlaying() {
+    std::lock_guard<std::mutex> l(ce::clock::WaitMutex());
+    return g_player.syncEnd != UINT64_MAX;
+}
+
 // Ends a running asynchronous play (its stop is logged) and waits for it.
 void StopAsync(const Setting& s) {
     ++g_player.gen;
@@ -319,21 +331,6 @@ void SetWindowNotifier(WindowNotifier fn) { g_notifier = fn; }
 }  // namespace ce::audio
 
 using namespace ce::audio;
-
-namespace ce::audio {
-namespace {
-// A new play ends the one running, a synchronous one on another thread too:
-// that thread lets go of the player before this one takes it.
-void EndRunningPlay() {
-    ++g_player.gen;
-    ce::clock::Notify();
-}
-bool SyncPlaying() {
-    std::lock_guard<std::mutex> l(ce::clock::WaitMutex());
-    return g_player.syncEnd != UINT64_MAX;
-}
-}  // namespace
-}  // namespace ce::audio
 
 extern "C" BOOL PlaySoundW(LPCWSTR sound, HMODULE, DWORD flags) {
     Setting s = CurrentSetting();
