@@ -106,13 +106,15 @@ std::string HostPath(const CString& devicePath) {
     return host;
 }
 
+// One open, one size and the reads: the map opening reads some twenty side
+// tables this way.
 bool ReadWholeFile(const CString& path, std::vector<uint8_t>& out) {
     out.clear();
-    CMapFile f;
-    if (!f.Open(path)) return false;
-    if (f.Size() > (uint64_t(1) << 31)) return false;
-    out.resize(size_t(f.Size()));
-    return out.empty() || f.ReadAt(0, out.data(), out.size());
+    const std::string host = HostPath(path);
+    std::string bytes;
+    if (host.empty() || ce::ReadHostFile(host, bytes, size_t(1) << 31) != ce::ReadResult::kRead) return false;
+    out.assign(bytes.begin(), bytes.end());
+    return true;
 }
 
 bool ReplaceFile(const CString& path, const void* data, size_t size) {
@@ -150,11 +152,27 @@ void CMapFile::Close() {
     if (m_open) m_file.Close();
     m_open = false;
     m_size = 0;
+    m_window.clear();
+    m_windowAt = 0;
 }
 
 bool CMapFile::ReadAt(uint64_t off, void* out, size_t n) const {
     if (!m_open || off > m_size || n > m_size - off) return false;
     if (n == 0) return true;
+    if (n > kWindow / 4) return ReadDirect(off, out, n);
+    if (off < m_windowAt || off - m_windowAt + n > m_window.size()) {
+        m_window.resize(size_t(std::min<uint64_t>(kWindow, m_size - off)));
+        if (!ReadDirect(off, m_window.data(), m_window.size())) {
+            m_window.clear();
+            return false;
+        }
+        m_windowAt = off;
+    }
+    std::memcpy(out, &m_window[size_t(off - m_windowAt)], n);
+    return true;
+}
+
+bool CMapFile::ReadDirect(uint64_t off, void* out, size_t n) const {
     if (m_file.Seek(LONGLONG(off), CFile::begin) != off) return false;
     uint8_t* p = static_cast<uint8_t*>(out);
     while (n > 0) {
@@ -368,7 +386,8 @@ navmap::Rewrite CConfigFile::RewriteValue(const std::string& hostPath, const cha
 // has one (the reader stops there), else at the end, in the file's own line
 // ending.
 static bool AppendSettingLine(std::vector<uint8_t>& data, const char* name, const char* text) {
-    const bool crlf = data.empty() || std::search(data.begin(), data.end(), "\r\n", "\r\n" + 2) != data.end();
+    static const char kCrLf[] = "\r\n";
+    const bool crlf = data.empty() || std::search(data.begin(), data.end(), kCrLf, kCrLf + 2) != data.end();
     std::string line = std::string(name) + "=" + text + (crlf ? "\r\n" : "\n");
     size_t at = data.size();
     for (size_t pos = 0, first = 1; pos < data.size(); first = 0) {

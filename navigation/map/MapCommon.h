@@ -75,8 +75,10 @@ Rewrite RewriteFile(const std::string& hostPath, const std::function<bool(std::v
 int32_t ParseDecimal(const char* s);
 
 // A read-only file for the block loaders: positioned reads that never go past
-// the end the file had when it was opened. One reader at a time (the map
-// database reads under its lock).
+// the end the file had when it was opened. Small reads come from a window of
+// the file read ahead of them (the cell headers and most blocks lie one after
+// another), so that opening the map is not a read call per cell. One reader
+// at a time (the map database reads under its lock).
 class CMapFile {
 public:
     CMapFile() = default;
@@ -91,9 +93,14 @@ public:
     bool ReadAt(uint64_t off, void* out, size_t n) const;
 
 private:
+    static constexpr size_t kWindow = 32 << 10;
+    bool ReadDirect(uint64_t off, void* out, size_t n) const;
+
     mutable CFile m_file;  // positioned reads move its pointer; callers serialise
     bool m_open = false;
     uint64_t m_size = 0;
+    mutable std::vector<uint8_t> m_window;  // the bytes from m_windowAt on
+    mutable uint64_t m_windowAt = 0;
 };
 
 // Little-endian field access on byte buffers.

@@ -143,6 +143,11 @@ CMapData::CMapData() : m_navi(this) {
 
 CMapData::~CMapData() {
     m_lock.lock();
+    FreeAllBlocks();
+    m_lock.unlock();
+}
+
+void CMapData::FreeAllBlocks() {
     while (!m_keys.empty()) {
         FreeBlockOfKey(m_keys.front());
         m_keys.pop_front();
@@ -151,7 +156,6 @@ CMapData::~CMapData() {
         m_navi.FreeRoadBlock(c);
         m_freewayIndex.FreeBlock(c);
     }
-    m_lock.unlock();
 }
 
 void CMapData::Unlock() {
@@ -161,6 +165,9 @@ void CMapData::Unlock() {
 
 bool CMapData::Open() {
     Scope s(this);
+    // Opening again starts from an empty heap: the blocks of the files as
+    // they were belong to headers that are read anew.
+    FreeAllBlocks();
     m_failedFile = nullptr;
     const bool ok = OpenFiles();
     if (!ok && !m_failedFile) m_failedFile = u"NaviData.dat";
@@ -221,9 +228,12 @@ int CMapData::LoadBlock(int cell, int level, int layer) {
     Scope s(this);
     if (!HasHeader(cell)) return -1;
     if (level < 0 || level > 1 || layer < 0 || layer >= kLayers) return -1;
-    const int key = cell * kBlocks + level * kLayers + layer;
-    if (std::find(m_keys.begin(), m_keys.end(), key) != m_keys.end()) return 0;
-    if (m_headers[size_t(cell)]->block[level * kLayers + layer]) return 0;
+    const int b = level * kLayers + layer;
+    const CellHeader& h = *m_headers[size_t(cell)];
+    // A block is in the load order exactly while it is loaded.
+    if (h.block[b]) return 0;
+    if (h.absent & (1u << b)) return -1;
+    const int key = cell * kBlocks + b;
     for (;;) {
         int r = ReadBlock(cell, level, layer);
         if (r == 0) break;
@@ -247,11 +257,17 @@ int CMapData::ReadBlock(int cell, int level, int layer) {
         return r;
     };
     const int size = GetRecordSize(level, layer);
-    if (h.offset[b] == -1 || h.count[b] < 1 || size < MinRecordSize(level, layer)) return fail(-1);
+    auto absent = [&] {
+        h.absent = uint16_t(h.absent | (1u << b));
+        return fail(-1);
+    };
+    if (h.offset[b] == -1 || h.count[b] < 1 || size < MinRecordSize(level, layer)) return absent();
     const uint64_t bytes = uint64_t(h.count[b]) * uint64_t(size);
     const uint64_t at = uint64_t(m_cellOffsets[size_t(cell)]) + uint64_t(int64_t(h.offset[b]));
-    // A block the file or the heap can never hold is treated as absent.
-    if (h.offset[b] < 0 || at + bytes > m_file.Size() || bytes > m_heap.Budget()) return fail(-1);
+    // A block the file can never hold is treated as absent; one larger than
+    // the heap's budget too, until the budget grows.
+    if (h.offset[b] < 0 || at + bytes > m_file.Size()) return absent();
+    if (bytes > m_heap.Budget()) return fail(-1);
     auto* p = static_cast<uint8_t*>(m_heap.Alloc(size_t(bytes)));
     if (!p) return fail(-2);
     if (level == 0 && layer == 1 && m_freewayIndex.ReserveBlock(cell, h.count[b]) == -2) {

@@ -126,6 +126,9 @@ public:
     int LoadBlock(int cell, int level, int layer);
     const uint8_t* GetBlock(int cell, int level, int layer) const;
     int GetBlockCount(int cell, int level, int layer) const;
+    // Whether the cell has a header in "MapData.dat" (without one every block
+    // count is 0).
+    bool HasCellHeader(int cell) const { return HasHeader(cell); }
     int GetRecordCount(int cell, int layer);
     int GetRecordSize(int level, int layer) const { return m_navi.GetRecordSize(level, layer); }
     int GetCellCount() const { return m_navi.GetCellCount(); }
@@ -204,6 +207,10 @@ private:
         int32_t offset[kBlocks];
         int32_t count[kBlocks];
         uint8_t* block[kBlocks];
+        // Blocks whose header entry or place in the file rules out any load:
+        // the file and the header stay as they were opened, so those loads
+        // are not tried again on every access.
+        uint16_t absent = 0;
     };
     struct Scope {
         explicit Scope(CMapData* d) : m(d) { m->Lock(); }
@@ -212,6 +219,7 @@ private:
     };
     int ReadBlock(int cell, int level, int layer);
     bool EvictOldest();
+    void FreeAllBlocks();
     void FreeBlockOfKey(int key);
     // Loads and pins a level-0/1 block; null when absent. Caller holds the lock.
     const uint8_t* Ensure(int cell, int level, int layer, int* count);

@@ -34,8 +34,9 @@ bool CNaviData::Open() {
     m_minY = navmap::RdI32(m_header + 12);
     int64_t cols = int64_t(maxX) - m_minX + 1, rows = int64_t(maxY) - m_minY + 1;
     // A grid the file cannot hold the per-cell arrays of is damaged, and so
-    // is one whose corners (cell numbers times 10000) no map coordinate holds.
-    auto fits = [](int64_t cellNumber) { return cellNumber >= -214748 && cellNumber < 214748; };
+    // is one whose corners (cell numbers times 10000), or a point at a cell's
+    // int16 offset from its origin, no map coordinate holds.
+    auto fits = [](int64_t cellNumber) { return cellNumber >= -214744 && cellNumber < 214745; };
     if (!fits(m_minX) || !fits(m_minY) || !fits(int64_t(maxX) + 1) || !fits(int64_t(maxY) + 1) ||
         cols < 1 || rows < 1 || cols * rows > 1000000 ||
         uint64_t(kHeaderSize) + uint64_t(cols * rows) * 8 > m_file.Size()) {

@@ -1,6 +1,7 @@
 #include "ZoneSearch.h"
 
 #include <algorithm>
+#include <new>
 #include <set>
 
 #include "base/ce_text.h"
@@ -58,7 +59,8 @@ std::string TownPart(const char* name) {
 }  // namespace
 
 CZoneSearch::CZoneSearch(const WCHAR* folder, CMapData* map) : m_map(map), m_folder(folder) {
-    m_results.resize(kMaxResults);
+    m_results.reset(static_cast<PlaceRecord*>(std::calloc(kMaxResults, sizeof(PlaceRecord))));
+    if (!m_results) throw std::bad_alloc();
     CString terr = m_folder + u"\\Territory.bin";
     std::vector<uint8_t> t;
     if (!navmap::ReadWholeFile(terr, t)) {
@@ -162,6 +164,7 @@ bool CZoneSearch::Add(int& count, const PlaceRecord& r) {
     if (count < 0) count = 0;
     if (count >= kMaxResults) return false;
     m_results[size_t(count++)] = r;
+    if (size_t(count) > m_dirty) m_dirty = size_t(count);
     return true;
 }
 
@@ -189,13 +192,13 @@ PlaceRecord* CZoneSearch::SearchPlacesByKind(int county, int cls, int sub, int& 
             if (!Add(count, r)) break;
         }
     }
-    std::stable_sort(m_results.begin(), m_results.begin() + count,
+    std::stable_sort(m_results.get(), m_results.get() + count,
                      [](const PlaceRecord& a, const PlaceRecord& b) { return NameCompare(a, b) < 0; });
-    auto end = std::remove_if(m_results.begin(), m_results.begin() + count,
+    auto end = std::remove_if(m_results.get(), m_results.get() + count,
                               [](const PlaceRecord& r) { return r.name[0] == 0; });
-    count = int(end - m_results.begin());
+    count = int(end - m_results.get());
     navmap::ShowPopup(CString(u"資料載入完成，請稍候"));
-    return m_results.data();
+    return m_results.get();
 }
 
 PlaceRecord* CZoneSearch::ListTownRoads(int county, int town, int& count) {
@@ -203,7 +206,8 @@ PlaceRecord* CZoneSearch::ListTownRoads(int county, int town, int& count) {
     if (town == -1) town = county * 1000;
     const bool wholeCounty = town % 1000 == 0;
     count = 0;
-    std::memset(static_cast<void*>(m_results.data()), 0xFF, sizeof(PlaceRecord) * m_results.size());
+    std::memset(static_cast<void*>(m_results.get()), 0xFF, sizeof(PlaceRecord) * m_dirty);
+    m_dirty = 0;
     CNaviData& nd = m_map->GetNaviData();
     const std::string& open = Big5Of(u"【");
     const std::string& close = Big5Of(u"】");
@@ -236,7 +240,7 @@ PlaceRecord* CZoneSearch::ListTownRoads(int county, int town, int& count) {
         }
     }
     const bool byTown = wholeCounty && CrossActive() && county != 5 && county != 13;
-    std::stable_sort(m_results.begin(), m_results.begin() + count, [&](const PlaceRecord& a, const PlaceRecord& b) {
+    std::stable_sort(m_results.get(), m_results.get() + count, [&](const PlaceRecord& a, const PlaceRecord& b) {
         if (byTown) {
             int t = TownPart(a.name).compare(TownPart(b.name));
             if (t != 0) return t < 0;
@@ -252,7 +256,7 @@ PlaceRecord* CZoneSearch::ListTownRoads(int county, int town, int& count) {
     }
     count = kept;
     navmap::ShowPopup(CString(u"資料載入完成，請稍候"));
-    return m_results.data();
+    return m_results.get();
 }
 
 PlaceRecord* CZoneSearch::FindRoadCrossings(const PlaceRecord& road, int& count) {
@@ -329,7 +333,7 @@ PlaceRecord* CZoneSearch::SearchPlacesNear(int x, int y, int filter, int maxDist
         Add(count, r);
     }
     if (!quiet) navmap::ShowPopup(CString(u"資料載入完成，請稍候"));
-    return m_results.data();
+    return m_results.get();
 }
 
 void CZoneSearch::GetPoiSubclassNames(int cls, char names[][100], int& count) const {
@@ -432,5 +436,5 @@ PlaceRecord* CZoneSearch::SearchByKeyword(const WCHAR* keyword, int county, bool
     }
 done:
     navmap::ShowPopup(CString(u"搜尋完成，請稍候"));
-    return m_results.data();
+    return m_results.get();
 }

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "MapCommon.h"
@@ -63,7 +65,15 @@ private:
     CMapData* m_map;
     std::vector<Zone> m_zones;
     CString m_folder;
-    std::vector<PlaceRecord> m_results;
+    // The result buffer of kMaxResults records, allocated once and zero: its
+    // pages are taken only as results reach them. A road listing blanks the
+    // records earlier searches wrote (0xFF, every byte) and leaves those no
+    // search has reached as they are, blank too: all those from m_dirty on.
+    struct FreeBytes {
+        void operator()(PlaceRecord* p) const { std::free(p); }
+    };
+    std::unique_ptr<PlaceRecord[], FreeBytes> m_results;
+    size_t m_dirty = 0;
     std::vector<PlaceRecord> m_crossings;
     int m_townCount[kCounties] = {};
     std::vector<TerritoryTown> m_towns[kCounties];

@@ -443,7 +443,7 @@ public:
     INT_PTR GetCount() const { return GetSize(); }
     bool IsEmpty() const { return m_v.empty(); }
     INT_PTR GetUpperBound() const { return GetSize() - 1; }
-    void SetSize(INT_PTR n, INT_PTR growBy = -1) {
+    void SetSize(INT_PTR n, INT_PTR /*growBy*/ = -1) {
         if (n < 0) n = 0;
         m_v.resize(static_cast<size_t>(n));
     }

@@ -449,6 +449,7 @@ public:
     // runs until EndDialog, the window is destroyed; returns the result (-1
     // when the window could not be made).
     virtual INT_PTR DoModal();
+    using CWnd::Create;
     // Makes the dialog without a loop (modeless).
     virtual BOOL Create(UINT templateId, CWnd* parent = nullptr);
     BOOL CreateIndirect(const CE_DLGTEMPLATE* tpl, CWnd* parent = nullptr);
@@ -515,6 +516,7 @@ public:
     int GetActiveIndex() const { return m_active; }
     BOOL SetActivePage(int index);
     virtual INT_PTR DoModal();
+    using CWnd::Create;
     BOOL Create(CWnd* parent = nullptr, DWORD style = WS_POPUP | WS_VISIBLE, DWORD exStyle = 0);
     void EndDialog(int result);
     BOOL PreTranslateMessage(MSG* msg) override;
@@ -536,6 +538,7 @@ protected:
 // ---- controls ---------------------------------------------------------------------------
 class CE_API CStatic : public CWnd {
 public:
+    using CWnd::Create;
     BOOL Create(LPCTSTR text, DWORD style, const RECT& rc, CWnd* parent, UINT id = 0xFFFF) {
         return CWnd::Create(u"STATIC", text, style, rc, parent, id);
     }
@@ -543,6 +546,7 @@ public:
 
 class CE_API CButton : public CWnd {
 public:
+    using CWnd::Create;
     BOOL Create(LPCTSTR text, DWORD style, const RECT& rc, CWnd* parent, UINT id) {
         return CWnd::Create(u"BUTTON", text, style, rc, parent, id);
     }
@@ -554,6 +558,7 @@ public:
 
 class CE_API CEdit : public CWnd {
 public:
+    using CWnd::Create;
     BOOL Create(DWORD style, const RECT& rc, CWnd* parent, UINT id) {
         return CWnd::Create(u"EDIT", u"", style, rc, parent, id);
     }
@@ -575,6 +580,7 @@ public:
 
 class CE_API CListBox : public CWnd {
 public:
+    using CWnd::Create;
     BOOL Create(DWORD style, const RECT& rc, CWnd* parent, UINT id) {
         return CWnd::Create(u"LISTBOX", u"", style, rc, parent, id);
     }
@@ -605,6 +611,7 @@ public:
 
 class CE_API CComboBox : public CWnd {
 public:
+    using CWnd::Create;
     BOOL Create(DWORD style, const RECT& rc, CWnd* parent, UINT id) {
         return CWnd::Create(u"COMBOBOX", u"", style, rc, parent, id);
     }
@@ -633,6 +640,7 @@ public:
 
 class CE_API CProgressCtrl : public CWnd {
 public:
+    using CWnd::Create;
     BOOL Create(DWORD style, const RECT& rc, CWnd* parent, UINT id) {
         return CWnd::Create(u"msctls_progress32", u"", style, rc, parent, id);
     }

@@ -12,14 +12,21 @@ namespace {
 
 void ExerciseDatabase(CMapData& m) {
     CNaviData& nd = m.GetNaviData();
+    // The tiny set has five cells with content; a damaged grid or offset
+    // table can give every cell some. Past 32 of them only their blocks are
+    // loaded (so that the heap fills and evicts): the accessors would repeat
+    // what they ran on the first ones, and each run stays quick.
+    int busy = 0;
     for (int c = 0; c < nd.GetCellCount() && c < 2000; ++c) {
         // Most cells of a set are empty: those whose header entries say so
         // are left after the first, so that a run stays quick.
         bool any = c == 0 || nd.GetNodeCount(c) != 0;
-        for (int l = 0; l < CMapData::kLayers && !any; ++l) any = m.GetBlockCount(c, 0, l) || m.GetBlockCount(c, 1, l);
+        for (int l = 0; l < CMapData::kLayers && !any && m.HasCellHeader(c); ++l)
+            any = m.GetBlockCount(c, 0, l) || m.GetBlockCount(c, 1, l);
         if (!any) continue;
         for (int l = 0; l < 7; ++l) m.GetRecordCount(c, l);
         int n = nd.GetLinkCount(c);
+        if (++busy > 32) continue;
         for (int k = 0; k < n && k < 64; ++k) {
             NaviConnection con[8];
             nd.GetConnections(c, k, 0, con);

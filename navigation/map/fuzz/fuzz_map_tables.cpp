@@ -62,13 +62,13 @@ void Texts(const mapfuzz::TinySet& t, const char* name, size_t entry) {
 }
 
 // The zone search over the intact database, opened once.
-void Zones(const mapfuzz::TinySet& t) {
+void Zones() {
     static CMapData* map = [] {
         auto* m = new CMapData;
         m->Open();
         return m;
     }();
-    CZoneSearch zs(ce::FromUtf8(t.dir).c_str(), map);
+    CZoneSearch zs(u"", map);  // the program folder
     int count = 0, limit = 0, searched = 0;
     for (int county = 0; county < CZoneSearch::kCounties; ++county) {
         int towns = 0;
@@ -111,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     else if (name == "SpeedPhoto.dat") Cameras(t);
     else if (name == "AddrName.dat") Texts(t, "AddrName.dat", 30);
     else if (name == "AreaCode.tab") Texts(t, "AreaCode.tab", 5);
-    else if (name == "Territory.bin" || name == "ZoneGridNum.tab") Zones(t);
+    else if (name == "Territory.bin" || name == "ZoneGridNum.tab") Zones();
     else if (name.rfind("Address DB/", 0) == 0) Addresses();
     // The branch tables are read by the guidance's own reader.
     return 0;

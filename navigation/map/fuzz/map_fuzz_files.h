@@ -1,14 +1,15 @@
-// The map set the map fuzzers damage: the tiny set's files, held in memory
-// through the platform's file layer (nothing is written to disk per input),
-// numbered for the selector byte in the order make_seeds.py --set numbers
-// them: every data file below the folder, by name in byte order, without the
-// settings and the answers.
+// The map set the map fuzzers damage: the tiny set's files, read where the
+// build wrote them, with the damaged one held in memory through the
+// platform's file layer (nothing is written to disk per input). The set's
+// folder is the device root, so a device path has one name to look up. The
+// files are numbered for the selector byte in the order make_seeds.py --set
+// numbers them: every data file below the folder, by name in byte order,
+// without the settings and the answers.
 #pragma once
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -37,31 +38,22 @@ inline std::vector<std::string> Files(const std::string& dir) {
 
 struct TinySet {
     std::string dir;
-    std::vector<std::string> files;      // relative, in the selector's order
-    std::vector<std::string> originals;  // their bytes
+    std::vector<std::string> files;  // relative, in the selector's order
 
-    // The set as the program folder, every file a memory file.
     static const TinySet& Get() {
         static TinySet t = [] {
             TinySet s;
             s.dir = MAP_TINY_DIR_DEFAULT;
             s.files = Files(s.dir);
-            for (const std::string& f : s.files) {
-                std::ifstream in(s.dir + "/" + f, std::ios::binary);
-                s.originals.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-                ce::SetMemoryFile(s.dir + "/" + f, s.originals.back());
-            }
-            std::string dev = s.dir;
-            for (char& c : dev)
-                if (c == '/') c = '\\';
-            navmap::SetAppFolder(CString(ce::FromUtf8(dev)));
+            setenv("CE_ROOT", s.dir.c_str(), 1);
+            navmap::SetAppFolder(CString());  // the program folder is the root
             navmap::SetMessageSink([](const CString&) {});
             return s;
         }();
         return t;
     }
     CString Device(const std::string& rel) const {
-        std::string p = dir + "/" + rel;
+        std::string p = "/" + rel;
         for (char& c : p)
             if (c == '/') c = '\\';
         return CString(ce::FromUtf8(p));
@@ -77,18 +69,14 @@ inline std::vector<size_t> Among(const TinySet& t, const std::vector<std::string
     return v;
 }
 
-// File `which` holds the input until the scope ends, then its own bytes again.
+// File `which` holds the input until the scope ends, then its own bytes on
+// disk again.
 class Damaged {
 public:
-    Damaged(const TinySet& set, size_t which, const uint8_t* data, size_t size)
-        : m_path(set.dir + "/" + set.files[which]), m_original(set.originals[which]) {
-        ce::SetMemoryFile(m_path, std::string(reinterpret_cast<const char*>(data), size));
+    Damaged(const TinySet& set, size_t which, const uint8_t* data, size_t size) {
+        ce::SetMemoryFile(set.dir + "/" + set.files[which], std::string(reinterpret_cast<const char*>(data), size));
     }
-    ~Damaged() { ce::SetMemoryFile(m_path, m_original); }
-
-private:
-    std::string m_path;
-    const std::string& m_original;
+    ~Damaged() { ce::ClearMemoryFiles(); }
 };
 
 }  // namespace mapfuzz

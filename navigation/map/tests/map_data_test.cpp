@@ -72,6 +72,25 @@ TEST_F(MapDb, BlockLoadsOnceAndEmptyCellsAnswerNothing) {
     EXPECT_EQ(map.LoadBlock(cell, 1, 5), -1);
 }
 
+// Opening an open database again frees what it had loaded (the blocks, the
+// road blocks, the freeway index entries) and loads each block anew, once.
+TEST_F(MapDb, OpeningAgainStartsFromAnEmptyHeap) {
+    ASSERT_GE(cell, 0);
+    ASSERT_EQ(map.LoadBlock(cell, 0, 1), 0);
+    ASSERT_EQ(map.LoadBlock(cell, 0, 5), 0);
+    ASSERT_GT(map.GetHeap().Used(), 0u);
+    const int links = map.GetNaviData().GetLinkCount(cell);
+    ASSERT_TRUE(map.Open());
+    EXPECT_EQ(map.GetHeap().Used(), 0u);
+    EXPECT_EQ(map.GetLoadedBlockCount(), 0u);
+    EXPECT_EQ(map.GetBlock(cell, 0, 5), nullptr);
+    EXPECT_EQ(map.LoadBlock(cell, 0, 5), 0);
+    EXPECT_EQ(map.LoadBlock(cell, 0, 5), 0);
+    EXPECT_EQ(map.GetLoadedBlockCount(), 1u);
+    EXPECT_EQ(map.GetNaviData().GetLinkCount(cell), links);
+    EXPECT_EQ(map.GetLoadedBlockCount(), 2u);
+}
+
 TEST_F(MapDb, EvictionIsFirstInFirstOutAndTakesTheRoadBlock) {
     ASSERT_GE(cell, 0);
     CNaviData& nd = map.GetNaviData();
@@ -144,6 +163,12 @@ TEST_F(MapDb, AHeapTooSmallForAnyBlockFails) {
     EXPECT_EQ(small.LoadBlock(cell, 0, 5), -1);
     EXPECT_EQ(small.GetRecordCount(cell, 5), -1);
     EXPECT_EQ(small.GetNaviData().GetLinkCount(cell), 0);
+    // the blocks were refused for the budget, not for the file: they load
+    // once the budget grows
+    small.SetHeapBudget(size_t(1) << 20);
+    EXPECT_EQ(small.LoadBlock(cell, 0, 5), 0);
+    EXPECT_EQ(small.GetRecordCount(cell, 5), map.GetRecordCount(cell, 5));
+    EXPECT_EQ(small.GetNaviData().GetLinkCount(cell), map.GetNaviData().GetLinkCount(cell));
 }
 
 TEST_F(MapDb, PointFields) {
@@ -452,19 +477,29 @@ TEST_F(Damaged, WithoutTheRoadNetworkHeaderNothingOpens) {
 }
 
 // A grid origin so far out that its cells' coordinates (cell numbers times
-// 10000) fit no map coordinate: the header is damaged, nothing opens.
+// 10000), or the points at an int16 offset from them, fit no map coordinate:
+// the header is damaged, nothing opens. A grid just inside opens, and its
+// points are read without leaving the coordinate range.
 TEST_F(Damaged, AGridBeyondTheMapCoordinatesNothingOpens) {
     const auto original = maptest::ReadBytes(dir + "/NaviData.dat");
-    const int32_t corners[][2] = {{0x7FFFFFF0, 0x7FFFFFF1}, {214748, 214748}, {-214749, -214749}, {214746, 214747}};
-    for (const auto& c : corners) {
-        SCOPED_TRACE(c[0]);
+    struct Case {
+        int32_t min, max;
+        bool opens;
+    } cases[] = {{0x7FFFFFF0, 0x7FFFFFF1, false}, {214748, 214748, false}, {-214749, -214749, false},
+                 {214746, 214747, false},         {214746, 214746, false}, {214744, 214744, false},
+                 {-214748, -214748, false},       {-214745, -214745, false}, {214743, 214743, true},
+                 {-214744, -214744, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.min);
         auto bytes = original;
-        for (int at : {0, 4}) navmap::WrU32(&bytes[size_t(at)], uint32_t(c[1]));  // max x, y
-        for (int at : {8, 12}) navmap::WrU32(&bytes[size_t(at)], uint32_t(c[0]));  // min x, y
+        for (int at : {0, 4}) navmap::WrU32(&bytes[size_t(at)], uint32_t(c.max));  // max x, y
+        for (int at : {8, 12}) navmap::WrU32(&bytes[size_t(at)], uint32_t(c.min));  // min x, y
         maptest::WriteBytes(dir + "/NaviData.dat", bytes);
         CMapData m;
-        EXPECT_FALSE(m.Open());
-        EXPECT_EQ(m.CellOfPointChecked(POINT{121 * 100000, 25 * 100000}), -1);
+        EXPECT_EQ(m.Open(), c.opens);
+        if (!c.opens) {
+            EXPECT_EQ(m.CellOfPointChecked(POINT{121 * 100000, 25 * 100000}), -1);
+        }
         Exercise(m);
     }
 }

@@ -1,7 +1,9 @@
 // Zone, place, road, keyword and address searches on the tiny set.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
+#include <vector>
 
 #include "AddressDB.h"
 #include "ZoneSearch.h"
@@ -161,6 +163,36 @@ TEST_F(Search, RoadsOfATown) {
     addressActive = 1;
     r = zone->ListTownRoads(2, -1, count);
     for (const auto& n : Names(r, count)) EXPECT_EQ(n.find("【"), std::string::npos);
+}
+
+// A road listing leaves nothing of earlier searches behind its results: the
+// buffer as far as they reached reads as that of a search object that has
+// only listed the roads, but for records no search ever reached there, which
+// are blank (zero) there and blanked (0xFF) here.
+TEST_F(Search, RoadListingAfterLongerSearchesLeavesNothingOfThem) {
+    CZoneSearch fresh(GetAppFolder(), &map);
+    int freshRoads = 0;
+    const PlaceRecord* expected = fresh.ListTownRoads(2, 2100, freshRoads);
+    int count = 0, flag = 0;
+    zone->SearchByKeyword(u"路", 0, true, count, flag, 100);
+    const int reached = count;
+    const std::vector<uint8_t> zero(sizeof(PlaceRecord), 0), blanked(sizeof(PlaceRecord), 0xFF);
+    for (int round = 0; round < 2; ++round) {
+        int roads = 0;
+        const PlaceRecord* r = zone->ListTownRoads(2, 2100, roads);
+        ASSERT_EQ(roads, freshRoads);
+        ASSERT_GT(reached, roads);
+        for (int i = 0; i < reached; ++i) {
+            if (std::memcmp(&expected[i], zero.data(), zero.size()) == 0)
+                EXPECT_EQ(std::memcmp(&r[i], blanked.data(), blanked.size()), 0) << "round " << round << " record " << i;
+            else
+                EXPECT_EQ(std::memcmp(&r[i], &expected[i], sizeof(PlaceRecord)), 0) << "round " << round << " record " << i;
+        }
+        // a search that runs past the listing again
+        count = 0;
+        zone->SearchByKeyword(u"路", 0, true, count, flag, 100);
+        ASSERT_EQ(count, reached);
+    }
 }
 
 TEST_F(Search, CrossingsOfARoad) {
