@@ -229,6 +229,10 @@ struct Player {
     std::atomic<unsigned> gen{0};
     std::string asyncName;
     std::atomic<bool> asyncRunning{false};
+    // Under the platform's wait lock: the synchronous play its caller waits
+    // for (one at a time: it runs under m), and that caller's thread.
+    uint64_t syncEnd = UINT64_MAX;
+    DWORD syncThread = 0;
 };
 // Never destroyed: a play may still run while the process ends.
 Player& g_player = *new Player;
@@ -238,12 +242,14 @@ uint64_t DurationMs(const Wave& w) {
     return perSec ? w.data.size() * 1000 / perSec : 0;
 }
 
-// Plays until the end or until a newer play (gen changed). True when it ran
-// to the end.
-bool Play(const Setting& s, Wave& w, unsigned myGen, bool sync, uint64_t endMs) {
-    if (s.kind == Kind::Alsa) {
-        auto pcm = Pcm::Open(w.rate, w.bits, w.channels);
-        if (!pcm) return true;  // fell back to null: heard nothing, at once
+// Plays until its end on the platform clock (endMs) or until a newer play
+// (gen changed). True when it ran to the end. Every sink keeps this timing;
+// ALSA also hands the samples to the card first, so on the real clock the
+// card sets the pace and the clock's end has mostly passed by then.
+bool Play(const Setting& s, Wave& w, unsigned myGen, uint64_t endMs) {
+    std::unique_ptr<Pcm> pcm;
+    if (s.kind == Kind::Alsa) pcm = Pcm::Open(w.rate, w.bits, w.channels);  // null: no card, heard as the null sink
+    if (pcm) {
         ScaleVolume(w.data, w.bits, w.channels, 0);  // the sound-file player plays on device 0
         size_t slice = static_cast<size_t>(w.rate / 50) * w.channels * (w.bits / 8);  // 20 ms
         if (slice == 0) slice = w.data.size();
@@ -255,13 +261,38 @@ bool Play(const Setting& s, Wave& w, unsigned myGen, bool sync, uint64_t endMs) 
             pcm->Write(w.data.data() + at, std::min(slice, w.data.size() - at));
         }
         pcm->Drain();
-        return true;
     }
-    if (sync) return true;
-    // Null and log sinks: an asynchronous play lasts its length on the
-    // platform clock, and a newer play ends it early.
     std::unique_lock<std::mutex> l(ce::clock::WaitMutex());
     return !ce::clock::WaitUntil(l, endMs, [&] { return g_player.gen != myGen; });
+}
+
+// A synchronous play: the caller's thread waits it out, and while it does a
+// test's clock can see when it ends.
+void PlaySync(const Setting& s, Wave& w, unsigned myGen) {
+    const uint64_t end = ce::clock::NowMs() + DurationMs(w);
+    {
+        std::lock_guard<std::mutex> l(ce::clock::WaitMutex());
+        g_player.syncEnd = end;
+        g_player.syncThread = GetCurrentThreadId();
+        ce::clock::Notify();
+    }
+    Play(s, w, myGen, end);
+    std::lock_guard<std::mutex> l(ce::clock::WaitMutex());
+    g_player.syncEnd = UINT64_MAX;
+    g_player.syncThread = 0;
+    ce::clock::Notify();
+}
+
+// A new play ends the one running, a synchronous one on another thread too:
+// that thread lets go of the player before this one takes it.
+void EndRunningPlay() {
+    ++g_player.gen;
+    ce::clock::Notify();
+}
+
+bool SyncPlaying() {
+    std::lock_guard<std::mutex> l(ce::clock::WaitMutex());
+    return g_player.syncEnd != UINT64_MAX;
 }
 
 // Ends a running asynchronous play (its stop is logged) and waits for it.
@@ -303,8 +334,9 @@ using namespace ce::audio;
 
 extern "C" BOOL PlaySoundW(LPCWSTR sound, HMODULE, DWORD flags) {
     Setting s = CurrentSetting();
-    std::lock_guard<std::mutex> l(g_player.m);
     if (!sound) {
+        EndRunningPlay();
+        std::lock_guard<std::mutex> l(g_player.m);
         StopAsync(s);
         return TRUE;
     }
@@ -313,6 +345,12 @@ extern "C" BOOL PlaySoundW(LPCWSTR sound, HMODULE, DWORD flags) {
         ce::DebugLog("PlaySound: only files are played");
         return FALSE;
     }
+    if (flags & SND_NOSTOP) {
+        if (SyncPlaying()) return FALSE;
+    } else {
+        EndRunningPlay();
+    }
+    std::lock_guard<std::mutex> l(g_player.m);
     if ((flags & SND_NOSTOP) && g_player.asyncRunning) return FALSE;
     Wave w;
     std::string name = ce::ToUtf8(sound);
@@ -328,7 +366,7 @@ extern "C" BOOL PlaySoundW(LPCWSTR sound, HMODULE, DWORD flags) {
                    std::to_string(DurationMs(w)) + "ms");
     unsigned gen = g_player.gen;
     if (!async) {
-        Play(s, w, gen, true, 0);
+        PlaySync(s, w, gen);
         return TRUE;
     }
     g_player.asyncName = name;
@@ -342,7 +380,7 @@ extern "C" BOOL PlaySoundW(LPCWSTR sound, HMODULE, DWORD flags) {
     // Detached: a play still running when the process ends is no thread
     // left behind; a newer play waits for it to be gone.
     std::thread([s, w = std::move(w), gen, end]() mutable {
-        if (Play(s, w, gen, false, end)) g_player.asyncRunning = false;
+        if (Play(s, w, gen, end)) g_player.asyncRunning = false;
         std::lock_guard<std::mutex> l(ce::clock::WaitMutex());
         --g_player.asyncThreads;
         ce::clock::Notify();
@@ -531,9 +569,13 @@ void DeviceLoop(WaveOut* d) {
 
 }  // namespace
 
-uint64_t NextBufferEnd() {
+uint64_t SyncPlayEnd(DWORD thread) {
+    return thread && g_player.syncThread == thread ? g_player.syncEnd : UINT64_MAX;
+}
+
+uint64_t NextSoundEnd() {
     std::lock_guard<std::mutex> l(g_devsMutex);
-    uint64_t end = UINT64_MAX;
+    uint64_t end = g_player.syncEnd;
     for (const WaveOut* d : Devs()) {
         // One not yet taken up is the device thread's to start now.
         if (!d->paused && !d->queue.empty()) end = std::min(end, d->busy ? d->frontEnd : 0);

@@ -7,11 +7,11 @@
 //   stop "\SDMMC\tarvik\Sound\Start.wav"
 //   buffer 16000 bytes 8000Hz 8bit 1ch
 //   volume 0x80008000
-// On the null and log sinks a synchronous play returns at once; an
-// asynchronous one lasts its length on the platform clock, so that a later
-// play can be seen replacing it. A wave-out buffer lasts its length on the
-// platform clock on every sink (on ALSA also until the card took it), so
-// that its end comes when the virtual clock of a test passes it.
+// Every sink times sounds alike: a play, synchronous or not, and a wave-out
+// buffer each last their length on the platform clock (on ALSA also until
+// the card took the samples), so that an end comes when the virtual clock of
+// a test passes it. A synchronous play returns then, or once a newer play
+// (or PlaySound(NULL)) from another thread ended it.
 #pragma once
 
 #include <cstdint>
@@ -112,7 +112,8 @@ typedef void (*LPWAVECALLBACK)(HWAVEOUT h, UINT msg, DWORD_PTR instance, DWORD_P
 extern "C" {
 // SND_FILENAME (or no source flag): a device path of a RIFF wave file. A
 // missing or unreadable file plays nothing and answers FALSE; a truncated one
-// plays what it has. NULL stops an asynchronous play.
+// plays what it has. NULL stops the play running, synchronous (on another
+// thread) or not. SND_NOSTOP answers FALSE while one runs.
 CE_API BOOL PlaySoundW(LPCWSTR sound, HMODULE module, DWORD flags);
 CE_API BOOL sndPlaySoundW(LPCWSTR sound, UINT flags);
 
@@ -158,12 +159,17 @@ struct Wave {
 };
 CE_API bool ParseWave(const void* bytes, size_t size, Wave& out);
 
-// When the earliest wave-out buffer now playing ends on the platform clock
+// When the earliest sound now playing ends on the platform clock: a
+// wave-out buffer, or a synchronous play that its caller waits out
 // (UINT64_MAX: none plays, or its device is paused); at or before NowMs(),
-// its device owes work now (to take a buffer up, or to hand one back: mark
-// it done and give its notice). Call with ce::clock::WaitMutex() held:
-// a test that moves the virtual clock to each end in turn waits on it for
-// the device to catch up.
-CE_API uint64_t NextBufferEnd();
+// the player owes work now (a device to take a buffer up or to hand one
+// back, a caller to return from its play). Call with ce::clock::WaitMutex()
+// held: a test that moves the virtual clock to each end in turn waits on it
+// for the sound to catch up. Asynchronous plays block nobody and are not
+// counted.
+CE_API uint64_t NextSoundEnd();
+// The end of the synchronous play that thread waits out (UINT64_MAX: none);
+// with ce::clock::WaitMutex() held.
+CE_API uint64_t SyncPlayEnd(DWORD thread);
 
 }  // namespace ce::audio

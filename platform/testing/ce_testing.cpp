@@ -42,8 +42,11 @@ void AnswerDialog(HWND dlg) {
 
 }  // namespace
 
-Ui::Ui() {
+Ui::Ui() : m_ownTid(GetCurrentThreadId()) {
     ce::clock::UseVirtual(ce::clock::NowMs());
+    m_playClock = std::make_unique<SoundClock>([this] {
+        return std::min(ce::audio::SyncPlayEnd(m_ownTid), ce::audio::SyncPlayEnd(m_uiTid.load()));
+    });
     ce::window::ResetForTests();
     ce::window::SetMessageBoxHook(AnswerBox);
     ce::window::SetModalStartHook(AnswerDialog);
@@ -77,6 +80,7 @@ Ui::~Ui() {
     ce::window::SetMessageBoxHook(nullptr);
     ce::window::SetModalStartHook(nullptr);
     ce::window::ResetForTests();
+    m_playClock.reset();
 }
 
 void Ui::Start(std::function<void()> body) {
@@ -87,7 +91,9 @@ void Ui::Start(std::function<void()> body) {
         MSG m;
         PeekMessage(&m, nullptr, 0, 0, PM_NOREMOVE);
         tid = GetCurrentThreadId();
+        m_uiTid = tid.load();
         body();
+        m_uiTid = 0;
         // Read by the test's thread while this one runs.
         __atomic_store_n(&m_running, false, __ATOMIC_RELEASE);
         ce::clock::Notify();
@@ -177,7 +183,7 @@ void Ui::Advance(uint64_t ms) {
         const uint64_t due = std::min(timer, SoundCaughtUp());
         uint64_t now = ce::clock::NowMs();
         if (due > target || due == UINT64_MAX) break;
-        if (due > now) ce::clock::AdvanceTo(due);
+        if (due > now) MoveClockTo(due);
         SoundCaughtUp();
         Idle();
         if (due == timer && ce::window::NextTimerDue() <= due && ce::clock::NowMs() == now && due <= now) {
@@ -186,7 +192,7 @@ void Ui::Advance(uint64_t ms) {
             ce::clock::Advance(1);
         }
     }
-    ce::clock::AdvanceTo(target);
+    MoveClockTo(target);
     SoundCaughtUp();
     Idle();
 }

@@ -5,10 +5,14 @@
 // driver pumps its messages after each action), or on a UI thread of its
 // own (its modal loop runs there; the driver waits until that thread is idle
 // after each action). Both use the virtual clock: Advance moves it to each
-// timer in turn and lets the screen handle it before going on.
+// timer in turn and lets the screen handle it before going on. A synchronous
+// sound that the screen's thread (or the test's own) plays lasts its length:
+// the driver moves the clock to its end, as a user waits the sound out.
 #pragma once
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +20,8 @@
 #include "../window/ce_window.h"
 
 namespace ce::testing {
+
+class SoundClock;
 
 // One message box the program showed.
 struct ShownMessageBox {
@@ -87,6 +93,11 @@ private:
     std::thread m_thread;
     bool m_running = false;
     DWORD m_tid = 0;
+    // The threads whose synchronous plays the driver waits out: the test's
+    // own, and the UI thread while one runs.
+    const DWORD m_ownTid;
+    std::atomic<DWORD> m_uiTid{0};
+    std::unique_ptr<SoundClock> m_playClock;
 };
 
 }  // namespace ce::testing

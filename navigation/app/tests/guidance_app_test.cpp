@@ -62,7 +62,11 @@ protected:
         app.m_AppFolder = CString(ce::DevicePath(dir));
     }
     void TearDown() override {
-        if (dlg.GetSafeHwnd()) dlg.DestroyWindow();
+        if (dlg.GetSafeHwnd()) {
+            // The voice thread ends after the prompt it is playing.
+            ce::testing::SoundClock sound;
+            dlg.DestroyWindow();
+        }
         setenv("CE_AUDIO", "null", 1);
         for (int n = 1; n <= 10; ++n) unsetenv(("CE_COM" + std::to_string(n)).c_str());
         fs::remove_all(dir);

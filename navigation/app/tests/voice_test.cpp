@@ -5,12 +5,15 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "MapCommon.h"
 #include "NaviMainDlg.h"
+#include "base/ce_clock.h"
 #include "kernel/ce_path.h"
+#include "sound_clock.h"
 #include "wait_for.h"
 
 namespace {
@@ -23,9 +26,15 @@ protected:
         std::remove(log.c_str());
         setenv("CE_AUDIO", ("log:" + log).c_str(), 1);
         for (HANDLE& e : g_hVoiceEvents) e = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+        // The thread waits out each file it plays: on the virtual clock, which
+        // moves to the end of each by itself.
+        ce::clock::UseVirtual(0);
+        sound = std::make_unique<ce::testing::SoundClock>();
     }
     void TearDown() override {
         CNaviMainDlg::StopVoiceThread();
+        sound.reset();
+        ce::clock::UseReal();
         for (HANDLE& e : g_hVoiceEvents) {
             CloseHandle(e);
             e = nullptr;
@@ -50,6 +59,7 @@ protected:
         return true;
     }
     std::string log;
+    std::unique_ptr<ce::testing::SoundClock> sound;
 };
 
 }  // namespace

@@ -94,6 +94,8 @@ TEST_F(SoundLogTest, SynchronousAndAsynchronousPlaysInOrder) {
     Put("Sound/Start.wav", WaveBytes(8000, 8, 1, std::string(8000, '\x80')));      // 1000 ms
     Put("Sound/Dir1.wav", WaveBytes(16000, 16, 1, std::string(16000, '\0')));      // 500 ms
     Put("Sound/Then.wav", WaveBytes(8000, 8, 1, std::string(800, '\x80'), 8000));  // cut: 100 ms of it
+    // A synchronous play on this thread returns once its length has passed.
+    ce::testing::SoundClock sound;
     EXPECT_TRUE(PlaySound(u"\\sound\\start.wav", nullptr, SND_FILENAME | SND_SYNC | SND_NODEFAULT));
     EXPECT_TRUE(PlaySound(u"\\Sound\\Dir1.wav", nullptr, SND_FILENAME | SND_ASYNC));
     // A new play replaces the running one.
@@ -306,7 +308,11 @@ TEST_F(SoundCard, AlsaWithoutACardFallsBackAndStillAnswers) {
     ce::clock::UseVirtual(0);
     // 10 ms of silence: harmless where a card exists.
     Put("quiet.wav", WaveBytes(8000, 8, 1, std::string(80, '\x80')));
-    EXPECT_TRUE(PlaySound(u"\\quiet.wav", nullptr, SND_FILENAME | SND_SYNC));
+    {
+        ce::testing::SoundClock sound;
+        EXPECT_TRUE(PlaySound(u"\\quiet.wav", nullptr, SND_FILENAME | SND_SYNC));
+    }
+    EXPECT_EQ(ce::clock::NowMs(), 10u);
     WAVEFORMATEX fmt{WAVE_FORMAT_PCM, 1, 8000, 8000, 1, 8, 0};
     HWAVEOUT wo = nullptr;
     HANDLE ev = CreateEvent(nullptr, FALSE, FALSE, nullptr);
@@ -420,6 +426,7 @@ TEST_F(AlsaNull, TheDevicesVolumeScalesEverySampleWidth) {
         std::string samples;
         for (int i = 0; i < 8000; ++i) samples += c.sample;  // one second
         Put("loud.wav", WaveBytes(8000, c.bits, 1, samples));
+        ce::testing::SoundClock sound;
         ASSERT_TRUE(PlaySound(u"\\loud.wav", nullptr, SND_FILENAME | SND_SYNC));
         std::string heard = Heard();
         ASSERT_GE(heard.size(), c.scaled.size() * 4000);
@@ -471,7 +478,7 @@ protected:
     }
     static uint64_t NextEnd() {
         std::lock_guard<std::mutex> l(ce::clock::WaitMutex());
-        return ce::audio::NextBufferEnd();
+        return ce::audio::NextSoundEnd();
     }
     // The buffers that came back done, in order, each with the clock then.
     std::vector<std::pair<WAVEHDR*, uint64_t>> DoneSoFar() {
@@ -573,6 +580,146 @@ TEST_P(EverySink, TheTestDriverStopsAtEachEnd) {
     const uint64_t start = ce::clock::NowMs();
     ui.Advance(1000);
     EXPECT_EQ(DoneSoFar(), (std::vector<std::pair<WAVEHDR*, uint64_t>>{{&a_, start + 500}, {&b_, start + 750}}));
+}
+
+// A synchronous play on another thread (the voice prompts' own): when it
+// returns, on the platform clock.
+class SyncPlayer {
+public:
+    explicit SyncPlayer(const char16_t* file) : th_([this, file] {
+        {
+            std::lock_guard<std::mutex> l(ce::clock::WaitMutex());
+            tid_ = GetCurrentThreadId();
+        }
+        PlaySound(file, nullptr, SND_FILENAME | SND_SYNC);
+        std::lock_guard<std::mutex> l(ce::clock::WaitMutex());
+        returnedAt_ = ce::clock::NowMs();
+        ce::clock::Notify();
+    }) {
+        // Running once its end is there for a test's clock to see.
+        std::unique_lock<std::mutex> l(ce::clock::WaitMutex());
+        ce::clock::WaitUntil(l, UINT64_MAX, [&] { return ce::audio::SyncPlayEnd(tid_) != UINT64_MAX || returnedAt_; });
+    }
+    ~SyncPlayer() { th_.join(); }
+    // When it returned (0: not yet).
+    uint64_t ReturnedAt() {
+        std::lock_guard<std::mutex> l(ce::clock::WaitMutex());
+        return returnedAt_;
+    }
+    // Waits for it to return (the time limit only ends a test that would hang).
+    uint64_t WaitReturned() {
+        std::unique_lock<std::mutex> l(ce::clock::WaitMutex());
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        ce::clock::WaitUntil(l, UINT64_MAX, [&] { return returnedAt_ || std::chrono::steady_clock::now() > giveUp; });
+        return returnedAt_;
+    }
+
+private:
+    DWORD tid_ = 0;
+    uint64_t returnedAt_ = 0;
+    std::thread th_;
+};
+
+// A synchronous play lasts its length on the clock, on every sink: it
+// returns when the clock passes its end, or as soon as a newer play (or the
+// stop) from another thread ends it.
+TEST_P(EverySink, ASynchronousPlayLastsItsLength) {
+    Put("Sync.wav", WaveBytes(8000, 8, 1, std::string(4000, '\x44')));  // 500 ms
+    Put("Other.wav", WaveBytes(8000, 8, 1, std::string(800, '\x55')));  // 100 ms
+    // The player alone on the card: the stream of an open device would share
+    // the file that keeps what was heard.
+    ASSERT_EQ(waveOutClose(wo_), static_cast<MMRESULT>(MMSYSERR_NOERROR));
+    wo_ = nullptr;
+    {
+        SyncPlayer p(u"\\Sync.wav");
+        EXPECT_EQ(NextEnd(), 1500u);
+        ce::clock::AdvanceTo(1499);
+        EXPECT_EQ(ce::testing::SoundCaughtUp(), 1500u);
+        EXPECT_EQ(p.ReturnedAt(), 0u);
+        ce::clock::AdvanceTo(1500);
+        EXPECT_EQ(p.WaitReturned(), 1500u);
+        EXPECT_EQ(ce::testing::SoundCaughtUp(), UINT64_MAX);
+    }
+    if (std::string(GetParam().setting) == "alsa") {
+        // The card took the samples (each play's stream starts the file anew).
+        const std::string heard = Heard();
+        EXPECT_GT(std::count(heard.begin(), heard.end(), '\x44'), 3000);
+    }
+    struct Ender {
+        const char* name;
+        std::function<void()> end;
+        uint64_t lasts;  // how long the ender itself keeps the caller
+    } enders[] = {
+        {"stop", [] { EXPECT_TRUE(PlaySound(nullptr, nullptr, 0)); }, 0},
+        {"newer async play", [] { EXPECT_TRUE(PlaySound(u"\\Other.wav", nullptr, SND_FILENAME | SND_ASYNC)); }, 0},
+        {"newer sync play",
+         [] {
+             // The clock moves to the end of this thread's own play only.
+             ce::testing::SoundClock sound([tid = GetCurrentThreadId()] { return ce::audio::SyncPlayEnd(tid); });
+             EXPECT_TRUE(PlaySound(u"\\Other.wav", nullptr, SND_FILENAME | SND_SYNC));
+         },
+         100},
+    };
+    for (const Ender& e : enders) {
+        SCOPED_TRACE(e.name);
+        const uint64_t start = ce::clock::NowMs();
+        SyncPlayer p(u"\\Sync.wav");
+        ce::clock::AdvanceTo(start + 200);
+        EXPECT_EQ(ce::testing::SoundCaughtUp(), start + 500);
+        // Not while one plays: SND_NOSTOP leaves it be.
+        EXPECT_FALSE(PlaySound(u"\\Other.wav", nullptr, SND_FILENAME | SND_ASYNC | SND_NOSTOP));
+        e.end();
+        EXPECT_EQ(ce::clock::NowMs(), start + 200 + e.lasts);
+        // Let go at once, long before its own end.
+        const uint64_t returned = p.WaitReturned();
+        EXPECT_GE(returned, start + 200);
+        EXPECT_LE(returned, start + 200 + e.lasts);
+        PlaySound(nullptr, nullptr, 0);
+        ce::clock::AdvanceTo(start + 500);
+    }
+    const std::string setting = GetParam().setting;
+    if (setting == "log") {
+        EXPECT_EQ(Log(), (std::vector<std::string>{
+                             "play \"\\Sync.wav\" sync 8000Hz 8bit 1ch 500ms",
+                             "play \"\\Sync.wav\" sync 8000Hz 8bit 1ch 500ms",
+                             "play \"\\Sync.wav\" sync 8000Hz 8bit 1ch 500ms",
+                             "play \"\\Other.wav\" async 8000Hz 8bit 1ch 100ms",
+                             "stop \"\\Other.wav\"",
+                             "play \"\\Sync.wav\" sync 8000Hz 8bit 1ch 500ms",
+                             "play \"\\Other.wav\" sync 8000Hz 8bit 1ch 100ms",
+                         }));
+    }
+}
+
+// The test driver waits out a synchronous play of the screen's thread (the
+// test's own, or a UI thread of its own) as a user would, and stops its
+// Advance at the end of one that another thread plays.
+TEST_P(EverySink, TheTestDriverWaitsOutSynchronousPlays) {
+    Put("Sync.wav", WaveBytes(8000, 8, 1, std::string(4000, '\x44')));  // 500 ms
+    ce::testing::Ui ui;
+    const uint64_t start = ce::clock::NowMs();
+    EXPECT_TRUE(PlaySound(u"\\Sync.wav", nullptr, SND_FILENAME | SND_SYNC));
+    EXPECT_EQ(ce::clock::NowMs(), start + 500);
+    uint64_t returnedAt = 0;
+    ui.Start([&] {
+        PlaySound(u"\\Sync.wav", nullptr, SND_FILENAME | SND_SYNC);
+        returnedAt = ce::clock::NowMs();
+    });
+    ui.Join();
+    EXPECT_EQ(returnedAt, start + 1000);
+    // Another thread's play, beside a buffer: each ends at its own time
+    // within one Advance.
+    Write(a_);
+    {
+        SyncPlayer p(u"\\Sync.wav");
+        Write(b_);
+        ui.Advance(1000);
+        // Returned once the clock passed its end (its thread reads the clock
+        // a moment later, while the driver goes on).
+        EXPECT_GE(p.WaitReturned(), start + 1500);
+    }
+    EXPECT_EQ(DoneSoFar(), (std::vector<std::pair<WAVEHDR*, uint64_t>>{{&a_, start + 1500}, {&b_, start + 1750}}));
+    EXPECT_EQ(ce::clock::NowMs(), start + 2000);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sinks, EverySink,

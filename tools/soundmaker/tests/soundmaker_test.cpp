@@ -19,6 +19,7 @@
 
 #include "audio/ce_audio.h"
 #include "base/ce_clock.h"
+#include "sound_clock.h"
 #include "windows.h"
 
 namespace fs = std::filesystem;
@@ -125,8 +126,12 @@ TEST(PromptTable, ProgramPathsPlayTheFiles) {
     setenv("CE_ROOT", root.c_str(), 1);
     setenv("CE_AUDIO", ("log:" + log.string()).c_str(), 1);
     ce::clock::UseVirtual(0);
-    EXPECT_TRUE(PlaySound(u"\\SDMMC\\tarvik\\Sound\\Dir3.wav", nullptr, SND_FILENAME | SND_SYNC | SND_NODEFAULT));
-    EXPECT_TRUE(PlaySound(u"\\SDMMC\\tarvik\\Button.wav", nullptr, SND_FILENAME | SND_SYNC | SND_NODEFAULT));
+    {
+        // Each play returns once its length has passed on the clock.
+        ce::testing::SoundClock sound;
+        EXPECT_TRUE(PlaySound(u"\\SDMMC\\tarvik\\Sound\\Dir3.wav", nullptr, SND_FILENAME | SND_SYNC | SND_NODEFAULT));
+        EXPECT_TRUE(PlaySound(u"\\SDMMC\\tarvik\\Button.wav", nullptr, SND_FILENAME | SND_SYNC | SND_NODEFAULT));
+    }
     ce::clock::UseReal();
     setenv("CE_AUDIO", "null", 1);
     unsetenv("CE_ROOT");
