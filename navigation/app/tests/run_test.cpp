@@ -31,6 +31,7 @@ namespace {
 
 using tarvik_test::MakeTree;
 using tarvik_test::Shot;
+using tarvik_test::Spawn;
 using tarvik_test::WriteCarInfo;
 
 struct RunResult {
@@ -38,23 +39,6 @@ struct RunResult {
     bool exited = false;
     double seconds = 0;
 };
-
-pid_t Spawn(const std::string& root, const std::string& script, const std::vector<std::string>& env,
-            const std::string& stderrFile = std::string()) {
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (!stderrFile.empty() && !std::freopen(stderrFile.c_str(), "w", stderr)) _exit(126);
-        setenv("CE_ROOT", root.c_str(), 1);
-        setenv("CE_DISPLAY", "headless", 1);
-        setenv("CE_AUDIO", "null", 1);
-        if (!script.empty()) setenv("CE_SCRIPT", script.c_str(), 1);
-        for (const std::string& kv : env) putenv(strdup(kv.c_str()));
-        std::string exe = root + "/SDMMC/tarvik/tarvik.exe";
-        execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    return pid;
-}
 
 RunResult Wait(pid_t pid, int timeoutSeconds) {
     RunResult r;

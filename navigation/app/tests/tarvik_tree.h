@@ -5,6 +5,11 @@
 
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -33,6 +38,26 @@ inline std::string MakeTree(const std::string& name, bool withConfig) {
     }
     if (withConfig) fs::copy_file(fs::path(TARVIK_DEVICE_DIR) / "Config.ini", dev / "Config.ini");
     return root.string();
+}
+
+// The program of the tree under ROOT, started on the headless screen with no
+// sound card, running SCRIPT (none if empty) with ENV's VAR=VALUE pairs added;
+// its standard error goes to STDERRFILE when one is named.
+inline pid_t Spawn(const std::string& root, const std::string& script, const std::vector<std::string>& env,
+                   const std::string& stderrFile = std::string()) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (!stderrFile.empty() && !std::freopen(stderrFile.c_str(), "w", stderr)) _exit(126);
+        setenv("CE_ROOT", root.c_str(), 1);
+        setenv("CE_DISPLAY", "headless", 1);
+        setenv("CE_AUDIO", "null", 1);
+        if (!script.empty()) setenv("CE_SCRIPT", script.c_str(), 1);
+        for (const std::string& kv : env) putenv(strdup(kv.c_str()));
+        std::string exe = root + "/SDMMC/tarvik/tarvik.exe";
+        execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    return pid;
 }
 
 // The car position of an earlier run ("CarInfo.dat"), in map units.

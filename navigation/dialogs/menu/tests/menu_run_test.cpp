@@ -19,16 +19,7 @@ namespace {
 int RunProgram(const std::string& root, const std::string& script) {
     std::string path = root + "/script.txt";
     std::ofstream(path) << script;
-    pid_t pid = fork();
-    if (pid == 0) {
-        setenv("CE_ROOT", root.c_str(), 1);
-        setenv("CE_DISPLAY", "headless", 1);
-        setenv("CE_AUDIO", "null", 1);
-        setenv("CE_SCRIPT", path.c_str(), 1);
-        std::string exe = root + "/SDMMC/tarvik/tarvik.exe";
-        execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
+    pid_t pid = tarvik_test::Spawn(root, path, {});
     auto t0 = std::chrono::steady_clock::now();
     for (;;) {
         int st = 0;
