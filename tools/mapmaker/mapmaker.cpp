@@ -1,15 +1,17 @@
 // mapmaker: writes the map data sets of the navigation program.
-//   mapmaker tiny|demo|large OUTPUT_FOLDER [ANSWERS_FILE]
+//   mapmaker tiny|fuzz|demo|large OUTPUT_FOLDER [ANSWERS_FILE]
 //   mapmaker --check FOLDER [MIN_SHARE]
 //   mapmaker --name-chars FOLDER OUT_FILE
 // tiny: a few cells with the cases the readers must handle (and the answers
 // the tests expect); demo: the whole island at town density; large: the
-// demo set with dense street grids everywhere towns are, for benchmarks.
+// demo set with dense street grids everywhere towns are, for benchmarks;
+// fuzz: the tiny set in the smallest grid that holds it, for the fuzzers.
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -1119,6 +1121,37 @@ void BuildTiny(Builder& b, std::string& answers) {
     answers = "# expected answers of the tiny set\n" + answers;
 }
 
+// The smallest grid that holds every position of the model. Opening a set
+// walks its whole grid (per-cell tables, offsets, headers), so a fuzzer that
+// opens the tiny set once per input spends most of it on the island's empty
+// cells; in the fitted grid the same content opens several times faster.
+void FitGrid(Model& m) {
+    int x0 = INT32_MAX, y0 = INT32_MAX, x1 = INT32_MIN, y1 = INT32_MIN;
+    auto add = [&](Pt p) {
+        x0 = std::min(x0, p.x), y0 = std::min(y0, p.y);
+        x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+    };
+    for (const Road& r : m.roads)
+        for (Pt p : r.pts) add(p);
+    for (const Point& p : m.points) add(p.p);
+    for (const Area& a : m.areas)
+        for (Pt p : a.pts) add(p);
+    for (const Town& t : m.towns) add(t.centre);
+    for (const auto& g : m.freewayGroups)
+        for (const Facility& f : g) add(f.p);
+    for (const Camera& c : m.cameras) add(c.p);
+    for (const BranchEntry& b : m.branches) add(b.at);
+    for (const auto& county : m.addresses)
+        for (const AddressRoad& r : county.second)
+            for (const AddressRoad::House& h : r.houses) add(h.house), add(h.kerb);
+    for (const Model::EmptyBlock& e : m.offsetEmptyBlocks) add(e.at);
+    if (x0 > x1) return;
+    auto cell = [](int v) { return v >= 0 ? v / 10000 : -((-v + 9999) / 10000); };
+    m.minX = cell(x0), m.minY = cell(y0);
+    m.cols = cell(x1) - m.minX + 1, m.rows = cell(y1) - m.minY + 1;
+    BuildTownRaster(m);
+}
+
 }  // namespace
 
 namespace {
@@ -1175,7 +1208,7 @@ int NameCharList(const std::string& dir, const std::string& outPath) {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: mapmaker tiny|demo|large FOLDER [ANSWERS]\n"
+        std::fprintf(stderr, "usage: mapmaker tiny|fuzz|demo|large FOLDER [ANSWERS]\n"
                              "       mapmaker --check FOLDER [MIN_SHARE]\n"
                              "       mapmaker --name-chars FOLDER OUT_FILE\n");
         return 2;
@@ -1193,11 +1226,12 @@ int main(int argc, char** argv) {
     ::mkdir(dir.c_str(), 0755);
     Builder b;
     std::string answers;
-    if (mode == "tiny")
+    if (mode == "tiny" || mode == "fuzz") {
         BuildTiny(b, answers);
-    else if (mode == "demo" || mode == "large")
+        if (mode == "fuzz") FitGrid(b.m);
+    } else if (mode == "demo" || mode == "large") {
         BuildIsland(b, mode == "large");
-    else {
+    } else {
         std::fprintf(stderr, "mapmaker: unknown set %s\n", mode.c_str());
         return 2;
     }

@@ -12,7 +12,7 @@ namespace {
 
 void ExerciseDatabase(CMapData& m) {
     CNaviData& nd = m.GetNaviData();
-    // The tiny set has five cells with content; a damaged grid or offset
+    // The set has five cells with content; a damaged grid or offset
     // table can give every cell some. Past 32 of them only their blocks are
     // loaded (so that the heap fills and evicts): the accessors would repeat
     // what they ran on the first ones, and each run stays quick.
@@ -58,7 +58,7 @@ void ExerciseDatabase(CMapData& m) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
-    const mapfuzz::TinySet& t = mapfuzz::TinySet::Get();
+    const mapfuzz::FuzzSet& t = mapfuzz::FuzzSet::Get();
     // The database's own files; the side tables have fuzz_map_tables.
     static const std::vector<size_t> mine = mapfuzz::Among(t, mapfuzz::kDatabaseFiles, true);
     mapfuzz::Damaged damaged(t, mine[data[0] % mine.size()], data + 1, size - 1);

@@ -16,9 +16,7 @@
 
 namespace {
 
-constexpr int kCells = 1064;  // the tiny set's grid
-
-void Names(const mapfuzz::TinySet& t, const char* stem) {
+void Names(const mapfuzz::FuzzSet& t, const char* stem) {
     const std::string s = stem;
     CNameTable n;
     n.Load(t.Device(s + "Name.dat"), t.Device(s + "Index.tab"), t.Device(s + "Offset.idx"));
@@ -28,12 +26,12 @@ void Names(const mapfuzz::TinySet& t, const char* stem) {
     for (size_t i = 0; i < n.GetEndingCount() && i < 64; ++i) n.GetEnding(i);
 }
 
-void Freeways(const mapfuzz::TinySet& t) {
+void Freeways(const mapfuzz::FuzzSet& t) {
     static CMapHeap heap(size_t(64) << 10);  // every block is freed again below
     CFreewayIndex idx;
     idx.SetHeap(&heap);
-    if (idx.Load(t.Device("FreeWayIndex.dat"), kCells))
-        for (int c = 0; c < kCells; ++c) {
+    if (idx.Load(t.Device("FreeWayIndex.dat"), t.cells))
+        for (int c = 0; c < t.cells; ++c) {
             if (idx.ReserveBlock(c, 8) != 0) continue;
             idx.FillBlock();
             int index, direction;
@@ -48,14 +46,14 @@ void Freeways(const mapfuzz::TinySet& t) {
         }
 }
 
-void Cameras(const mapfuzz::TinySet& t) {
+void Cameras(const mapfuzz::FuzzSet& t) {
     CSpeedCameraTable cams;
-    if (!cams.Load(t.Device("SpeedPhoto.dat"), kCells)) return;
-    for (int c = 0; c < kCells; ++c)
+    if (!cams.Load(t.Device("SpeedPhoto.dat"), t.cells)) return;
+    for (int c = 0; c < t.cells; ++c)
         for (int k = 0; k <= cams.GetCount(c) && k < 16; ++k) cams.Get(c, k);
 }
 
-void Texts(const mapfuzz::TinySet& t, const char* name, size_t entry) {
+void Texts(const mapfuzz::FuzzSet& t, const char* name, size_t entry) {
     CFixedTextList l(entry);
     l.Load(t.Device(name));
     for (size_t i = 0; i <= l.GetCount() && i < 256; ++i) l.GetEntry(i);
@@ -100,7 +98,7 @@ void Addresses() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
-    const mapfuzz::TinySet& t = mapfuzz::TinySet::Get();
+    const mapfuzz::FuzzSet& t = mapfuzz::FuzzSet::Get();
     static const std::vector<size_t> mine = mapfuzz::Among(t, mapfuzz::kDatabaseFiles, false);
     const size_t which = mine[data[0] % mine.size()];
     const std::string& name = t.files[which];

@@ -1,5 +1,7 @@
-// The map set the map fuzzers damage: the tiny set's files, read where the
-// build wrote them, with the damaged one held in memory through the
+// The map set the map fuzzers damage: the tiny set's content in the smallest
+// grid that holds it (mapmaker fuzz; an opening walks the whole grid, and the
+// island's empty cells would take most of every input's time), read where
+// the build wrote it, with the damaged file held in memory through the
 // platform's file layer (nothing is written to disk per input). The set's
 // folder is the device root, so a device path has one name to look up. The
 // files are numbered for the selector byte in the order make_seeds.py --set
@@ -36,15 +38,21 @@ inline std::vector<std::string> Files(const std::string& dir) {
     return out;
 }
 
-struct TinySet {
+struct FuzzSet {
     std::string dir;
     std::vector<std::string> files;  // relative, in the selector's order
+    int cells = 0;                   // of the intact set's grid
 
-    static const TinySet& Get() {
-        static TinySet t = [] {
-            TinySet s;
-            s.dir = MAP_TINY_DIR_DEFAULT;
+    static const FuzzSet& Get() {
+        static FuzzSet t = [] {
+            FuzzSet s;
+            s.dir = MAP_FUZZ_DIR_DEFAULT;
             s.files = Files(s.dir);
+            std::string head;
+            if (ce::ReadHostFile(s.dir + "/NaviData.dat", head) == ce::ReadResult::kRead && head.size() >= 16) {
+                const uint8_t* h = reinterpret_cast<const uint8_t*>(head.data());
+                s.cells = (navmap::RdI32(h) - navmap::RdI32(h + 8) + 1) * (navmap::RdI32(h + 4) - navmap::RdI32(h + 12) + 1);
+            }
             setenv("CE_ROOT", s.dir.c_str(), 1);
             navmap::SetAppFolder(CString());  // the program folder is the root
             navmap::SetMessageSink([](const CString&) {});
@@ -62,7 +70,7 @@ struct TinySet {
 
 // The files of the set among names (in the set's order), or all but those:
 // the numbers of a fuzzer's selector byte (make_seeds.py --only / --except).
-inline std::vector<size_t> Among(const TinySet& t, const std::vector<std::string>& names, bool keep) {
+inline std::vector<size_t> Among(const FuzzSet& t, const std::vector<std::string>& names, bool keep) {
     std::vector<size_t> v;
     for (size_t i = 0; i < t.files.size(); ++i)
         if ((std::find(names.begin(), names.end(), t.files[i]) != names.end()) == keep) v.push_back(i);
@@ -73,7 +81,7 @@ inline std::vector<size_t> Among(const TinySet& t, const std::vector<std::string
 // disk again.
 class Damaged {
 public:
-    Damaged(const TinySet& set, size_t which, const uint8_t* data, size_t size) {
+    Damaged(const FuzzSet& set, size_t which, const uint8_t* data, size_t size) {
         ce::SetMemoryFile(set.dir + "/" + set.files[which], std::string(reinterpret_cast<const char*>(data), size));
     }
     ~Damaged() { ce::ClearMemoryFiles(); }

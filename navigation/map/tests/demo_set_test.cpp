@@ -2,10 +2,6 @@
 // checked as a whole (every connection meets its link at the same node, the
 // searches find the real towns).
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <fcntl.h>
 
 #include <filesystem>
 #include <set>
@@ -21,21 +17,7 @@ namespace {
 
 class DemoSet : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        dir = (std::filesystem::temp_directory_path() / ("navmap_demo_" + std::to_string(::getpid()))).string();
-        std::filesystem::create_directories(dir);
-        pid_t pid = ::fork();
-        if (pid == 0) {
-            int devnull = ::open("/dev/null", O_WRONLY);
-            ::dup2(devnull, 1);
-            const char* argv[] = {MAPMAKER_PATH, "demo", dir.c_str(), nullptr};
-            ::execv(MAPMAKER_PATH, const_cast<char* const*>(argv));
-            ::_exit(127);
-        }
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        made = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    }
+    static void SetUpTestSuite() { made = maptest::MakeSet("demo", dir); }
     static void TearDownTestSuite() { std::filesystem::remove_all(dir); }
     void SetUp() override {
         ASSERT_TRUE(made);

@@ -1,5 +1,9 @@
 #include "map_test_util.h"
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -20,6 +24,24 @@ std::string CopyOfTiny(const std::string& name) {
     fs::remove_all(dst);
     fs::copy(TinyDir(), dst, fs::copy_options::recursive);
     return dst.string();
+}
+
+bool MakeSet(const std::string& set, std::string& dir) {
+    namespace fs = std::filesystem;
+    dir = (fs::temp_directory_path() / ("navmap_" + set + "_" + std::to_string(::getpid()))).string();
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        int devnull = ::open("/dev/null", O_WRONLY);
+        ::dup2(devnull, 1);
+        const char* argv[] = {MAPMAKER_PATH, set.c_str(), dir.c_str(), nullptr};
+        ::execv(MAPMAKER_PATH, const_cast<char* const*>(argv));
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 std::string Utf8(const CString& s) { return ce::ToUtf8(s.str()); }
