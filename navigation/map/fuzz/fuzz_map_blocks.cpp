@@ -10,7 +10,11 @@
 
 namespace {
 
-void ExerciseDatabase(CMapData& m) {
+// blocks: the network's own files are damaged ("MapData.dat", "NaviData.dat"),
+// which feed every block. The other six are the links' side tables, read by
+// the link getters alone: the block records, points and areas would read the
+// intact set, the same on every input, so they are asked only here.
+void ExerciseDatabase(CMapData& m, bool blocks) {
     CNaviData& nd = m.GetNaviData();
     // The set has five cells with content; a damaged grid or offset
     // table can give every cell some. Past 32 of them only their blocks are
@@ -24,7 +28,7 @@ void ExerciseDatabase(CMapData& m) {
         for (int l = 0; l < CMapData::kLayers && !any && m.HasCellHeader(c); ++l)
             any = m.GetBlockCount(c, 0, l) || m.GetBlockCount(c, 1, l);
         if (!any) continue;
-        for (int l = 0; l < 7; ++l) m.GetRecordCount(c, l);
+        for (int l = 0; l < 7 && blocks; ++l) m.GetRecordCount(c, l);
         int n = nd.GetLinkCount(c);
         if (++busy > 32) continue;
         for (int k = 0; k < n && k < 64; ++k) {
@@ -40,6 +44,7 @@ void ExerciseDatabase(CMapData& m) {
             int cnt, known, g, d;
             m.FindFacility(c, k, cnt, known, g, d);
         }
+        if (!blocks) continue;
         for (int i = 0; i < 16 && i <= m.GetBlockCount(c, 0, 5); ++i) {
             m.GetPointName(c, i);
             m.GetPointAddress(c, i);
@@ -61,11 +66,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const mapfuzz::FuzzSet& t = mapfuzz::FuzzSet::Get();
     // The database's own files; the side tables have fuzz_map_tables.
     static const std::vector<size_t> mine = mapfuzz::Among(t, mapfuzz::kDatabaseFiles, true);
-    mapfuzz::Damaged damaged(t, mine[data[0] % mine.size()], data + 1, size - 1);
+    const size_t which = mine[data[0] % mine.size()];
+    mapfuzz::Damaged damaged(t, which, data + 1, size - 1);
     CMapData m;
     // A small budget now and then, so that loads also meet a full heap.
     m.SetHeapBudget(data[0] & 0x80 ? size_t(16) << 10 : size_t(1) << 20);
     m.Open();
-    ExerciseDatabase(m);
+    ExerciseDatabase(m, t.files[which] == "MapData.dat" || t.files[which] == "NaviData.dat");
     return 0;
 }
