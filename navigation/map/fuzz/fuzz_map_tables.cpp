@@ -16,6 +16,19 @@
 
 namespace {
 
+// The intact database, opened once before the first input damages a file:
+// the zone search reads it, and its grid sizes the per-cell tables.
+CMapData& IntactMap() {
+    static CMapData* map = [] {
+        auto* m = new CMapData;
+        m->Open();
+        return m;
+    }();
+    return *map;
+}
+
+int Cells() { return IntactMap().GetNaviData().GetCellCount(); }
+
 void Names(const mapfuzz::FuzzSet& t, const char* stem) {
     const std::string s = stem;
     CNameTable n;
@@ -30,8 +43,8 @@ void Freeways(const mapfuzz::FuzzSet& t) {
     static CMapHeap heap(size_t(64) << 10);  // every block is freed again below
     CFreewayIndex idx;
     idx.SetHeap(&heap);
-    if (idx.Load(t.Device("FreeWayIndex.dat"), t.cells))
-        for (int c = 0; c < t.cells; ++c) {
+    if (idx.Load(t.Device("FreeWayIndex.dat"), Cells()))
+        for (int c = 0; c < Cells(); ++c) {
             if (idx.ReserveBlock(c, 8) != 0) continue;
             idx.FillBlock();
             int index, direction;
@@ -48,8 +61,8 @@ void Freeways(const mapfuzz::FuzzSet& t) {
 
 void Cameras(const mapfuzz::FuzzSet& t) {
     CSpeedCameraTable cams;
-    if (!cams.Load(t.Device("SpeedPhoto.dat"), t.cells)) return;
-    for (int c = 0; c < t.cells; ++c)
+    if (!cams.Load(t.Device("SpeedPhoto.dat"), Cells())) return;
+    for (int c = 0; c < Cells(); ++c)
         for (int k = 0; k <= cams.GetCount(c) && k < 16; ++k) cams.Get(c, k);
 }
 
@@ -59,14 +72,9 @@ void Texts(const mapfuzz::FuzzSet& t, const char* name, size_t entry) {
     for (size_t i = 0; i <= l.GetCount() && i < 256; ++i) l.GetEntry(i);
 }
 
-// The zone search over the intact database, opened once.
+// The zone search over the intact database.
 void Zones() {
-    static CMapData* map = [] {
-        auto* m = new CMapData;
-        m->Open();
-        return m;
-    }();
-    CZoneSearch zs(u"", map);  // the program folder
+    CZoneSearch zs(u"", &IntactMap());  // the program folder
     int count = 0, limit = 0, searched = 0;
     for (int county = 0; county < CZoneSearch::kCounties; ++county) {
         int towns = 0;
@@ -99,6 +107,7 @@ void Addresses() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
     const mapfuzz::FuzzSet& t = mapfuzz::FuzzSet::Get();
+    IntactMap();
     static const std::vector<size_t> mine = mapfuzz::Among(t, mapfuzz::kDatabaseFiles, false);
     const size_t which = mine[data[0] % mine.size()];
     const std::string& name = t.files[which];

@@ -41,18 +41,12 @@ inline std::vector<std::string> Files(const std::string& dir) {
 struct FuzzSet {
     std::string dir;
     std::vector<std::string> files;  // relative, in the selector's order
-    int cells = 0;                   // of the intact set's grid
 
     static const FuzzSet& Get() {
         static FuzzSet t = [] {
             FuzzSet s;
             s.dir = MAP_FUZZ_DIR_DEFAULT;
             s.files = Files(s.dir);
-            std::string head;
-            if (ce::ReadHostFile(s.dir + "/NaviData.dat", head) == ce::ReadResult::kRead && head.size() >= 16) {
-                const uint8_t* h = reinterpret_cast<const uint8_t*>(head.data());
-                s.cells = (navmap::RdI32(h) - navmap::RdI32(h + 8) + 1) * (navmap::RdI32(h + 4) - navmap::RdI32(h + 12) + 1);
-            }
             setenv("CE_ROOT", s.dir.c_str(), 1);
             navmap::SetAppFolder(CString());  // the program folder is the root
             navmap::SetMessageSink([](const CString&) {});
